@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The "WindowParams" section of the settings file, with its defaults.
+struct WindowSettings {
+    int width = 1600;
+    int height = 900;
+    bool fullscreen = false;
+    int samples = 1;
+};
+
+// A missing file, section, key or unreadable value gives the default, silently.
+WindowSettings readWindowSettings(const std::string& path);

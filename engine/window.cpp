@@ -1,0 +1,151 @@
+#include "engine/window.h"
+
+#include "engine/check.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <iostream>
+
+namespace {
+
+// One counter for both registries, so an id names exactly one handler.
+unsigned nextHandlerId()
+{
+    static unsigned counter = 0;
+    return ++counter;
+}
+
+Window* windowOf(GLFWwindow* window)
+{
+    return static_cast<Window*>(glfwGetWindowUserPointer(window));
+}
+
+} // namespace
+
+Window::Window(WindowParams params) : _params(std::move(params))
+{
+    if (!glfwInit()) {
+        std::cout << "Failed to initialize GLFW." << std::endl;
+        return;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, _params.glMajor);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, _params.glMinor);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_RESIZABLE, 0);
+    glfwWindowHint(GLFW_SAMPLES, _params.samples);
+    _glfwReady = true;
+}
+
+Window::~Window()
+{
+    if (_window != nullptr) {
+        glfwTerminate();
+    }
+}
+
+bool Window::create()
+{
+    GLFWmonitor* monitor = _params.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    _window = glfwCreateWindow(_params.width, _params.height, _params.title.c_str(), monitor, nullptr);
+    if (_window == nullptr) {
+        std::cout << "Could not create window." << std::endl;
+        return false;
+    }
+    glfwMakeContextCurrent(_window);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        glfwTerminate();
+        _window = nullptr;
+        std::cout << "Could not initialize GLEW." << std::endl;
+        return false;
+    }
+    if (_params.samples > 1) {
+        glEnable(GL_MULTISAMPLE);
+    }
+    glfwSetWindowUserPointer(_window, this);
+    glfwSetMouseButtonCallback(_window, mouseButtonCallback);
+    glfwSetScrollCallback(_window, scrollCallback);
+    glfwSetKeyCallback(_window, keyCallback);
+    return true;
+}
+
+unsigned Window::addKeyHandler(KeyHandler handler)
+{
+    QM_CHECK(handler, "Window: a key handler cannot be empty");
+    const unsigned id = nextHandlerId();
+    _keyHandlers.emplace(id, std::move(handler));
+    return id;
+}
+
+unsigned Window::addMouseHandler(MouseHandler handler)
+{
+    QM_CHECK(handler, "Window: a mouse handler cannot be empty");
+    const unsigned id = nextHandlerId();
+    _mouseHandlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void Window::removeMouseHandler(unsigned id)
+{
+    _mouseHandlers.erase(id);
+}
+
+std::string Window::fpsTitle(const std::string& title, int frames)
+{
+    return title + " - " + std::to_string(frames) + " FPS";
+}
+
+void Window::setTitleFps(int frames)
+{
+    if (_window != nullptr) {
+        glfwSetWindowTitle(_window, fpsTitle(_params.title, frames).c_str());
+    }
+}
+
+void Window::dispatchKey(int key, int glfwAction)
+{
+    KeyInput input{KeyAction::Repeated, key};
+    if (glfwAction == GLFW_PRESS) {
+        input.action = KeyAction::Pressed;
+    } else if (glfwAction == GLFW_RELEASE) {
+        input.action = KeyAction::Released;
+    }
+    for (auto& [id, handler] : _keyHandlers) {
+        handler(input);
+    }
+}
+
+void Window::dispatchMouseButton(int glfwButton, int glfwAction)
+{
+    MouseInput input{glfwAction == GLFW_PRESS ? MouseAction::Pressed : MouseAction::Released};
+    if (glfwButton >= GLFW_MOUSE_BUTTON_LEFT && glfwButton <= GLFW_MOUSE_BUTTON_MIDDLE) {
+        input.button = static_cast<MouseButton>(glfwButton);
+    }
+    for (auto& [id, handler] : _mouseHandlers) {
+        handler(input);
+    }
+}
+
+void Window::dispatchScroll(double yOffset)
+{
+    const MouseInput input{MouseAction::Scroll, MouseButton::None, static_cast<float>(yOffset)};
+    for (auto& [id, handler] : _mouseHandlers) {
+        handler(input);
+    }
+}
+
+void Window::keyCallback(GLFWwindow* window, int key, int, int action, int)
+{
+    windowOf(window)->dispatchKey(key, action);
+}
+
+void Window::mouseButtonCallback(GLFWwindow* window, int button, int action, int)
+{
+    windowOf(window)->dispatchMouseButton(button, action);
+}
+
+void Window::scrollCallback(GLFWwindow* window, double, double yOffset)
+{
+    windowOf(window)->dispatchScroll(yOffset);
+}

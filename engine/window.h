@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/input.h"
+
+#include <string>
+#include <unordered_map>
+
+struct GLFWwindow;
+
+struct WindowParams {
+    int width = 1600;
+    int height = 900;
+    bool fullscreen = false;
+    std::string title;
+    int glMajor = 4;
+    int glMinor = 6;
+    int samples = 1;
+};
+
+// The one GLFW window with its settings and the registries of input handlers.
+class Window {
+public:
+    explicit Window(WindowParams params);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Creates the GLFW window and its context, loads GL and installs the input
+    // callbacks; prints the failure and returns false when any step fails.
+    bool create();
+
+    unsigned addKeyHandler(KeyHandler handler);
+    unsigned addMouseHandler(MouseHandler handler);
+    void removeMouseHandler(unsigned id);
+    bool hasMouseHandler(unsigned id) const { return _mouseHandlers.contains(id); }
+
+    void setTitleFps(int frames);
+    static std::string fpsTitle(const std::string& title, int frames);
+
+    void dispatchKey(int key, int glfwAction);
+    void dispatchMouseButton(int glfwButton, int glfwAction);
+    void dispatchScroll(double yOffset);
+
+    // The GLFW callbacks; each finds its Window through the user pointer.
+    static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+    static void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);
+
+    GLFWwindow* handle() const { return _window; }
+    bool glfwReady() const { return _glfwReady; }
+    const WindowParams& params() const { return _params; }
+
+private:
+    WindowParams _params;
+    GLFWwindow* _window = nullptr;
+    bool _glfwReady = false;
+    std::unordered_map<unsigned, MouseHandler> _mouseHandlers;
+    std::unordered_map<unsigned, KeyHandler> _keyHandlers;
+};

@@ -1,0 +1,52 @@
+#include "app/windowsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct SettingsCase {
+    const char* name;
+    const char* text; // nullptr: no settings file at all
+    WindowSettings expected;
+};
+
+class WindowSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(WindowSettingsTest, ReadsValuesAndFallsBackToDefaults)
+{
+    const SettingsCase& c = GetParam();
+    const auto path = std::filesystem::temp_directory_path() / (std::string("quillmoor_settings_") + c.name + ".ini");
+    std::filesystem::remove(path);
+    if (c.text != nullptr) {
+        std::ofstream(path) << c.text;
+    }
+
+    const WindowSettings s = readWindowSettings(path.string());
+
+    EXPECT_EQ(s.width, c.expected.width);
+    EXPECT_EQ(s.height, c.expected.height);
+    EXPECT_EQ(s.fullscreen, c.expected.fullscreen);
+    EXPECT_EQ(s.samples, c.expected.samples);
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowSettingsTest,
+    ::testing::Values(
+        SettingsCase{"missing", nullptr, {1600, 900, false, 1}},
+        SettingsCase{"hex", "[WindowParams]\nwidth = 0x400\n", {1024, 900, false, 1}},
+        SettingsCase{"octal", "[WindowParams]\nwidth = 010\n", {8, 900, false, 1}},
+        SettingsCase{"garbage", "[WindowParams]\nwidth = abc\n", {1600, 900, false, 1}},
+        SettingsCase{"comment", "[WindowParams]\nwidth = 1280 ; wide enough\n", {1280, 900, false, 1}},
+        SettingsCase{"case", "[windowparams]\nWidth = 800\nHEIGHT: 600\nSamples = 4\n", {800, 600, false, 4}},
+        SettingsCase{"yes", "[WindowParams]\nfullscreen = Yes\n", {1600, 900, true, 1}},
+        SettingsCase{"on", "[WindowParams]\nfullscreen = ON\n", {1600, 900, true, 1}},
+        SettingsCase{"two", "[WindowParams]\nfullscreen = 2\n", {1600, 900, false, 1}},
+        SettingsCase{"broken_line", "[WindowParams]\nthis line is not a key\nheight = 720\n", {1600, 720, false, 1}},
+        SettingsCase{"other_section", "[Animation]\nwidth = 10\n", {1600, 900, false, 1}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace

@@ -1,0 +1,39 @@
+# Sourced by the run and test scripts: makes sure there is a display and a GL 4.6
+# driver with bindless textures, starting Xvfb and picking the software driver
+# only when the machine has none of its own.
+
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d /tmp/quillmoor-runtime.XXXXXX)
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  QUILLMOOR_XVFB_PID=$!
+  trap 'kill $QUILLMOOR_XVFB_PID 2>/dev/null' EXIT
+  export DISPLAY=":$n"
+  for _ in $(seq 1 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  echo "No display: running under Xvfb on $DISPLAY."
+fi
+
+gl_ready() {
+  local info
+  info=$(glxinfo 2>/dev/null) || return 1
+  grep -q "core profile version string: 4\.6" <<<"$info" && grep -q "GL_ARB_bindless_texture" <<<"$info"
+}
+
+if ! gl_ready; then
+  export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink
+  if gl_ready; then
+    echo "No GL 4.6 driver with bindless textures: using the software driver (zink over lavapipe)."
+  else
+    echo "Warning: no GL 4.6 driver with GL_ARB_bindless_texture was found." >&2
+  fi
+fi
