@@ -13,6 +13,11 @@ struct SettingsCase {
     WindowSettings expected;
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(WindowSettingsTest, ReadsValuesAndFallsBackToDefaults)
