@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/input.h"
+
+#include <GL/glew.h>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+// GL stage type -> extension of its source file (".vert", ".frag", ...).
+extern const std::unordered_map<GLenum, std::string> _stageExtensions;
+
+// One linked GL program built from the files basePath + extension of each stage.
+// Any error reading, compiling or linking the sources ends the process with exit code 1.
+class Shader {
+public:
+    Shader(std::string basePath, std::unordered_set<GLenum> stages);
+    ~Shader();
+    // Neither copied nor moved: reload handlers keep the address of the Shader they rebuild.
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    // Compiles every stage file afresh and links a new program from them.
+    GLuint link();
+
+    // -1 when the program has no active uniform of that name; GL is asked once per name.
+    GLint getUniformLocation(const std::string& name);
+
+    // Each setter does nothing when the program lacks the uniform.
+    void setUniform(const std::string& name, GLuint value);
+    void setUniform(const std::string& name, float value);
+    void setUniform(const std::string& name, const glm::vec3& value);
+    void setUniform(const std::string& name, const glm::vec4& value);
+    void setUniform(const std::string& name, const glm::mat4& value);
+
+    // Rebuilds the program from its files; a program that was current stays current.
+    void reload();
+
+    // Reloads this Shader when F5 is released. The handler must not outlive the Shader.
+    KeyHandler makeReloadHandler();
+
+    GLuint _program = 0;
+    std::unordered_map<GLenum, std::string> _stagePaths;
+    std::unordered_set<GLenum> _stages;
+    std::unordered_map<std::string, GLint> _uniformLocations;
+};
+
+// The process-wide program cache: one shared vertex-plus-fragment program per name,
+// built from assetRoot + "shader/" + name on first request and kept until exit.
+std::shared_ptr<Shader> getShader(const std::string& name);

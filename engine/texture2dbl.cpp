@@ -1,0 +1,122 @@
+#include "engine/texture2dbl.h"
+
+#include "engine/check.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+const std::unordered_map<TextureFormat, TextureFormatInfo> _textureFormatData = {
+    {TextureFormat::R8, {GL_RED, GL_R8, GL_UNSIGNED_BYTE}},
+    {TextureFormat::RGBA8, {GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE}},
+    {TextureFormat::SRGB8_ALPHA8, {GL_RGBA, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE}},
+    {TextureFormat::R32UI, {GL_RED_INTEGER, GL_R32UI, GL_UNSIGNED_INT}},
+    {TextureFormat::RGBA32UI, {GL_RGBA_INTEGER, GL_RGBA32UI, GL_UNSIGNED_INT}},
+    {TextureFormat::R32F, {GL_RED, GL_R32F, GL_FLOAT}},
+    {TextureFormat::RGBA32F, {GL_RGBA, GL_RGBA32F, GL_FLOAT}},
+    {TextureFormat::DEPTH32, {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT32, GL_FLOAT}},
+};
+
+namespace {
+
+// GL derives mip levels only from colour formats it can filter; integer and depth
+// storage keeps its full chain, and the levels below 0 are for the user to fill.
+bool canGenerateMipmaps(const TextureFormatInfo& format)
+{
+    return format.pixelFormat != GL_RED_INTEGER && format.pixelFormat != GL_RGBA_INTEGER
+        && format.pixelFormat != GL_DEPTH_COMPONENT;
+}
+
+} // namespace
+
+Texture2DBL::Texture2DBL(std::uint32_t width, std::uint32_t height, TextureFormat format, TextureParams params,
+                         const void* data)
+    : _width(width), _height(height), _params(params)
+{
+    const auto row = _textureFormatData.find(format);
+    QM_CHECK(row != _textureFormatData.end(), "Texture format not found");
+    _format = row->second;
+    glCreateTextures(GL_TEXTURE_2D, 1, &_id);
+    _levels = static_cast<std::int32_t>(std::bit_width(std::max(width, height)));
+    // A side of 0 leaves the texture without storage; GL would refuse every further step,
+    // so such a texture keeps handle 0 and is never made resident.
+    if (width == 0 || height == 0) {
+        return;
+    }
+    const auto w = static_cast<GLsizei>(width);
+    const auto h = static_cast<GLsizei>(height);
+    glTextureStorage2D(_id, _levels, _format.internalFormat, w, h);
+    if (data != nullptr) {
+        glTextureSubImage2D(_id, 0, 0, 0, w, h, _format.pixelFormat, _format.type, data);
+    }
+    if (canGenerateMipmaps(_format)) {
+        glGenerateTextureMipmap(_id);
+    }
+    applyParams();
+    // The handle freezes the sampling state, so it is taken after every parameter is set.
+    _handle = glGetTextureHandleARB(_id);
+    glMakeTextureHandleResidentARB(_handle);
+}
+
+void Texture2DBL::applyParams() const
+{
+    const auto setFilter = [this](GLint minFilter, GLint magFilter) {
+        glTextureParameteri(_id, GL_TEXTURE_MIN_FILTER, minFilter);
+        glTextureParameteri(_id, GL_TEXTURE_MAG_FILTER, magFilter);
+    };
+    switch (_params.filter) {
+    case TextureFilter::Nearest: setFilter(GL_NEAREST, GL_NEAREST); break;
+    case TextureFilter::Linear: setFilter(GL_LINEAR, GL_LINEAR); break;
+    case TextureFilter::LinearMipmapLinear: setFilter(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR); break;
+    }
+    const auto setWrap = [this](GLint wrap) {
+        glTextureParameteri(_id, GL_TEXTURE_WRAP_S, wrap);
+        glTextureParameteri(_id, GL_TEXTURE_WRAP_T, wrap);
+    };
+    switch (_params.wrap) {
+    case TextureWrap::Repeat: setWrap(GL_REPEAT); break;
+    case TextureWrap::ClampToEdge: setWrap(GL_CLAMP_TO_EDGE); break;
+    case TextureWrap::ClampToBorder: setWrap(GL_CLAMP_TO_BORDER); break;
+    }
+}
+
+void Texture2DBL::release()
+{
+    if (_handle != 0) {
+        glMakeTextureHandleNonResidentARB(_handle);
+    }
+    if (_id != 0) {
+        glDeleteTextures(1, &_id);
+    }
+}
+
+Texture2DBL::~Texture2DBL()
+{
+    release();
+}
+
+Texture2DBL::Texture2DBL(Texture2DBL&& other) noexcept
+    : _id(std::exchange(other._id, 0)),
+      _handle(std::exchange(other._handle, 0)),
+      _width(other._width),
+      _height(other._height),
+      _params(other._params),
+      _levels(other._levels),
+      _format(other._format)
+{
+}
+
+Texture2DBL& Texture2DBL::operator=(Texture2DBL&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _id = std::exchange(other._id, 0);
+        _handle = std::exchange(other._handle, 0);
+        _width = other._width;
+        _height = other._height;
+        _params = other._params;
+        _levels = other._levels;
+        _format = other._format;
+    }
+    return *this;
+}
