@@ -1,0 +1,110 @@
+#include "sound/audiodevice.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr ALCint loopbackRate = 44100;
+constexpr ALCint loopbackChannels = 2;
+// Frames mixed per loopback call; the backlog of one worker pass fits in a few of them.
+constexpr std::int64_t loopbackChunk = 1024;
+
+template <typename Function>
+Function deviceFunction(ALCdevice* device, const char* name)
+{
+    return reinterpret_cast<Function>(alcGetProcAddress(device, name));
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::open(DeviceChoice choice)
+{
+    if (choice == DeviceChoice::None || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context"))
+        return nullptr;
+    const ThreadContext threadContext{
+        deviceFunction<PFNALCSETTHREADCONTEXTPROC>(nullptr, "alcSetThreadContext"),
+        deviceFunction<PFNALCGETTHREADCONTEXTPROC>(nullptr, "alcGetThreadContext"),
+    };
+    if (choice == DeviceChoice::Automatic) {
+        if (auto device = openDefault(threadContext))
+            return device;
+    }
+    return openLoopback(threadContext);
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::openDefault(const ThreadContext& threadContext)
+{
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (device == nullptr)
+        return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (context == nullptr) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return std::unique_ptr<AudioDevice>(new AudioDevice(device, context, threadContext, nullptr));
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::openLoopback(const ThreadContext& threadContext)
+{
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return nullptr;
+    const auto openDevice = deviceFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
+    const auto isFormatSupported =
+        deviceFunction<LPALCISRENDERFORMATSUPPORTEDSOFT>(nullptr, "alcIsRenderFormatSupportedSOFT");
+    const auto renderSamples = deviceFunction<LPALCRENDERSAMPLESSOFT>(nullptr, "alcRenderSamplesSOFT");
+
+    ALCdevice* device = openDevice(nullptr);
+    if (device == nullptr)
+        return nullptr;
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, loopbackRate, 0};
+    ALCcontext* context = isFormatSupported(device, loopbackRate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)
+        ? alcCreateContext(device, attributes)
+        : nullptr;
+    if (context == nullptr) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return std::unique_ptr<AudioDevice>(new AudioDevice(device, context, threadContext, renderSamples));
+}
+
+AudioDevice::AudioDevice(ALCdevice* device, ALCcontext* context, ThreadContext threadContext,
+                         LPALCRENDERSAMPLESSOFT renderSamples)
+    : _device(device), _context(context), _threadContext(threadContext), _renderSamples(renderSamples)
+{
+    if (isLoopback())
+        _discarded.resize(static_cast<std::size_t>(loopbackChunk * loopbackChannels));
+}
+
+AudioDevice::~AudioDevice()
+{
+    release();
+    alcDestroyContext(_context);
+    alcCloseDevice(_device);
+}
+
+void AudioDevice::makeCurrent() const
+{
+    if (_threadContext.get() != _context)
+        _threadContext.set(_context);
+}
+
+void AudioDevice::release() const
+{
+    if (_threadContext.get() == _context)
+        _threadContext.set(nullptr);
+}
+
+void AudioDevice::renderDue()
+{
+    if (!isLoopback())
+        return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - _start;
+    const auto due = static_cast<std::int64_t>(elapsed.count() * loopbackRate);
+    while (_renderedFrames < due) {
+        const std::int64_t frames = std::min(due - _renderedFrames, loopbackChunk);
+        _renderSamples(_device, _discarded.data(), static_cast<ALCsizei>(frames));
+        _renderedFrames += frames;
+    }
+}

@@ -1,0 +1,110 @@
+#include "sound/soundengine.h"
+
+#include "sound/audiodevice.h"
+#include "sound/decoder.h"
+#include "sound/sound.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <utility>
+
+namespace {
+
+// Much shorter than the ~0.7 s of sound a source has queued, so a source never runs dry
+// unless the process stalls.
+constexpr std::chrono::milliseconds refillInterval{10};
+
+} // namespace
+
+SoundEngine* createSoundEngine(DeviceChoice choice)
+{
+    auto device = AudioDevice::open(choice);
+    return device ? new SoundEngine(std::move(device)) : nullptr;
+}
+
+SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device)
+    : _device(std::move(device)), _worker([this](std::stop_token stop) { stream(stop); })
+{
+}
+
+SoundEngine::~SoundEngine()
+{
+    _worker.request_stop();
+    _worker.join();
+    // Tracked sounds hold references to the engine, so only untracked ones can be left.
+    for (Sound* sound : std::exchange(_untracked, {}))
+        sound->drop();
+}
+
+bool SoundEngine::isLoopback() const
+{
+    return _device->isLoopback();
+}
+
+Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPaused, bool track)
+{
+    std::string whyNot;
+    auto decoder = Decoder::open(path, whyNot);
+    if (!decoder) {
+        std::cout << "Cannot play sound file " << path << ": " << whyNot << std::endl;
+        return nullptr;
+    }
+    const bool handedOut = track || startPaused;
+    auto* sound = new Sound(*this, std::move(*decoder), looped, handedOut);
+    auto lock = lockContext();
+    if (!sound->start(startPaused)) {
+        lock.unlock();
+        std::cout << "Cannot play sound file " << path << ": no sound source is free" << std::endl;
+        sound->drop();
+        return nullptr;
+    }
+    _sounds.push_back(sound);
+    if (handedOut)
+        return sound;
+    _untracked.push_back(sound);
+    return nullptr;
+}
+
+std::unique_lock<std::mutex> SoundEngine::lockContext()
+{
+    std::unique_lock lock(_mutex);
+    _device->makeCurrent();
+    return lock;
+}
+
+void SoundEngine::forget(Sound& sound)
+{
+    std::erase(_sounds, &sound);
+}
+
+void SoundEngine::stream(std::stop_token stop)
+{
+    auto lock = lockContext();
+    while (!stop.stop_requested()) {
+        _device->renderDue();
+        for (Sound* sound : _sounds)
+            sound->stream();
+        if (auto finished = takeFinishedUntracked(); !finished.empty()) {
+            // Dropping a sound takes the lock itself.
+            lock.unlock();
+            for (Sound* sound : finished)
+                sound->drop();
+            lock.lock();
+        }
+        _wake.wait_for(lock, stop, refillInterval, [] { return false; });
+    }
+    _device->release();
+}
+
+std::vector<Sound*> SoundEngine::takeFinishedUntracked()
+{
+    std::vector<Sound*> finished;
+    std::erase_if(_untracked, [&finished](Sound* sound) {
+        if (!sound->finished())
+            return false;
+        finished.push_back(sound);
+        return true;
+    });
+    return finished;
+}
