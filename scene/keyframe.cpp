@@ -1,0 +1,46 @@
+#include "scene/keyframe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float epsilon = 1.1920929e-7f;
+
+glm::quat slerpShorter(const glm::quat& from, glm::quat to, float f)
+{
+    float d = glm::dot(from, to);
+    if (d < 0.0f) {
+        to = -to;
+        d = -d;
+    }
+    if (d > 1.0f - epsilon) {
+        // sin(θ) vanishes here; the straight blend is as good and stays finite.
+        return from + (to - from) * f;
+    }
+    const float theta = std::acos(d);
+    return (from * std::sin((1.0f - f) * theta) + to * std::sin(f * theta)) / std::sin(theta);
+}
+
+} // namespace
+
+glm::vec3 eulerAngles(const glm::quat& q)
+{
+    const float roll = std::atan2(2.0f * (q.x * q.y + q.w * q.z), q.w * q.w + q.x * q.x - q.y * q.y - q.z * q.z);
+    const float yaw = std::asin(std::clamp(-2.0f * (q.x * q.z - q.w * q.y), -1.0f, 1.0f));
+    const float a = 2.0f * (q.y * q.z + q.w * q.x);
+    const float b = q.w * q.w - q.x * q.x - q.y * q.y + q.z * q.z;
+    const float pitch = (std::abs(a) <= epsilon && std::abs(b) <= epsilon) ? 2.0f * std::atan2(q.x, q.w)
+                                                                             : std::atan2(a, b);
+    return {pitch, yaw, roll};
+}
+
+Keyframe interpolateKeyframes(const Keyframe& from, const Keyframe& to, float f)
+{
+    Keyframe result;
+    result.position = from.position + (to.position - from.position) * f;
+    result.scale = from.scale + (to.scale - from.scale) * f;
+    result.rotation = slerpShorter(from.rotation, to.rotation, f);
+    result.angles = eulerAngles(result.rotation);
+    return result;
+}
