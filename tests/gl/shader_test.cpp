@@ -1,0 +1,377 @@
+#include "engine/shader.h"
+
+#include "support/glcontext.h"
+
+#include <GLFW/glfw3.h>
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string data = QUILLMOOR_TEST_DATA "/shader/";
+
+const char* const vertexSource = R"(#version 460 core
+layout(location = 0) in vec3 position;
+uniform mat4 transform;
+void main() { gl_Position = transform * vec4(position, 1.0); }
+)";
+
+const char* const fragmentSource = R"(#version 460 core
+uniform uint index;
+uniform float scale;
+uniform vec3 tint;
+uniform vec4 base;
+uniform float unused;
+out vec4 colour;
+void main() { colour = base + vec4(tint * scale, float(index)); }
+)";
+
+// The fragment source after an edit: a uniform of another name.
+const char* const editedFragmentSource = R"(#version 460 core
+uniform vec4 edited;
+out vec4 colour;
+void main() { colour = edited; }
+)";
+
+const char* const computeSource = R"(#version 460 core
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Result { uint value; };
+void main() { value = 1234u; }
+)";
+
+// A scratch folder for shader files the tests write and edit.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "quillmoor-shader-XXXXXX").string();
+        _path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { fs::remove_all(_path); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string write(const std::string& name, const char* text) const
+    {
+        const fs::path file = _path / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        return file.string();
+    }
+    const fs::path& path() const { return _path; }
+
+private:
+    fs::path _path;
+};
+
+// Makes `folder` the working directory while it lives.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& folder) : _previous(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingDirectory() { fs::current_path(_previous); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path _previous;
+};
+
+// Replaces a GLEW entry point for the life of the hook, so a test can see how often the
+// code asks GL for something, or make GL fail.
+template <typename Function>
+class EntryPointHook {
+public:
+    EntryPointHook(Function& entry, Function replacement) : _entry(entry), _original(entry) { entry = replacement; }
+    ~EntryPointHook() { _entry = _original; }
+    EntryPointHook(const EntryPointHook&) = delete;
+    EntryPointHook& operator=(const EntryPointHook&) = delete;
+    Function original() const { return _original; }
+
+private:
+    Function& _entry;
+    Function _original;
+};
+
+int uniformQueries = 0;
+PFNGLGETUNIFORMLOCATIONPROC realGetUniformLocation = nullptr;
+
+GLint GLAPIENTRY countingGetUniformLocation(GLuint program, const GLchar* name)
+{
+    ++uniformQueries;
+    return realGetUniformLocation(program, name);
+}
+
+GLuint GLAPIENTRY failingCreateShader(GLenum)
+{
+    return 0;
+}
+
+GLuint currentProgram()
+{
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return static_cast<GLuint>(program);
+}
+
+// A fatal shader error prints on standard output and then waits for a line: death tests
+// see standard output on standard error, and an empty standard input ends the wait.
+void prepareFatalChild()
+{
+    std::fflush(stdout);
+    if (std::freopen("/dev/null", "r", stdin) == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::abort();
+    }
+}
+
+class ShaderTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        _base = (_folder.path() / "program").string();
+        _folder.write("program.vert", vertexSource);
+        _folder.write("program.frag", fragmentSource);
+    }
+
+    void TearDown() override
+    {
+        glUseProgram(0);
+        GLTest::TearDown();
+    }
+
+    ScratchFolder _folder;
+    std::string _base;
+};
+
+using ShaderDeathTest = GLTest;
+
+TEST_F(ShaderTest, LinksTheStageFilesOfTheBasePath)
+{
+    const Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    ASSERT_TRUE(glIsProgram(shader._program));
+    GLint linked = GL_FALSE, attached = -1;
+    glGetProgramiv(shader._program, GL_LINK_STATUS, &linked);
+    glGetProgramiv(shader._program, GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(linked, GL_TRUE);
+    EXPECT_EQ(attached, 0) << "stage objects are detached and deleted after linking";
+    EXPECT_EQ(shader._stagePaths.at(GL_VERTEX_SHADER), _base + ".vert");
+    EXPECT_EQ(shader._stagePaths.at(GL_FRAGMENT_SHADER), _base + ".frag");
+}
+
+TEST_F(ShaderTest, ComputeProgramReadsOnlyItsComputeFileAndRuns)
+{
+    const std::string base = (_folder.path() / "compute").string();
+    _folder.write("compute.comp", computeSource);
+    const Shader shader(base, {GL_COMPUTE_SHADER});
+
+    GLuint result = 0;
+    glCreateBuffers(1, &result);
+    glNamedBufferStorage(result, 4, nullptr, 0);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, result);
+    glUseProgram(shader._program);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    GLuint value = 0;
+    glGetNamedBufferSubData(result, 0, 4, &value);
+    glDeleteBuffers(1, &result);
+    EXPECT_EQ(value, 1234u);
+}
+
+TEST_F(ShaderTest, SetsEachUniformTypeWithoutBindingTheProgram)
+{
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    const glm::mat4 transform(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f,
+                              14.0f, 15.0f, 16.0f);
+    shader.setUniform("index", 7u);
+    shader.setUniform("scale", 0.5f);
+    shader.setUniform("tint", glm::vec3(1.0f, 2.0f, 3.0f));
+    shader.setUniform("base", glm::vec4(4.0f, 5.0f, 6.0f, 7.0f));
+    shader.setUniform("transform", transform);
+    EXPECT_EQ(currentProgram(), 0u);
+
+    const GLuint program = shader._program;
+    GLuint index = 0;
+    glGetUniformuiv(program, glGetUniformLocation(program, "index"), &index);
+    EXPECT_EQ(index, 7u);
+    float scale = 0.0f;
+    glGetUniformfv(program, glGetUniformLocation(program, "scale"), &scale);
+    EXPECT_EQ(scale, 0.5f);
+    std::array<float, 3> tint{};
+    glGetUniformfv(program, glGetUniformLocation(program, "tint"), tint.data());
+    EXPECT_EQ(tint, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    std::array<float, 4> base{};
+    glGetUniformfv(program, glGetUniformLocation(program, "base"), base.data());
+    EXPECT_EQ(base, (std::array<float, 4>{4.0f, 5.0f, 6.0f, 7.0f}));
+    std::array<float, 16> matrix{};
+    glGetUniformfv(program, glGetUniformLocation(program, "transform"), matrix.data());
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        EXPECT_EQ(matrix[i], static_cast<float>(i + 1)) << "column-major element " << i;
+    }
+}
+
+TEST_F(ShaderTest, AsksGLOncePerUniformNameIncludingAbsentOnes)
+{
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    realGetUniformLocation = __glewGetUniformLocation;
+    uniformQueries = 0;
+    {
+        const EntryPointHook hook(__glewGetUniformLocation, &countingGetUniformLocation);
+        for (int i = 0; i < 3; ++i) {
+            shader.setUniform("scale", 2.0f);
+            shader.setUniform("missing", 1.0f);   // not declared
+            shader.setUniform("unused", 1.0f);    // declared, removed by the compiler
+            EXPECT_EQ(shader.getUniformLocation("missing"), -1);
+        }
+        EXPECT_NE(shader.getUniformLocation("scale"), -1);
+        EXPECT_EQ(uniformQueries, 3);
+
+        shader.reload();
+        shader.setUniform("scale", 3.0f);
+        EXPECT_EQ(uniformQueries, 3) << "locations survive a reload";
+    }
+    float scale = 0.0f;
+    glGetUniformfv(shader._program, glGetUniformLocation(shader._program, "scale"), &scale);
+    EXPECT_EQ(scale, 3.0f);
+}
+
+TEST_F(ShaderTest, ReloadReadsTheFilesAgainAndKeepsTheCurrentProgramCurrent)
+{
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    glUseProgram(shader._program);
+    _folder.write("program.frag", editedFragmentSource);
+
+    shader.reload();
+    EXPECT_EQ(currentProgram(), shader._program);
+    EXPECT_NE(glGetUniformLocation(shader._program, "edited"), -1);
+}
+
+TEST_F(ShaderTest, ReloadLeavesAnotherCurrentProgramCurrent)
+{
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    const Shader other(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    glUseProgram(other._program);
+
+    shader.reload();
+    EXPECT_EQ(currentProgram(), other._program);
+}
+
+TEST_F(ShaderTest, ReloadHandlerRebuildsOnlyWhenF5IsReleased)
+{
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    const KeyHandler handler = shader.makeReloadHandler();
+    glUseProgram(shader._program);
+    _folder.write("program.frag", editedFragmentSource);
+
+    handler({KeyAction::Pressed, GLFW_KEY_F5});
+    handler({KeyAction::Repeated, GLFW_KEY_F5});
+    handler({KeyAction::Released, GLFW_KEY_F4});
+    EXPECT_EQ(glGetUniformLocation(shader._program, "edited"), -1) << "nothing rebuilt yet";
+
+    handler({KeyAction::Released, GLFW_KEY_F5});
+    EXPECT_NE(glGetUniformLocation(shader._program, "edited"), -1);
+    EXPECT_EQ(currentProgram(), shader._program);
+}
+
+TEST_F(ShaderTest, CacheBuildsOneProgramPerNameFromTheAssetFolder)
+{
+    const WorkingDirectory inFolder(_folder.path());
+    _folder.write("assets/shader/cached.vert", vertexSource);
+    _folder.write("assets/shader/cached.frag", fragmentSource);
+
+    const std::shared_ptr<Shader> first = getShader("cached");
+    EXPECT_EQ(first->_stagePaths.at(GL_FRAGMENT_SHADER), "./assets/shader/cached.frag");
+    fs::remove_all(_folder.path() / "assets");
+    const std::shared_ptr<Shader> second = getShader("cached");
+    EXPECT_EQ(first, second) << "the second request reads no file";
+    EXPECT_TRUE(glIsProgram(second->_program));
+}
+
+TEST_F(ShaderTest, DestructionDeletesTheProgram)
+{
+    GLuint program = 0;
+    {
+        const Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+        program = shader._program;
+    }
+    EXPECT_FALSE(glIsProgram(program));
+}
+
+TEST_F(ShaderDeathTest, MissingFragmentFileOfACachedProgramEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            prepareFatalChild();
+            fs::current_path(data + "root");
+            getShader("vertexonly");
+        },
+        ::testing::ExitedWithCode(1),
+        "^Couldn't open shader file: \\./assets/shader/vertexonly\\.frag\nPress Enter");
+}
+
+TEST_F(ShaderDeathTest, CompileErrorPrintsThePathAndTheLogAndEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            prepareFatalChild();
+            Shader(data + "broken", {GL_VERTEX_SHADER});
+        },
+        ::testing::ExitedWithCode(1), "^Failed to compile shader: [^\n]*/broken\\.vert\n.*error.*\nPress Enter");
+}
+
+TEST_F(ShaderDeathTest, LinkErrorPrintsTheLogAndEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            prepareFatalChild();
+            Shader(data + "nomain", {GL_VERTEX_SHADER});
+        },
+        ::testing::ExitedWithCode(1), "^Failed to link shader program:\n.*main.*\nPress Enter");
+}
+
+TEST_F(ShaderDeathTest, CompileErrorDuringReloadEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            prepareFatalChild();
+            static const ScratchFolder folder; // static: std::exit still removes it
+            folder.write("program.vert", vertexSource);
+            folder.write("program.frag", fragmentSource);
+            Shader shader((folder.path() / "program").string(), {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+            folder.write("program.frag", "#version 460 core\nvoid main() { oops }\n");
+            shader.reload();
+        },
+        ::testing::ExitedWithCode(1), "^Failed to compile shader: [^\n]*/program\\.frag\n");
+}
+
+TEST_F(ShaderDeathTest, StageObjectGLCannotCreateEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            prepareFatalChild();
+            const EntryPointHook hook(__glewCreateShader, &failingCreateShader);
+            Shader(data + "solid", {GL_VERTEX_SHADER});
+        },
+        ::testing::ExitedWithCode(1), "^Failed to create 35633\nPress Enter");
+}
+
+TEST_F(ShaderDeathTest, UnknownStageTypeIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Shader(data + "solid", {GL_TEXTURE_2D}), "Shader: unknown stage type");
+}
+
+} // namespace
