@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ AnimationTrack track(std::vector<float> times)
 
 struct SampleCase {
     std::string name;
+    friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
     std::vector<float> times;
     float t;
     bool eased;

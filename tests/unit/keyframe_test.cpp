@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,7 @@ glm::quat about(float angle, const glm::vec3& axis)
 
 struct EulerCase {
     std::string name;
+    friend void PrintTo(const EulerCase& c, std::ostream* os) { *os << c.name; }
     glm::quat rotation;
     glm::vec3 angles;
 };

@@ -1,0 +1,67 @@
+#include "scene/armatureobject.h"
+
+#include "engine/check.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+ArmatureObject::ArmatureObject(std::string name, const glm::mat4& localTransform, SceneObject* parent)
+    : SceneObject(std::move(name), localTransform, parent)
+{
+}
+
+void ArmatureObject::updateAnimation(float time)
+{
+    // Only start times that have a name count, so a short names list is never overrun.
+    const auto scheduled = std::min(_clipStartTimes.size(), _clipNames.size());
+    const auto first = _clipStartTimes.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(scheduled);
+    if (first == last || time < *first) {
+        return;
+    }
+    const auto clip = std::prev(std::upper_bound(first, last, time));
+    const auto track = _animations.find(_clipNames[std::distance(first, clip)]);
+    if (track == _animations.end()) {
+        return;
+    }
+    if (const std::optional<glm::mat4> pose = track->second.sampleMatrix(time - *clip)) {
+        setLocalTransform(*pose);
+    }
+}
+
+SceneObject* ArmatureObject::createChild(std::string name, const glm::mat4& localTransform, SceneObject* parent)
+{
+    QM_CHECK(parent != nullptr, "ArmatureObject: a created child needs a parent to own it");
+    return new ArmatureObject(std::move(name), localTransform, parent);
+}
+
+void ArmatureObject::writeBoneMatrix(std::vector<glm::mat4>& boneMatrices) const
+{
+    const auto bone = std::find(boneNames.begin(), boneNames.end(), _name);
+    const auto k = static_cast<std::size_t>(std::distance(boneNames.begin(), bone));
+    // A list sized before the last bone was named cannot take this one.
+    if (bone == boneNames.end() || k >= boneMatrices.size()) {
+        return;
+    }
+    glm::mat4 m = _worldTransform * _offsetMatrix;
+    if (_correction) {
+        m = m * *_correction;
+    }
+    boneMatrices[k] = m;
+}
+
+bool ArmatureObject::setArmatureCorrection(const glm::mat4& correction)
+{
+    if (_name != "Body") {
+        return false;
+    }
+    _correction = correction;
+    return true;
+}
+
+void ArmatureObject::setClips(std::vector<float> startTimes, std::vector<std::string> clipNames)
+{
+    _clipStartTimes = std::move(startTimes);
+    _clipNames = std::move(clipNames);
+}
