@@ -1,0 +1,151 @@
+#include "soundtesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace soundtesting;
+
+namespace {
+
+// Rendering runs behind the wall clock by at most one mix period: a sound may start being
+// mixed that much before the call that started it, never later than the next period.
+constexpr double early = 0.03;
+constexpr double late = 0.15;
+
+// Timing on the silent real-time output, which never makes a noise on a developer's machine.
+class SoundTiming : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recordDefaultDevice();
+        engine.reset(createSoundEngine(DeviceChoice::Loopback));
+        ASSERT_TRUE(engine);
+    }
+
+    Held<Sound> play(const std::string& path, bool looped = false, bool startPaused = false)
+    {
+        Held<Sound> sound(engine->play2D(path, looped, startPaused, true));
+        EXPECT_TRUE(sound);
+        return sound;
+    }
+
+    Held<SoundEngine> engine;
+};
+
+class SoundLength : public SoundTiming, public ::testing::WithParamInterface<Encoding> {
+};
+
+TEST_P(SoundLength, FinishesAfterItsLengthAndNotBefore)
+{
+    const auto start = Clock::now();
+    const auto sound = play(tone(0.5, 440, GetParam()));
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(sound->isFinished());
+    const double finished = waitUntilFinished(*sound, start, 3.0);
+    EXPECT_GE(finished, 0.5 - early);
+    EXPECT_LE(finished, 0.5 + late);
+    EXPECT_TRUE(sound->isFinished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, SoundLength, ::testing::Values(Encoding::Wav, Encoding::Mp3),
+                         [](const auto& instance) { return instance.param == Encoding::Wav ? "Wav" : "Mp3"; });
+
+TEST_F(SoundTiming, LoopedNeverFinishes)
+{
+    const auto start = Clock::now();
+    const auto sound = play(tone(0.3, 440, Encoding::Mp3), true);
+    ASSERT_TRUE(sound);
+    EXPECT_LT(waitUntilFinished(*sound, start, 1.0), 0.0);
+}
+
+TEST_F(SoundTiming, StartedPausedWaitsToBeUnpaused)
+{
+    const auto sound = play(tone(0.3, 440), false, true);
+    ASSERT_TRUE(sound);
+    sleepFor(0.5);
+    EXPECT_TRUE(sound->getIsPaused());
+    EXPECT_FALSE(sound->isFinished());
+
+    const auto resumed = Clock::now();
+    sound->setIsPaused(false);
+    EXPECT_FALSE(sound->getIsPaused());
+    const double finished = waitUntilFinished(*sound, resumed, 3.0);
+    EXPECT_GE(finished, 0.3 - early);
+    EXPECT_LE(finished, 0.3 + late);
+}
+
+TEST_F(SoundTiming, PauseHoldsThePlacePlayedSoFar)
+{
+    const auto sound = play(tone(0.5, 440));
+    ASSERT_TRUE(sound);
+    sleepFor(0.2);
+    sound->setIsPaused(true);
+    EXPECT_TRUE(sound->getIsPaused());
+    sleepFor(0.5);
+    EXPECT_FALSE(sound->isFinished());
+
+    const auto resumed = Clock::now();
+    sound->setIsPaused(false);
+    const double finished = waitUntilFinished(*sound, resumed, 3.0);
+    EXPECT_GE(finished, 0.3 - early);
+    EXPECT_LE(finished, 0.3 + late);
+}
+
+TEST_F(SoundTiming, PlayPositionZeroRestartsAPlayingSound)
+{
+    const auto sound = play(tone(0.5, 440, Encoding::Mp3));
+    ASSERT_TRUE(sound);
+    sleepFor(0.3);
+    const auto restarted = Clock::now();
+    sound->setPlayPosition(0);
+    const double finished = waitUntilFinished(*sound, restarted, 3.0);
+    EXPECT_GE(finished, 0.5 - early);
+    EXPECT_LE(finished, 0.5 + late);
+}
+
+TEST_F(SoundTiming, PlayPositionZeroRestartsAFinishedSound)
+{
+    const auto sound = play(tone(0.3, 440, Encoding::Mp3));
+    ASSERT_TRUE(sound);
+    ASSERT_GT(waitUntilFinished(*sound, Clock::now(), 3.0), 0.0);
+    const auto restarted = Clock::now();
+    sound->setPlayPosition(0);
+    EXPECT_FALSE(sound->isFinished());
+    const double finished = waitUntilFinished(*sound, restarted, 3.0);
+    EXPECT_GE(finished, 0.3 - early);
+    EXPECT_LE(finished, 0.3 + late);
+}
+
+TEST_F(SoundTiming, PausedRestartWaitsToBeUnpaused)
+{
+    const auto sound = play(tone(0.3, 440));
+    ASSERT_TRUE(sound);
+    sound->setIsPaused(true);
+    sound->setPlayPosition(0);
+    sleepFor(0.5);
+    EXPECT_FALSE(sound->isFinished());
+    sound->setIsPaused(false);
+    EXPECT_GE(waitUntilFinished(*sound, Clock::now(), 3.0), 0.3 - early);
+}
+
+TEST_F(SoundTiming, PlayPositionPastTheEndFinishes)
+{
+    const auto sound = play(tone(0.3, 440));
+    ASSERT_TRUE(sound);
+    sound->setPlayPosition(10'000);
+    EXPECT_GE(waitUntilFinished(*sound, Clock::now(), 0.1), 0.0);
+}
+
+TEST_F(SoundTiming, VolumeIsTheOneLastSetWithinZeroToOne)
+{
+    const auto sound = play(tone(0.3, 440));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->getVolume(), 1.0f);
+    sound->setVolume(0.25f);
+    EXPECT_EQ(sound->getVolume(), 0.25f);
+    sound->setVolume(2.0f);
+    EXPECT_EQ(sound->getVolume(), 1.0f);
+    sound->setVolume(-1.0f);
+    EXPECT_EQ(sound->getVolume(), 0.0f);
+}
+
+} // namespace
