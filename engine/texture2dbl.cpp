@@ -19,12 +19,11 @@ const std::unordered_map<TextureFormat, TextureFormatInfo> _textureFormatData = 
 
 namespace {
 
-// GL derives mip levels only from colour formats it can filter; integer and depth
-// storage keeps its full chain, and the levels below 0 are for the user to fill.
+// GL refuses to derive mip levels from integer formats, which cannot be filtered; their
+// storage keeps its full chain and the levels below 0 are left for the user to fill.
 bool canGenerateMipmaps(const TextureFormatInfo& format)
 {
-    return format.pixelFormat != GL_RED_INTEGER && format.pixelFormat != GL_RGBA_INTEGER
-        && format.pixelFormat != GL_DEPTH_COMPONENT;
+    return format.pixelFormat != GL_RED_INTEGER && format.pixelFormat != GL_RGBA_INTEGER;
 }
 
 } // namespace
