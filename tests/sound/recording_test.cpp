@@ -6,19 +6,23 @@ using namespace soundtesting;
 
 namespace {
 
-// Mixing runs in periods of 1024 frames (23 ms): what a call changes shows in the recording
-// up to one period before or after the moment of the call.
-constexpr double period = 0.03;
+// The wave writer mixes periods of 1024 frames (23 ms) once they are due, waking every half
+// period: what a call changes lands in the next period mixed, which starts up to about this
+// long before the call and never after it.
+constexpr double margin = 0.05;
 
 // Plays on the default device, which the tests turn into a WAV writer, and checks what was
-// heard. The recording's time 0 is the moment the engine was created.
+// heard. Tests make their tones first, then start recording: times are counted from just
+// before the engine is created, so the recording, which starts a moment later and mixes
+// behind the clock, never shows anything before its time.
 class Recorded : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { recordDefaultDevice(); }
+
+    void startRecording()
     {
-        recordDefaultDevice();
-        engine.reset(createSoundEngine());
         start = Clock::now();
+        engine.reset(createSoundEngine());
         ASSERT_TRUE(engine);
         ASSERT_FALSE(engine->isLoopback());
     }
@@ -49,20 +53,24 @@ protected:
 
 TEST_F(Recorded, StartedPausedIsSilentUntilUnpaused)
 {
-    Sound& sound = play(tone(0.3, 440), false, true);
+    const std::string path = tone(0.3, 440);
+    startRecording();
+    Sound& sound = play(path, false, true);
     waitUntil(0.4);
     const double unpaused = now();
     sound.setIsPaused(false);
     ASSERT_GT(waitUntilFinished(sound, start, 3.0), 0.0);
     const Recording heard = stop();
 
-    EXPECT_NEAR(heard.onset(0.05f), unpaused, period);
-    EXPECT_GT(heard.level(440, unpaused + period, unpaused + 0.25), 0.2);
+    EXPECT_NEAR(heard.onset(0.05f), unpaused, margin);
+    EXPECT_GT(heard.level(440, unpaused + margin, unpaused + 0.25), 0.2);
 }
 
 TEST_F(Recorded, PausedSoundResumesWhereItStopped)
 {
-    Sound& sound = play(tone(0.6, 440));
+    const std::string path = tone(0.6, 440);
+    startRecording();
+    Sound& sound = play(path);
     waitUntil(0.25);
     const double paused = now();
     sound.setIsPaused(true);
@@ -72,28 +80,30 @@ TEST_F(Recorded, PausedSoundResumesWhereItStopped)
     ASSERT_GT(waitUntilFinished(sound, start, 3.0), 0.0);
     const Recording heard = stop();
 
-    EXPECT_GT(heard.level(440, 0.05, paused - period), 0.2);
-    EXPECT_LT(heard.rms(paused + period, resumed - period), 0.001);
-    EXPECT_GT(heard.level(440, resumed + period, resumed + 0.3), 0.2);
+    EXPECT_GT(heard.level(440, 0.05, paused - margin), 0.2);
+    EXPECT_LT(heard.rms(paused + margin, resumed - margin), 0.001);
+    EXPECT_GT(heard.level(440, resumed + margin, resumed + 0.3), 0.2);
     // Nothing skipped, nothing repeated: 0.6 s of tone in all.
     EXPECT_NEAR(heard.audibleSeconds(0.01), 0.6, 0.01);
 }
 
 TEST_F(Recorded, LoopWrapsWithoutAGap)
 {
-    play(tone(0.3, 440, Encoding::Mp3), true);
+    const std::string path = tone(0.3, 440, Encoding::Mp3);
+    startRecording();
     const double played = now();
+    play(path, true);
     waitUntil(1.2);
     const double stopped = now();
     const Recording heard = stop();
 
     const double onset = heard.onset(0.05f);
-    EXPECT_NEAR(onset, played, period);
-    const double steady = heard.rms(onset + 0.02, stopped - period);
+    EXPECT_NEAR(onset, played, margin);
+    const double steady = heard.rms(onset + 0.02, stopped - margin);
     EXPECT_GT(steady, 0.1);
     // A gap of even a few milliseconds at a wrap (every 0.3 s) would sink one of these windows.
     constexpr double window = 0.0025;
-    for (double from = onset + 0.02; from + window < stopped - period; from += window) {
+    for (double from = onset + 0.02; from + window < stopped - margin; from += window) {
         const double level = heard.rms(from, from + window);
         ASSERT_GT(level, 0.8 * steady) << "at " << from << " s";
         ASSERT_LT(level, 1.2 * steady) << "at " << from << " s";
@@ -102,8 +112,11 @@ TEST_F(Recorded, LoopWrapsWithoutAGap)
 
 TEST_F(Recorded, TwoSoundsKeepTheirOwnVolumes)
 {
-    Sound& low = play(tone(0.8, 440));
-    Sound& high = play(tone(0.8, 660));
+    const std::string lowPath = tone(0.8, 440);
+    const std::string highPath = tone(0.8, 660);
+    startRecording();
+    Sound& low = play(lowPath);
+    Sound& high = play(highPath);
     high.setVolume(0.25f);
     waitUntil(0.45);
     const double changed = now();
@@ -113,15 +126,18 @@ TEST_F(Recorded, TwoSoundsKeepTheirOwnVolumes)
     const Recording heard = stop();
 
     const auto ratio = [&heard](double from, double to) { return heard.level(440, from, to) / heard.level(660, from, to); };
-    EXPECT_NEAR(ratio(0.1, changed - period), 4.0, 0.3);
-    EXPECT_NEAR(ratio(changed + period, 0.75), 2.0, 0.15);
+    EXPECT_NEAR(ratio(0.1, changed - margin), 4.0, 0.3);
+    EXPECT_NEAR(ratio(changed + margin, 0.75), 2.0, 0.15);
 }
 
 // The show's music: a looped track faded out by volume steps, a second track started once the
 // first is quiet, and its end noticed.
 TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
 {
-    Sound& first = play(tone(0.4, 440, Encoding::Mp3), true, true);
+    const std::string firstPath = tone(0.4, 440, Encoding::Mp3);
+    const std::string secondPath = tone(0.5, 880, Encoding::Mp3);
+    startRecording();
+    Sound& first = play(firstPath, true, true);
     first.setIsPaused(false);
     constexpr double fadeFrom = 0.5;
     constexpr double fadeTo = 0.9;
@@ -135,44 +151,49 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
             current->setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
         else if (t > secondFrom && current->getVolume() < 0.5f) {
             secondStarted = now();
-            current = &play(tone(0.5, 880, Encoding::Mp3));
+            current = &play(secondPath);
         } else if (current->isFinished())
             finished = now();
         sleepFor(0.01);
     }
     ASSERT_GT(secondStarted, 0.0);
     ASSERT_GT(finished, 0.0);
-    EXPECT_GE(finished - secondStarted, 0.5 - period);
+    EXPECT_GE(finished - secondStarted, 0.5 - margin);
     EXPECT_LE(finished - secondStarted, 0.5 + 0.1);
     waitUntil(finished + 0.2);
     const Recording heard = stop();
-    const double full = heard.level(440, 0.1, fadeFrom - period);
+    const double full = heard.level(440, 0.1, fadeFrom - margin);
     EXPECT_GT(full, 0.2);
     double previous = full;
-    for (double from = fadeFrom + period; from + 0.05 < fadeTo; from += 0.05) {
+    for (double from = fadeFrom + margin; from + 0.05 < fadeTo; from += 0.05) {
         const double level = heard.level(440, from, from + 0.05);
         EXPECT_LT(level, previous) << "at " << from << " s";
         previous = level;
     }
-    EXPECT_LT(heard.level(440, fadeTo + period, heard.seconds()), 0.03 * full);
-    EXPECT_LT(heard.level(880, 0.0, secondStarted - period), 0.01 * full);
-    EXPECT_GT(heard.level(880, secondStarted + period, secondStarted + 0.45), 0.8 * full);
-    // Mixing stays behind the clock: the end is in the file by the time it is noticed.
+    EXPECT_LT(heard.level(440, fadeTo + margin, heard.seconds()), 0.03 * full);
+    EXPECT_LT(heard.level(880, 0.0, secondStarted - margin), 0.01 * full);
+    EXPECT_GT(heard.level(880, secondStarted + margin, secondStarted + 0.45), 0.8 * full);
+    // The end is in the file by the time it is noticed.
     EXPECT_LT(heard.level(880, finished, heard.seconds()), 0.01 * full);
 }
 
 // Untracked sounds belong to the engine: let go when they finish, or when the engine goes.
 TEST_F(Recorded, UntrackedSoundsPlayToTheEnd)
 {
-    EXPECT_EQ(engine->play2D(tone(0.3, 440)), nullptr);
+    const std::string once = tone(0.3, 440);
+    const std::string looped = tone(0.3, 660);
+    startRecording();
+    const double playedOnce = now();
+    EXPECT_EQ(engine->play2D(once), nullptr);
     waitUntil(0.5);
-    EXPECT_EQ(engine->play2D(tone(0.3, 660), true), nullptr);
+    const double playedLooped = now();
+    EXPECT_EQ(engine->play2D(looped, true), nullptr);
     waitUntil(0.8);
     const Recording heard = stop();
 
-    EXPECT_GT(heard.level(440, period, 0.3 - period), 0.2);
-    EXPECT_LT(heard.level(440, 0.3 + period, heard.seconds()), 0.01);
-    EXPECT_GT(heard.level(660, 0.5 + period, 0.8 - period), 0.2);
+    EXPECT_GT(heard.level(440, playedOnce + margin, playedOnce + 0.3 - margin), 0.2);
+    EXPECT_LT(heard.level(440, playedOnce + 0.3 + margin, heard.seconds()), 0.01);
+    EXPECT_GT(heard.level(660, playedLooped + margin, 0.8 - margin), 0.2);
 }
 
 } // namespace

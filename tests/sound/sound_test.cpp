@@ -12,6 +12,7 @@ constexpr double early = 0.03;
 constexpr double late = 0.15;
 
 // Timing on the silent real-time output, which never makes a noise on a developer's machine.
+// Tones are made before any clock starts.
 class SoundTiming : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,8 +37,9 @@ class SoundLength : public SoundTiming, public ::testing::WithParamInterface<Enc
 
 TEST_P(SoundLength, FinishesAfterItsLengthAndNotBefore)
 {
+    const std::string path = tone(0.5, 440, GetParam());
     const auto start = Clock::now();
-    const auto sound = play(tone(0.5, 440, GetParam()));
+    const auto sound = play(path);
     ASSERT_TRUE(sound);
     EXPECT_FALSE(sound->isFinished());
     const double finished = waitUntilFinished(*sound, start, 3.0);

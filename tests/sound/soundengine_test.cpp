@@ -32,6 +32,7 @@ private:
 
 TEST_F(SoundEngineTest, WithoutADeviceFallsBackToSilentRealTimeOutput)
 {
+    const std::string path = tone(0.3, 440);
     Held<SoundEngine> engine;
     {
         const DefaultDeviceGone gone;
@@ -40,7 +41,7 @@ TEST_F(SoundEngineTest, WithoutADeviceFallsBackToSilentRealTimeOutput)
     ASSERT_TRUE(engine);
     EXPECT_TRUE(engine->isLoopback());
     const auto start = Clock::now();
-    const Held<Sound> sound(engine->play2D(tone(0.3, 440), false, false, true));
+    const Held<Sound> sound(engine->play2D(path, false, false, true));
     ASSERT_TRUE(sound);
     EXPECT_GE(waitUntilFinished(*sound, start, 3.0), 0.27);
 }
@@ -80,12 +81,14 @@ TEST_F(SoundEngineTest, SoundsKeepTheirEngineAlive)
 
 TEST_F(SoundEngineTest, EnginesPlayIndependently)
 {
+    const std::string shortTone = tone(0.3, 440);
+    const std::string longTone = tone(0.5, 440);
     const Held<SoundEngine> first(createSoundEngine(DeviceChoice::Loopback));
     const Held<SoundEngine> second(createSoundEngine(DeviceChoice::Loopback));
     ASSERT_TRUE(first && second);
     const auto start = Clock::now();
-    const Held<Sound> shorter(first->play2D(tone(0.3, 440), false, false, true));
-    const Held<Sound> longer(second->play2D(tone(0.5, 440), false, false, true));
+    const Held<Sound> shorter(first->play2D(shortTone, false, false, true));
+    const Held<Sound> longer(second->play2D(longTone, false, false, true));
     ASSERT_TRUE(shorter && longer);
     EXPECT_GE(waitUntilFinished(*shorter, start, 3.0), 0.27);
     EXPECT_FALSE(longer->isFinished());
