@@ -33,7 +33,7 @@ public:
     void setClips(std::vector<float> startTimes, std::vector<std::string> clipNames) override;
 
     glm::mat4 _offsetMatrix{1.0f};
-    std::int32_t _boneIndex = 0;
+    std::int32_t _boneIndex = -1; // until the import finds the object as a bone
     bool _isBone = false;
     std::map<std::string, AnimationTrack> _animations;
     std::optional<glm::mat4> _correction;
