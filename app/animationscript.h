@@ -1,0 +1,56 @@
+#pragma once
+
+#include "scene/animationtrack.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SceneObject;
+
+// The "Animation" section of the settings file.
+struct AnimationSettings {
+    float speed = 1.0f;
+    float timeOffset = 0.0f;
+    float ticksPerSecond = 24.0f;
+    std::string animationPath = "animation.json";
+};
+
+// Missing values fall back to their defaults silently; a tick rate that is not a
+// positive finite number is reported on one line and replaced by the default.
+AnimationSettings readAnimationSettings(const std::string& settingsPath);
+
+// One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds).
+struct ClipSchedule {
+    std::vector<float> startTimes;
+    std::vector<std::string> clipNames;
+};
+
+// What the script says about the objects whose names contain `fragment`.
+struct ScriptMember {
+    std::string fragment;
+    std::optional<AnimationTrack> track;
+    std::optional<ClipSchedule> clips;
+};
+
+// The quaternion of Euler angles (radians) about x, y and z.
+glm::quat quaternionFromEuler(const glm::vec3& angles);
+
+// One keyframe array [ticks, [x, y, z], [degrees x, y, z], scale]; its time in seconds goes to `time`.
+Keyframe scriptKeyframe(const nlohmann::json& keyframe, float ticksPerSecond, float& time);
+
+// Parses a whole script, members in name order. Throws nlohmann::json::exception (or
+// std::runtime_error) on text that is not a valid script. Keyframes and clip entries out
+// of time order are sorted (stably) and reported, one line per member.
+std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond);
+
+// Where the script's tracks go: every member's track and clips to the object it names
+// (clips to everything below it too); the "Orlo" member's track also drives the character,
+// otherwise a "Camera" member's track drives the camera.
+void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject* sceneRoot,
+                          AnimationTrack& characterTrack, AnimationTrack& cameraTrack);

@@ -1,0 +1,164 @@
+#include "app/animationscript.h"
+#include "scene/armatureobject.h"
+#include "scene/sceneobject.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<ScriptMember> parse(const std::string& text, float ticksPerSecond = 24.0f)
+{
+    std::istringstream stream(text);
+    return parseAnimationScript(stream, ticksPerSecond);
+}
+
+TEST(AnimationScript, BuildsKeyframesFromTicksDegreesAndScale)
+{
+    float time = -1.0f;
+    const Keyframe key = scriptKeyframe(json::parse("[0, [1, 2, 3], [0, 90, 0]]"), 24.0f, time);
+    EXPECT_EQ(time, 0.0f);
+    EXPECT_EQ(key.position, glm::vec3(1, 2, 3));
+    EXPECT_NEAR(key.angles.y, 1.5707964f, 1e-6);
+    EXPECT_EQ(key.scale, 1.0f);
+    EXPECT_NEAR(key.rotation.x, 0.0f, 1e-6);
+    EXPECT_NEAR(key.rotation.y, 0.70710677f, 1e-6);
+    EXPECT_NEAR(key.rotation.z, 0.0f, 1e-6);
+    EXPECT_NEAR(key.rotation.w, 0.70710677f, 1e-6);
+
+    const Keyframe camera = scriptKeyframe(json::parse("[48, [0, 0, 0], [0, 0, 0], 30]"), 24.0f, time);
+    EXPECT_EQ(time, 2.0f);
+    EXPECT_EQ(camera.scale, 30.0f);
+
+    for (const char* noScale : {"[0,[0,0,0],[0,0,0],null]", "[0,[0,0,0],[0,0,0],[]]", "[0,[0,0,0],[0,0,0],{}]"}) {
+        EXPECT_EQ(scriptKeyframe(json::parse(noScale), 24.0f, time).scale, 1.0f) << noScale;
+    }
+    EXPECT_EQ(scriptKeyframe(json::parse("[true,[0,0,0],[0,0,0]]"), 1.0f, time).scale, 1.0f);
+    EXPECT_EQ(time, 1.0f) << "booleans count as numbers";
+}
+
+TEST(AnimationScript, EulerQuaternionMatchesSeparateAxisRotations)
+{
+    const glm::vec3 angles(0.3f, -0.7f, 1.1f);
+    const glm::quat expected = glm::angleAxis(angles.z, glm::vec3(0, 0, 1)) * glm::angleAxis(angles.y, glm::vec3(0, 1, 0)) *
+                               glm::angleAxis(angles.x, glm::vec3(1, 0, 0));
+    const glm::quat q = quaternionFromEuler(angles);
+    EXPECT_NEAR(std::abs(glm::dot(q, expected)), 1.0f, 1e-5);
+}
+
+TEST(AnimationScript, ParsesMembersTracksAndClipsInNameOrder)
+{
+    const auto members = parse(R"({
+        "Orlo": {"ObjectAnimation": [[0, [0,0,0], [0,0,0]], [24, [2,0,0], [0,0,0]]],
+                 "RiggedAnimation": [[0, "Idle"], [24, "Walk"]]},
+        "Camera": {"ObjectAnimation": []},
+        "Empty": null
+    })");
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].fragment, "Camera");
+    ASSERT_TRUE(members[0].track);
+    EXPECT_TRUE(members[0].track->keys.empty());
+    EXPECT_FALSE(members[1].track);
+    const ScriptMember& orlo = members[2];
+    ASSERT_TRUE(orlo.track && orlo.clips);
+    EXPECT_THAT(orlo.track->times, ::testing::ElementsAre(0.0f, 1.0f));
+    EXPECT_THAT(orlo.clips->startTimes, ::testing::ElementsAre(0.0f, 1.0f));
+    EXPECT_THAT(orlo.clips->clipNames, ::testing::ElementsAre("Idle", "Walk"));
+}
+
+TEST(AnimationScript, SortsOutOfOrderEntriesStablyAndSaysSo)
+{
+    testing::internal::CaptureStdout();
+    const auto members = parse(R"({"Cart": {
+        "ObjectAnimation": [[48, [2,0,0], [0,0,0]], [0, [0,0,0], [0,0,0]], [48, [3,0,0], [0,0,0]]],
+        "RiggedAnimation": [[24, "Walk"], [0, "Idle"]]}})");
+    const std::string output = testing::internal::GetCapturedStdout();
+    const AnimationTrack& track = *members.at(0).track;
+    EXPECT_THAT(track.times, ::testing::ElementsAre(0.0f, 2.0f, 2.0f));
+    EXPECT_EQ(track.keys[1].position.x, 2.0f);
+    EXPECT_EQ(track.keys[2].position.x, 3.0f);
+    EXPECT_THAT(members[0].clips->clipNames, ::testing::ElementsAre("Idle", "Walk"));
+    EXPECT_THAT(output, ::testing::HasSubstr("\"Cart\""));
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2);
+}
+
+TEST(AnimationScript, RejectsScriptsThatAreNotScripts)
+{
+    for (const char* text : {"{\"Orlo\": ", "[1, 2]", "42", "\"text\"", "{\"Orlo\": 5}",
+                             "{\"Orlo\": {\"ObjectAnimation\": [[0, [0, 0], [0, 0, 0]]]}}",
+                             "{\"Orlo\": {\"ObjectAnimation\": [[\"0\", [0, 0, 0], [0, 0, 0]]]}}",
+                             "{\"Orlo\": {\"RiggedAnimation\": [[0, 7]]}}"}) {
+        EXPECT_ANY_THROW(parse(text)) << text;
+    }
+    for (const char* text : {"null", "{}", "[]"}) {
+        EXPECT_TRUE(parse(text).empty()) << text;
+    }
+}
+
+TEST(AnimationScript, RoutesTracksAndHandsClipsToTheWholeSubtree)
+{
+    SceneObject root("root", glm::mat4(1.0f), nullptr);
+    auto* orlo = new SceneObject("Orlo_Body.001", glm::mat4(1.0f), &root);
+    auto* armature = new ArmatureObject("Armature", glm::mat4(1.0f), orlo);
+    auto* bone = armature->createChild("Head", glm::mat4(1.0f), armature);
+    new SceneObject("CameraRig", glm::mat4(1.0f), &root);
+
+    const auto members = parse(R"({
+        "Orlo": {"ObjectAnimation": [[0, [1,0,0], [0,0,0]]], "RiggedAnimation": [[24, "Walk"]]},
+        "CameraRig": {"ObjectAnimation": [[0, [0,5,0], [0,0,0], 30]]},
+        "Nowhere": {"ObjectAnimation": [[0, [9,9,9], [0,0,0]]]}
+    })");
+    AnimationTrack character, camera;
+    applyAnimationScript(members, &root, character, camera);
+
+    ASSERT_EQ(character.keys.size(), 1u);
+    EXPECT_EQ(character.keys[0].position.x, 1.0f);
+    ASSERT_EQ(camera.keys.size(), 1u);
+    EXPECT_EQ(camera.keys[0].scale, 30.0f);
+    EXPECT_TRUE(orlo->_animation);
+    const auto* head = dynamic_cast<ArmatureObject*>(bone);
+    EXPECT_THAT(head->_clipStartTimes, ::testing::ElementsAre(1.0f));
+    EXPECT_THAT(head->_clipNames, ::testing::ElementsAre("Walk"));
+    EXPECT_THAT(armature->_clipNames, ::testing::ElementsAre("Walk"));
+}
+
+TEST(AnimationScript, EmptyMemberNameMatchesTheRootAndOrloWinsOverCamera)
+{
+    SceneObject root("root", glm::mat4(1.0f), nullptr);
+    new SceneObject("OrloCamera", glm::mat4(1.0f), &root);
+    const auto members = parse(R"({"": {"ObjectAnimation": [[0, [0,1,0], [0,0,0]]]},
+                                   "OrloCamera": {"ObjectAnimation": [[0, [0,2,0], [0,0,0]]]}})");
+    AnimationTrack character, camera;
+    applyAnimationScript(members, &root, character, camera);
+    EXPECT_TRUE(root._animation);
+    EXPECT_EQ(character.keys.at(0).position.y, 2.0f);
+    EXPECT_TRUE(camera.keys.empty());
+}
+
+TEST(AnimationScript, SettingsDefaultsAndBadTickRate)
+{
+    const auto path = std::filesystem::temp_directory_path() / "quillmoor_animation_settings.ini";
+    std::ofstream(path) << "[Animation]\nspeed = 2\ntimeOffset = 100.5\nticksPerSecond = 0\n";
+    testing::internal::CaptureStdout();
+    const AnimationSettings settings = readAnimationSettings(path.string());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(settings.speed, 2.0f);
+    EXPECT_EQ(settings.timeOffset, 100.5f);
+    EXPECT_EQ(settings.ticksPerSecond, 24.0f);
+    EXPECT_EQ(settings.animationPath, "animation.json");
+    EXPECT_THAT(output, ::testing::HasSubstr("ticksPerSecond"));
+    std::filesystem::remove(path);
+
+    const AnimationSettings defaults = readAnimationSettings("/nonexistent/settings.ini");
+    EXPECT_EQ(defaults.speed, 1.0f);
+    EXPECT_EQ(defaults.ticksPerSecond, 24.0f);
+}
+
+} // namespace
