@@ -1,0 +1,371 @@
+#include "scene/scenefileloader.h"
+
+#include "engine/check.h"
+#include "engine/shader.h"
+#include "scene/armatureobject.h"
+#include "scene/colormaterial.h"
+#include "scene/scenetexture.h"
+#include "scene/texturematerial.h"
+
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr unsigned int triangulateOnly = 8; // aiProcess_Triangulate, no other post-processing
+constexpr std::size_t longestName = 1023;   // what an aiString holds
+constexpr float largestFloat = std::numeric_limits<float>::max();
+const glm::vec3 upWithoutNormals{0.0f, 1.0f, 0.0f};
+
+std::string nameOf(const aiString& name)
+{
+    return name.C_Str();
+}
+
+// assimp keeps rows together; glm keeps columns together. Element (r, c) stays (r, c).
+glm::mat4 toGlm(const aiMatrix4x4& m)
+{
+    glm::mat4 result(1.0f);
+    for (unsigned int row = 0; row < 4; ++row) {
+        for (unsigned int column = 0; column < 4; ++column) {
+            result[static_cast<int>(column)][static_cast<int>(row)] = m[row][column];
+        }
+    }
+    return result;
+}
+
+glm::vec3 toGlm(const aiVector3D& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+// assimp stores w first; the system stores x, y, z, w.
+glm::quat toGlm(const aiQuaternion& q)
+{
+    glm::quat result;
+    result.x = q.x;
+    result.y = q.y;
+    result.z = q.z;
+    result.w = q.w;
+    return result;
+}
+
+void growBounds(GeometryData& geometry, const glm::vec3& p)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < geometry.boundsMin[i]) {
+            geometry.boundsMin[i] = p[i];
+        }
+        if (p[i] > geometry.boundsMax[i]) {
+            geometry.boundsMax[i] = p[i];
+        }
+    }
+}
+
+// Scaling is not animated; a key passes when each component rounds to 1 in ninths.
+bool isUnitScale(const aiVector3D& scale)
+{
+    return std::round(scale.x * 9.0f) == 9.0f && std::round(scale.y * 9.0f) == 9.0f &&
+           std::round(scale.z * 9.0f) == 9.0f;
+}
+
+// Sampling searches the times, so they must not run backwards (and NaN is in no order).
+bool isAscending(const std::vector<float>& times)
+{
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (std::isnan(times[i]) || (i > 0 && times[i] < times[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string sceneFileBaseName(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = path.rfind('.');
+    const std::size_t end = (dot != std::string::npos && dot >= start) ? dot : path.size();
+    return path.substr(start, std::min(end - start, longestName));
+}
+
+SceneFileLoader::SceneFileLoader(std::string path, SceneObject* root) : _path(std::move(path))
+{
+    QM_CHECK(root != nullptr, "SceneFileLoader: root cannot be null");
+    _scene = _importer.ReadFile(_path, triangulateOnly);
+    if (_scene == nullptr || _scene->mRootNode == nullptr) {
+        std::cout << "Scene " << _path << " was null." << std::endl;
+        return;
+    }
+    importNode(*_scene->mRootNode, sceneFileBaseName(_path), root);
+    for (unsigned int i = 0; i < _scene->mNumAnimations; ++i) {
+        importAnimation(*_scene->mAnimations[i]);
+    }
+}
+
+void SceneFileLoader::importNode(const aiNode& node, const std::string& name, SceneObject* parent)
+{
+    SceneObject* child = nullptr;
+    if (name == "Armature") {
+        // The armature's own transform is taken out of everything that follows it in
+        // the file; the armature itself stands at the identity.
+        _armatureInverse = glm::inverse(toGlm(node.mTransformation));
+        _armature = new ArmatureObject(name, glm::mat4(1.0f), parent); // owned by parent
+        child = _armature;
+    } else {
+        child = parent->createChild(name, toGlm(node.mTransformation), parent);
+        if (_armature != nullptr) {
+            child->setArmatureCorrection(_armatureInverse);
+        }
+    }
+
+    if (node.mNumMeshes > 1) {
+        std::cout << "Error: More than one mesh in node!" << std::endl;
+    } else if (node.mNumMeshes == 1) {
+        const unsigned int meshIndex = node.mMeshes[0];
+        if (meshIndex < _scene->mNumMeshes && _scene->mMeshes[meshIndex] != nullptr) {
+            importMesh(*_scene->mMeshes[meshIndex], child);
+        } else {
+            std::cout << "Error: Node " << name << " in " << _path << " refers to mesh " << meshIndex
+                      << ", which the file does not hold; the node gets no mesh." << std::endl;
+        }
+    }
+
+    for (unsigned int i = 0; i < node.mNumChildren; ++i) {
+        importNode(*node.mChildren[i], nameOf(node.mChildren[i]->mName), child);
+    }
+}
+
+void SceneFileLoader::importMesh(const aiMesh& mesh, SceneObject* child)
+{
+    const unsigned int vertexCount = mesh.mVertices != nullptr ? mesh.mNumVertices : 0;
+    const bool hasNormals = mesh.HasNormals();
+    const bool hasUvs = mesh.HasTextureCoords(0);
+    if (!hasNormals && vertexCount > 0) {
+        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path
+                  << " has no normals; every vertex gets the normal (0, 1, 0)." << std::endl;
+    }
+
+    GeometryData geometry;
+    geometry.positions.reserve(vertexCount);
+    geometry.normals.reserve(vertexCount);
+    geometry.uvs.reserve(vertexCount);
+    geometry.indices.reserve(vertexCount);
+    // Both bounds start beyond every position, so a mesh lying wholly at negative x
+    // still gets a negative boundsMax.x.
+    geometry.boundsMin = glm::vec3(largestFloat);
+    geometry.boundsMax = glm::vec3(-largestFloat);
+    for (unsigned int i = 0; i < vertexCount; ++i) {
+        const glm::vec3 position = toGlm(mesh.mVertices[i]);
+        geometry.positions.push_back(position);
+        geometry.normals.push_back(hasNormals ? toGlm(mesh.mNormals[i]) : upWithoutNormals);
+        geometry.uvs.push_back(hasUvs ? glm::vec2(mesh.mTextureCoords[0][i].x, mesh.mTextureCoords[0][i].y)
+                                      : glm::vec2(0.0f));
+        growBounds(geometry, position);
+    }
+
+    // Triangulation leaves points and lines as they are; taking them would shift every
+    // later triangle of the merged scene mesh, so only whole triangles are kept.
+    unsigned int leftOut = 0;
+    for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        const bool inside = face.mNumIndices == 3 && std::all_of(face.mIndices, face.mIndices + 3, [&](unsigned int i) {
+                                return i < vertexCount;
+                            });
+        if (!inside) {
+            ++leftOut;
+            continue;
+        }
+        geometry.indices.insert(geometry.indices.end(), face.mIndices, face.mIndices + 3);
+    }
+    if (leftOut > 0) {
+        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
+                  << " faces that are no triangles of its own vertices; they are left out." << std::endl;
+    }
+
+    child->setMesh(std::move(geometry), buildMaterial(mesh));
+    if (mesh.mNumBones > 0) {
+        importBones(mesh, child);
+    }
+}
+
+std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh) const
+{
+    // A mesh pointing past the file's materials is shaded as one whose material states
+    // nothing: opaque red, no specular.
+    const aiMaterial noProperties;
+    const bool known = mesh.mMaterialIndex < _scene->mNumMaterials && _scene->mMaterials[mesh.mMaterialIndex];
+    if (!known) {
+        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " refers to material "
+                  << mesh.mMaterialIndex << ", which the file does not hold; it is shaded red." << std::endl;
+    }
+    const aiMaterial* material = known ? _scene->mMaterials[mesh.mMaterialIndex] : &noProperties;
+
+    const unsigned int textureCount = aiGetMaterialTextureCount(material, aiTextureType_DIFFUSE);
+    aiColor4D specular(0.0f, 0.0f, 0.0f, 0.0f);
+    aiGetMaterialColor(material, AI_MATKEY_COLOR_SPECULAR, &specular);
+    const glm::vec3 coefficients(0.2f, 0.9f, 2.0f * specular.r);
+
+    std::shared_ptr<Material> result;
+    if (textureCount == 0) {
+        aiColor4D diffuse(1.0f, 0.0f, 0.0f, 1.0f);
+        aiGetMaterialColor(material, AI_MATKEY_COLOR_DIFFUSE, &diffuse);
+        result = std::make_shared<ColorMaterial>(getShader("phongPhong"), coefficients, 1.0f,
+                                                 glm::vec4(diffuse.r, diffuse.g, diffuse.b, diffuse.a));
+    } else {
+        // Only one diffuse texture is drawn; the first one still gives the mesh its look.
+        if (textureCount > 1) {
+            std::cout << "ERROR: Multiple Textures on one object not supported." << std::endl;
+        }
+        aiString texturePath;
+        aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+        result = std::make_shared<TextureMaterial>(getShader("phongPhong"), coefficients, 0.0f,
+                                                   loadSceneTexture(nameOf(texturePath)));
+    }
+
+    aiString name;
+    aiGetMaterialString(material, AI_MATKEY_NAME, &name);
+    if (nameOf(name).find("NOSHADOW") != std::string::npos) {
+        result->_shadow = false;
+    }
+    return result;
+}
+
+void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
+{
+    const unsigned int vertexCount = mesh.mVertices != nullptr ? mesh.mNumVertices : 0;
+    std::vector<BoneWeights> weights(vertexCount);
+    bool anyBone = false;
+    for (unsigned int b = 0; b < mesh.mNumBones; ++b) {
+        const aiBone& bone = *mesh.mBones[b];
+        const std::string boneName = nameOf(bone.mName);
+        ArmatureObject* object = boneObject(boneName, "Bone " + boneName);
+        if (object == nullptr) {
+            continue;
+        }
+        const auto found = std::find(boneNames.begin(), boneNames.end(), boneName);
+        const auto index = static_cast<std::size_t>(found - boneNames.begin());
+        // A vertex holds the weights of seven bones, so the scene can number no more.
+        if (index >= BoneWeights::MaximumBones) {
+            std::cout << "Error: Bone " << boneName << " in " << _path << " would be bone number " << index + 1
+                      << ", but vertices hold weights for " << BoneWeights::MaximumBones
+                      << " bones only; it is skipped." << std::endl;
+            continue;
+        }
+        if (found == boneNames.end()) {
+            boneNames.push_back(boneName);
+        }
+        object->_boneIndex = static_cast<std::int32_t>(index);
+        object->_isBone = true;
+        object->_offsetMatrix = toGlm(bone.mOffsetMatrix);
+
+        unsigned int outside = 0;
+        for (unsigned int w = 0; w < bone.mNumWeights; ++w) {
+            const aiVertexWeight& weight = bone.mWeights[w];
+            if (weight.mVertexId < vertexCount) {
+                weights[weight.mVertexId].weights[index] = weight.mWeight;
+            } else {
+                ++outside;
+            }
+        }
+        if (outside > 0) {
+            std::cout << "Error: Bone " << boneName << " in " << _path << " weighs " << outside
+                      << " vertices that its mesh does not have; those weights are skipped." << std::endl;
+        }
+        anyBone = true;
+    }
+    // Without a single usable bone every weight would be zero and the skinned mesh would
+    // collapse; it stays a rigid mesh instead.
+    if (anyBone) {
+        child->boneWeights = std::move(weights);
+        child->skinned = true;
+    }
+}
+
+ArmatureObject* SceneFileLoader::boneObject(const std::string& boneName, const std::string& item) const
+{
+    if (_armature == nullptr) {
+        std::cout << "Error: " << item << " in " << _path
+                  << " has no Armature node before it in its file; it is skipped." << std::endl;
+        return nullptr;
+    }
+    auto* object = dynamic_cast<ArmatureObject*>(SceneObject::findByName(_armature, boneName));
+    if (object == nullptr) {
+        std::cout << "Error: " << item << " in " << _path << " matches nothing below the Armature; it is skipped."
+                  << std::endl;
+    }
+    return object;
+}
+
+void SceneFileLoader::importAnimation(const aiAnimation& animation)
+{
+    const std::string name = nameOf(animation.mName);
+    const double ticksPerSecond = animation.mTicksPerSecond;
+    // assimp reports 0 when a file states no rate; guessing one would play the clip at a
+    // speed nobody chose, so the clip is left out and says so.
+    if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) {
+        std::cout << "Error: Animation " << name << " in " << _path
+                  << " states no ticks per second; it is skipped." << std::endl;
+        return;
+    }
+    for (unsigned int c = 0; c < animation.mNumChannels; ++c) {
+        importChannel(*animation.mChannels[c], name, ticksPerSecond);
+    }
+}
+
+void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string& animationName,
+                                    double ticksPerSecond)
+{
+    const std::string nodeName = nameOf(channel.mNodeName);
+    const std::string item = "Channel " + nodeName + " of animation " + animationName;
+    // Keys are read in pairs; unpaired lists would leave keys without a partner.
+    if (channel.mNumPositionKeys != channel.mNumRotationKeys) {
+        std::cout << "Error: Invalid animaion keys." << std::endl;
+        std::cout << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys
+                  << " position and " << channel.mNumRotationKeys << " rotation keys; it is skipped." << std::endl;
+        return;
+    }
+    ArmatureObject* target = boneObject(nodeName, item);
+    if (target == nullptr) {
+        return;
+    }
+
+    AnimationTrack track;
+    track.times.reserve(channel.mNumPositionKeys);
+    track.keys.reserve(channel.mNumPositionKeys);
+    for (unsigned int j = 0; j < channel.mNumPositionKeys; ++j) {
+        const aiVectorKey& position = channel.mPositionKeys[j];
+        const aiQuatKey& rotation = channel.mRotationKeys[j];
+        if (position.mTime != rotation.mTime) {
+            std::cout << "Error: Position and rotation timings do not match." << std::endl;
+        }
+        track.times.push_back(static_cast<float>(position.mTime * (1.0 / ticksPerSecond)));
+        Keyframe key;
+        key.position = toGlm(position.mValue);
+        key.rotation = toGlm(rotation.mValue);
+        key.angles = eulerAngles(key.rotation);
+        key.scale = 1.0f;
+        track.keys.push_back(key);
+    }
+    for (unsigned int s = 0; s < channel.mNumScalingKeys; ++s) {
+        if (!isUnitScale(channel.mScalingKeys[s].mValue)) {
+            std::cout << "Error: Scaling in animation not supported" << std::endl;
+        }
+    }
+    if (!isAscending(track.times)) {
+        std::cout << "Error: " << item << " in " << _path << " has key times out of order; it is skipped."
+                  << std::endl;
+        return;
+    }
+    target->_animations[animationName] = std::move(track);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <assimp/Importer.hpp>
+#include <glm/mat4x4.hpp>
+
+#include <memory>
+#include <string>
+
+struct aiAnimation;
+struct aiMaterial;
+struct aiMesh;
+struct aiNode;
+struct aiNodeAnim;
+struct aiScene;
+class ArmatureObject;
+class Material;
+class SceneObject;
+
+// The name a model file gives its top object: the path without folders and without the
+// last extension, at most 1023 characters. Both "/" and "\\" separate folders.
+std::string sceneFileBaseName(const std::string& path);
+
+// Imports one model file below `root` while it is constructed; the file's data goes with
+// the loader, so everything the scene keeps is copied out first. Needs a current GL
+// context (textures are created as it goes).
+//
+// Problems with the file's content are reported one line each on standard output and
+// skip only the item concerned; nothing the file holds leaves undefined data behind.
+class SceneFileLoader {
+public:
+    SceneFileLoader(std::string path, SceneObject* root);
+    SceneFileLoader(const SceneFileLoader&) = delete;
+    SceneFileLoader& operator=(const SceneFileLoader&) = delete;
+
+private:
+    void importNode(const aiNode& node, const std::string& name, SceneObject* parent);
+    void importMesh(const aiMesh& mesh, SceneObject* child);
+    std::shared_ptr<Material> buildMaterial(const aiMesh& mesh) const;
+    void importBones(const aiMesh& mesh, SceneObject* child);
+    ArmatureObject* boneObject(const std::string& boneName, const std::string& item) const;
+    void importAnimation(const aiAnimation& animation);
+    void importChannel(const aiNodeAnim& channel, const std::string& animationName, double ticksPerSecond);
+
+    std::string _path;
+    const aiScene* _scene = nullptr;
+    Assimp::Importer _importer;
+    ArmatureObject* _armature = nullptr;
+    glm::mat4 _armatureInverse{0.0f};
+};
