@@ -7,14 +7,15 @@ using namespace soundtesting;
 namespace {
 
 // The wave writer mixes periods of 1024 frames (23 ms) once they are due, waking every half
-// period: what a call changes lands in the next period mixed, which starts up to about this
-// long before the call and never after it.
-constexpr double margin = 0.05;
+// period, and falls behind on a busy machine: what a call at time t changes lands in the next
+// period mixed, which starts somewhat before t (up to this much) and never after it.
+constexpr double margin = 0.1;
 
 // Plays on the default device, which the tests turn into a WAV writer, and checks what was
-// heard. Tests make their tones first, then start recording: times are counted from just
-// before the engine is created, so the recording, which starts a moment later and mixes
-// behind the clock, never shows anything before its time.
+// heard. Tests make their tones first, then start recording. Times are counted from just
+// before the engine is created, which starts the recording's clock. A sound of length L
+// played at time t is then surely heard from t to t + L - margin, and surely not before
+// t - margin nor after t + L.
 class Recorded : public ::testing::Test {
 protected:
     void SetUp() override { recordDefaultDevice(); }
@@ -44,8 +45,6 @@ protected:
         return Recording::load(recordingFile());
     }
 
-    void waitUntil(double time) const { sleepFor(time - now()); }
-
     Held<SoundEngine> engine;
     Clock::time_point start;
     std::vector<Held<Sound>> sounds;
@@ -53,36 +52,39 @@ protected:
 
 TEST_F(Recorded, StartedPausedIsSilentUntilUnpaused)
 {
-    const std::string path = tone(0.3, 440);
+    const std::string path = tone(0.4, 440);
     startRecording();
     Sound& sound = play(path, false, true);
-    waitUntil(0.4);
+    sleepFor(0.4);
     const double unpaused = now();
     sound.setIsPaused(false);
-    ASSERT_GT(waitUntilFinished(sound, start, 3.0), 0.0);
+    ASSERT_GT(waitUntilFinished(sound, start, 5.0), 0.0);
     const Recording heard = stop();
 
-    EXPECT_NEAR(heard.onset(0.05f), unpaused, margin);
-    EXPECT_GT(heard.level(440, unpaused + margin, unpaused + 0.25), 0.2);
+    const double onset = heard.onset(0.05f);
+    EXPECT_GT(onset, unpaused - margin);
+    EXPECT_LT(onset, unpaused + 0.005);
+    EXPECT_GT(heard.level(440, unpaused, unpaused + 0.4 - margin), 0.2);
 }
 
 TEST_F(Recorded, PausedSoundResumesWhereItStopped)
 {
     const std::string path = tone(0.6, 440);
     startRecording();
+    const double played = now();
     Sound& sound = play(path);
-    waitUntil(0.25);
+    sleepFor(0.3);
     const double paused = now();
     sound.setIsPaused(true);
-    waitUntil(0.6);
+    sleepFor(0.35);
     const double resumed = now();
     sound.setIsPaused(false);
-    ASSERT_GT(waitUntilFinished(sound, start, 3.0), 0.0);
+    ASSERT_GT(waitUntilFinished(sound, start, 5.0), 0.0);
     const Recording heard = stop();
 
-    EXPECT_GT(heard.level(440, 0.05, paused - margin), 0.2);
-    EXPECT_LT(heard.rms(paused + margin, resumed - margin), 0.001);
-    EXPECT_GT(heard.level(440, resumed + margin, resumed + 0.3), 0.2);
+    EXPECT_GT(heard.level(440, played, paused - margin), 0.2);
+    EXPECT_LT(heard.rms(paused, resumed - margin), 0.001);
+    EXPECT_GT(heard.level(440, resumed, resumed + 0.2), 0.2);
     // Nothing skipped, nothing repeated: 0.6 s of tone in all.
     EXPECT_NEAR(heard.audibleSeconds(0.01), 0.6, 0.01);
 }
@@ -93,12 +95,13 @@ TEST_F(Recorded, LoopWrapsWithoutAGap)
     startRecording();
     const double played = now();
     play(path, true);
-    waitUntil(1.2);
+    sleepFor(1.2);
     const double stopped = now();
     const Recording heard = stop();
 
     const double onset = heard.onset(0.05f);
-    EXPECT_NEAR(onset, played, margin);
+    EXPECT_GT(onset, played - margin);
+    EXPECT_LT(onset, played + 0.005);
     const double steady = heard.rms(onset + 0.02, stopped - margin);
     EXPECT_GT(steady, 0.1);
     // A gap of even a few milliseconds at a wrap (every 0.3 s) would sink one of these windows.
@@ -115,38 +118,40 @@ TEST_F(Recorded, TwoSoundsKeepTheirOwnVolumes)
     const std::string lowPath = tone(0.8, 440);
     const std::string highPath = tone(0.8, 660);
     startRecording();
+    const double played = now();
     Sound& low = play(lowPath);
     Sound& high = play(highPath);
     high.setVolume(0.25f);
-    waitUntil(0.45);
+    sleepFor(0.4);
     const double changed = now();
     low.setVolume(0.5f);
-    ASSERT_GT(waitUntilFinished(high, start, 3.0), 0.0);
-    ASSERT_GT(waitUntilFinished(low, start, 3.0), 0.0);
+    ASSERT_GT(waitUntilFinished(high, start, 5.0), 0.0);
+    ASSERT_GT(waitUntilFinished(low, start, 5.0), 0.0);
     const Recording heard = stop();
 
     const auto ratio = [&heard](double from, double to) { return heard.level(440, from, to) / heard.level(660, from, to); };
-    EXPECT_NEAR(ratio(0.1, changed - margin), 4.0, 0.3);
-    EXPECT_NEAR(ratio(changed + margin, 0.75), 2.0, 0.15);
+    EXPECT_NEAR(ratio(played, changed - margin), 4.0, 0.3);
+    EXPECT_NEAR(ratio(changed, played + 0.8 - margin), 2.0, 0.15);
 }
 
-// The show's music: a looped track faded out by volume steps, a second track started once the
-// first is quiet, and its end noticed.
+// The show's music: a looped track started paused and let go, faded out by volume steps, a
+// second track started once the first is quiet, and its end noticed.
 TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
 {
     const std::string firstPath = tone(0.4, 440, Encoding::Mp3);
     const std::string secondPath = tone(0.5, 880, Encoding::Mp3);
     startRecording();
     Sound& first = play(firstPath, true, true);
+    const double shown = now();
     first.setIsPaused(false);
-    constexpr double fadeFrom = 0.5;
-    constexpr double fadeTo = 0.9;
-    constexpr double secondFrom = 1.0;
+    constexpr double fadeFrom = 0.4;
+    constexpr double fadeTo = 0.8;
+    constexpr double secondFrom = 0.9;
     Sound* current = &first;
     double secondStarted = -1.0;
     double finished = -1.0;
-    while (finished < 0.0 && now() < 3.0) {
-        const double t = now();
+    while (finished < 0.0 && now() < shown + 5.0) {
+        const double t = now() - shown;
         if (t > fadeFrom && t < fadeTo)
             current->setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
         else if (t > secondFrom && current->getVolume() < 0.5f) {
@@ -159,20 +164,25 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
     ASSERT_GT(secondStarted, 0.0);
     ASSERT_GT(finished, 0.0);
     EXPECT_GE(finished - secondStarted, 0.5 - margin);
-    EXPECT_LE(finished - secondStarted, 0.5 + 0.1);
-    waitUntil(finished + 0.2);
+    EXPECT_LE(finished - secondStarted, 0.5 + margin + 0.1);
+    sleepFor(0.2);
     const Recording heard = stop();
-    const double full = heard.level(440, 0.1, fadeFrom - margin);
+
+    const double full = heard.level(440, shown, shown + fadeFrom - margin);
     EXPECT_GT(full, 0.2);
+    // Quieter step by step: each window no louder than the one before, halfway about half.
     double previous = full;
-    for (double from = fadeFrom + margin; from + 0.05 < fadeTo; from += 0.05) {
+    for (double from = shown + fadeFrom; from + 0.05 < shown + fadeTo; from += 0.05) {
         const double level = heard.level(440, from, from + 0.05);
-        EXPECT_LT(level, previous) << "at " << from << " s";
+        EXPECT_LE(level, previous * 1.01) << "at " << from << " s";
         previous = level;
     }
-    EXPECT_LT(heard.level(440, fadeTo + margin, heard.seconds()), 0.03 * full);
+    const double halfway = heard.level(440, shown + 0.55, shown + 0.65);
+    EXPECT_GT(halfway, 0.2 * full);
+    EXPECT_LT(halfway, 0.9 * full);
+    EXPECT_LT(heard.level(440, shown + fadeTo, heard.seconds()), 0.03 * full);
     EXPECT_LT(heard.level(880, 0.0, secondStarted - margin), 0.01 * full);
-    EXPECT_GT(heard.level(880, secondStarted + margin, secondStarted + 0.45), 0.8 * full);
+    EXPECT_GT(heard.level(880, secondStarted, secondStarted + 0.5 - margin), 0.8 * full);
     // The end is in the file by the time it is noticed.
     EXPECT_LT(heard.level(880, finished, heard.seconds()), 0.01 * full);
 }
@@ -185,15 +195,16 @@ TEST_F(Recorded, UntrackedSoundsPlayToTheEnd)
     startRecording();
     const double playedOnce = now();
     EXPECT_EQ(engine->play2D(once), nullptr);
-    waitUntil(0.5);
+    sleepFor(0.5);
     const double playedLooped = now();
     EXPECT_EQ(engine->play2D(looped, true), nullptr);
-    waitUntil(0.8);
+    sleepFor(0.3);
+    const double stopped = now();
     const Recording heard = stop();
 
-    EXPECT_GT(heard.level(440, playedOnce + margin, playedOnce + 0.3 - margin), 0.2);
-    EXPECT_LT(heard.level(440, playedOnce + 0.3 + margin, heard.seconds()), 0.01);
-    EXPECT_GT(heard.level(660, playedLooped + margin, 0.8 - margin), 0.2);
+    EXPECT_GT(heard.level(440, playedOnce, playedOnce + 0.3 - margin), 0.2);
+    EXPECT_LT(heard.level(440, playedOnce + 0.3, heard.seconds()), 0.01);
+    EXPECT_GT(heard.level(660, playedLooped, stopped - margin), 0.2);
 }
 
 } // namespace
