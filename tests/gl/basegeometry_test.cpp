@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct FormatCase {
     AttributeFormat format;
     GLint stride;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.format.size << " x 0x" << std::hex << c.format.type << std::dec << " at " << c.format.relativeOffset
+        << ", divisor " << c.format.divisor;
+}
 
 class AttributeSetUp : public GLTest, public ::testing::WithParamInterface<FormatCase> {};
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct CommandCase {
     std::vector<std::uint32_t> commands;         // the indirect buffer, word by word
     std::optional<std::uint32_t> parameter = {}; // the draw count buffer, when there is one
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IndirectCommands : public GLTest, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -101,6 +107,11 @@ struct RowCase {
     GeometryType geometry;
     DrawCallType drawCall;
 };
+
+void PrintTo(const RowCase& c, std::ostream* os)
+{
+    *os << "key " << static_cast<std::uint32_t>(c.drawCall) + static_cast<std::uint32_t>(c.geometry);
+}
 
 std::string rowName(const ::testing::TestParamInfo<RowCase>& param)
 {

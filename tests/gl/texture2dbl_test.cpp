@@ -8,7 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Test names show the format by its number.
+static void PrintTo(TextureFormat format, std::ostream* os)
+{
+    *os << "format " << static_cast<std::uint32_t>(format);
+}
 
 namespace {
 
@@ -29,6 +36,16 @@ struct LevelCase {
     std::uint32_t height;
     GLint levels;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height;
+}
+
+void printParams(const TextureParams& params, std::ostream* os)
+{
+    *os << "filter " << static_cast<std::uint32_t>(params.filter) << ", wrap " << static_cast<std::uint32_t>(params.wrap);
+}
 
 class TextureLevels : public GLTest, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -119,6 +136,11 @@ struct ParamsCase {
     GLint wrap;
 };
 
+void PrintTo(const ParamsCase& c, std::ostream* os)
+{
+    printParams(c.params, os);
+}
+
 class TextureParameters : public GLTest, public ::testing::WithParamInterface<ParamsCase> {};
 
 TEST_P(TextureParameters, FilterAndWrapAreSetFromTheParams)
@@ -171,6 +193,12 @@ struct SampleCase {
     float lod;
     float expected; // red channel
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os)
+{
+    printParams(c.params, os);
+    *os << ", u " << c.u << ", lod " << c.lod;
+}
 
 class BindlessSampling : public GLTest, public ::testing::WithParamInterface<SampleCase> {};
 
