@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -136,10 +137,11 @@ class ShaderTest : public GLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        _base = (_folder.path() / "program").string();
-        _folder.write("program.vert", vertexSource);
-        _folder.write("program.frag", fragmentSource);
+        GLTest::SetUp(); // first: it ends the process when there is no GL context
+        _scratch.emplace();
+        _base = (folder().path() / "program").string();
+        folder().write("program.vert", vertexSource);
+        folder().write("program.frag", fragmentSource);
     }
 
     void TearDown() override
@@ -148,7 +150,9 @@ protected:
         GLTest::TearDown();
     }
 
-    ScratchFolder _folder;
+    const ScratchFolder& folder() const { return *_scratch; }
+
+    std::optional<ScratchFolder> _scratch;
     std::string _base;
 };
 
@@ -169,8 +173,8 @@ TEST_F(ShaderTest, LinksTheStageFilesOfTheBasePath)
 
 TEST_F(ShaderTest, ComputeProgramReadsOnlyItsComputeFileAndRuns)
 {
-    const std::string base = (_folder.path() / "compute").string();
-    _folder.write("compute.comp", computeSource);
+    const std::string base = (folder().path() / "compute").string();
+    folder().write("compute.comp", computeSource);
     const Shader shader(base, {GL_COMPUTE_SHADER});
 
     GLuint result = 0;
@@ -247,7 +251,7 @@ TEST_F(ShaderTest, ReloadReadsTheFilesAgainAndKeepsTheCurrentProgramCurrent)
 {
     Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
     glUseProgram(shader._program);
-    _folder.write("program.frag", editedFragmentSource);
+    folder().write("program.frag", editedFragmentSource);
 
     shader.reload();
     EXPECT_EQ(currentProgram(), shader._program);
@@ -269,7 +273,7 @@ TEST_F(ShaderTest, ReloadHandlerRebuildsOnlyWhenF5IsReleased)
     Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
     const KeyHandler handler = shader.makeReloadHandler();
     glUseProgram(shader._program);
-    _folder.write("program.frag", editedFragmentSource);
+    folder().write("program.frag", editedFragmentSource);
 
     handler({KeyAction::Pressed, GLFW_KEY_F5});
     handler({KeyAction::Repeated, GLFW_KEY_F5});
@@ -283,13 +287,13 @@ TEST_F(ShaderTest, ReloadHandlerRebuildsOnlyWhenF5IsReleased)
 
 TEST_F(ShaderTest, CacheBuildsOneProgramPerNameFromTheAssetFolder)
 {
-    const WorkingDirectory inFolder(_folder.path());
-    _folder.write("assets/shader/cached.vert", vertexSource);
-    _folder.write("assets/shader/cached.frag", fragmentSource);
+    const WorkingDirectory inFolder(folder().path());
+    folder().write("assets/shader/cached.vert", vertexSource);
+    folder().write("assets/shader/cached.frag", fragmentSource);
 
     const std::shared_ptr<Shader> first = getShader("cached");
     EXPECT_EQ(first->_stagePaths.at(GL_FRAGMENT_SHADER), "./assets/shader/cached.frag");
-    fs::remove_all(_folder.path() / "assets");
+    fs::remove_all(folder().path() / "assets");
     const std::shared_ptr<Shader> second = getShader("cached");
     EXPECT_EQ(first, second) << "the second request reads no file";
     EXPECT_TRUE(glIsProgram(second->_program));
