@@ -6,8 +6,8 @@ namespace {
 
 constexpr ALCint loopbackRate = 44100;
 constexpr ALCint loopbackChannels = 2;
-// Frames mixed per loopback call; the backlog of one worker pass fits in a few of them.
-constexpr std::int64_t loopbackChunk = 1024;
+// The most a late worker pass mixes at once: 23 ms, about two passes.
+constexpr std::int64_t loopbackBacklog = 1024;
 
 template <typename Function>
 Function deviceFunction(ALCdevice* device, const char* name)
@@ -74,7 +74,7 @@ AudioDevice::AudioDevice(ALCdevice* device, ALCcontext* context, ThreadContext t
     : _device(device), _context(context), _threadContext(threadContext), _renderSamples(renderSamples)
 {
     if (isLoopback())
-        _discarded.resize(static_cast<std::size_t>(loopbackChunk * loopbackChannels));
+        _discarded.resize(static_cast<std::size_t>(loopbackBacklog * loopbackChannels));
 }
 
 AudioDevice::~AudioDevice()
@@ -102,9 +102,11 @@ void AudioDevice::renderDue()
         return;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - _start;
     const auto due = static_cast<std::int64_t>(elapsed.count() * loopbackRate);
-    while (_renderedFrames < due) {
-        const std::int64_t frames = std::min(due - _renderedFrames, loopbackChunk);
-        _renderSamples(_device, _discarded.data(), static_cast<ALCsizei>(frames));
-        _renderedFrames += frames;
+    // After a stall the missed time is skipped, not mixed in a rush: sounds then end late by
+    // the stall, as on a device that missed its deadline, rather than early.
+    _renderedFrames = std::max(_renderedFrames, due - loopbackBacklog);
+    if (_renderedFrames < due) {
+        _renderSamples(_device, _discarded.data(), static_cast<ALCsizei>(due - _renderedFrames));
+        _renderedFrames = due;
     }
 }

@@ -30,7 +30,7 @@ public:
     void release() const;
 
     bool isLoopback() const { return _renderSamples != nullptr; }
-    // Loopback only (a no-op otherwise): mixes the frames that are due by the wall clock.
+    // Loopback only (a no-op otherwise): mixes the frames due by the wall clock.
     void renderDue();
 
 private:

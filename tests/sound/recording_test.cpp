@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace soundtesting;
 
 namespace {
@@ -118,20 +121,30 @@ TEST_F(Recorded, TwoSoundsKeepTheirOwnVolumes)
     const std::string lowPath = tone(0.8, 440);
     const std::string highPath = tone(0.8, 660);
     startRecording();
-    const double played = now();
-    Sound& low = play(lowPath);
-    Sound& high = play(highPath);
+    Sound& high = play(highPath, false, true);
     high.setVolume(0.25f);
+    Sound& low = play(lowPath);
+    high.setIsPaused(false);
     sleepFor(0.4);
-    const double changed = now();
     low.setVolume(0.5f);
     ASSERT_GT(waitUntilFinished(high, start, 5.0), 0.0);
     ASSERT_GT(waitUntilFinished(low, start, 5.0), 0.0);
     const Recording heard = stop();
 
-    const auto ratio = [&heard](double from, double to) { return heard.level(440, from, to) / heard.level(660, from, to); };
-    EXPECT_NEAR(ratio(played, changed - margin), 4.0, 0.3);
-    EXPECT_NEAR(ratio(changed, played + 0.8 - margin), 2.0, 0.15);
+    // Found in the recording itself, so a mixer running late cannot blur it: the loudness
+    // ratio of the two tones is 4 until the change and 2 after it, with one window between.
+    constexpr double window = 0.05;
+    const double onset = heard.onset(0.05f);
+    std::vector<double> ratios;
+    for (double from = onset + 0.02; from + window < onset + 0.8 - 0.02; from += window)
+        ratios.push_back(heard.level(440, from, from + window) / heard.level(660, from, from + window));
+    const auto changed = std::ranges::find_if(ratios, [](double ratio) { return ratio < 3.7; });
+    ASSERT_GE(changed - ratios.begin(), 2);
+    ASSERT_GE(ratios.end() - changed, 3);
+    for (auto ratio = ratios.begin(); ratio != changed; ++ratio)
+        EXPECT_NEAR(*ratio, 4.0, 0.3);
+    for (auto ratio = changed + 1; ratio != ratios.end(); ++ratio)
+        EXPECT_NEAR(*ratio, 2.0, 0.15);
 }
 
 // The show's music: a looped track started paused and let go, faded out by volume steps, a
@@ -152,8 +165,9 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
     double finished = -1.0;
     while (finished < 0.0 && now() < shown + 5.0) {
         const double t = now() - shown;
-        if (t > fadeFrom && t < fadeTo)
-            current->setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
+        // Faded to the end even if a stalled frame jumps past it, or nothing would go on.
+        if (t > fadeFrom && current == &first && first.getVolume() > 0.0f)
+            first.setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
         else if (t > secondFrom && current->getVolume() < 0.5f) {
             secondStarted = now();
             current = &play(secondPath);
