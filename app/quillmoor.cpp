@@ -1,22 +1,344 @@
 #include "app/quillmoor.h"
 
-#include <GL/glew.h>
+#include "app/animationscript.h"
+#include "app/scenerecords.h"
+#include "app/showtimeline.h"
+#include "engine/assetroot.h"
+#include "engine/console.h"
+#include "scene/loadscene.h"
+#include "sound/sound.h"
+#include "sound/soundengine.h"
 
-Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples)
-    : Application(WindowParams{width, height, fullscreen, "Quillmoor", 4, 6, samples})
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <stdexcept>
+
+namespace {
+
+constexpr int KeyC = GLFW_KEY_C;
+constexpr int KeyN = GLFW_KEY_N;
+constexpr int KeyP = GLFW_KEY_P;
+constexpr int KeyT = GLFW_KEY_T;
+constexpr int KeyX = GLFW_KEY_X;
+constexpr int KeyF1 = GLFW_KEY_F1;
+constexpr int KeyF2 = GLFW_KEY_F2;
+
+constexpr float RadiansToNegativeDegrees = -57.29578f;
+const std::string FirstTrack = "music/Creepy-doll-music.mp3";
+const std::string SecondTrack = "music/12 Still Alive.mp3";
+
+// An empty list still gets a buffer of one zero record, so every binding of the
+// scene program stays valid.
+template <typename Record>
+std::unique_ptr<Buffer> storageBuffer(const std::vector<Record>& records, GLbitfield flags)
+{
+    static const Record zero{};
+    const std::span<const Record> data = records.empty() ? std::span<const Record>(&zero, 1) : std::span(records);
+    return std::make_unique<Buffer>(data.data(), data.size_bytes(), flags);
+}
+
+template <typename Record>
+void upload(Buffer& buffer, const std::vector<Record>& records)
+{
+    if (!records.empty()) {
+        buffer.update(records.data(), records.size() * sizeof(Record));
+    }
+}
+
+std::unique_ptr<SceneObject> importScene()
+{
+    try {
+        return loadScene(assetRoot + "objects");
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::cout << "Error: Could not read the scene folder: " << error.what() << std::endl;
+        return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
+    }
+}
+
+} // namespace
+
+Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound)
+    : Application(WindowParams{width, height, fullscreen, "Quillmoor", 4, 6, samples}),
+      camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f},
+                                                   0.1f, 100.0f, 60.0f)),
+      _soundDevice(sound)
 {
 }
 
-Quillmoor::~Quillmoor() = default;
+Quillmoor::~Quillmoor()
+{
+    if (music != nullptr) {
+        music->drop();
+    }
+    if (engine != nullptr) {
+        engine->drop();
+    }
+}
 
 void Quillmoor::init()
 {
+    window().addKeyHandler([this](const KeyInput& input) { handleKey(input); });
+    window().addKeyHandler([this](const KeyInput& input) { handleReloadKey(input); });
+    camera->registerInput(window());
+    sceneRoot = importScene();
+
+    program = getShader("phongPhong");
+    window().addKeyHandler(program->makeReloadHandler());
+    glUseProgram(program->_program);
+
+    createBuffers();
+    setLight();
     glClearColor(0.23f, 0.3f, 0.4f, 1.0f);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+
+    particles = std::make_unique<ParticleSystem>();
+    startMusic();
+    console::clear();
+    loadAnimationScript();
+    setCursorMode();
+    time = timeOffset;
+    if (music != nullptr) {
+        music->setIsPaused(false);
+    }
 }
 
-void Quillmoor::update(float) {}
+void Quillmoor::createBuffers()
+{
+    SceneRecords records = gatherSceneRecords(*sceneRoot);
+    objectRecords = std::move(records.objects);
+    boneMatrices = std::move(records.boneMatrices);
+
+    // Draw k of the one merged mesh is the k-th mesh node, like record k of the buffers.
+    if (!records.geometry.empty()) {
+        StaticMesh mesh(DrawCallInfo::fromGeometryData(records.geometry), records.geometry);
+        meshes.push_back(std::move(mesh));
+    }
+
+    objectBuffer = storageBuffer(objectRecords, GL_DYNAMIC_STORAGE_BIT);
+    boneBuffer = storageBuffer(boneMatrices, GL_DYNAMIC_STORAGE_BIT);
+    weightBuffer = storageBuffer(records.weights, 0);
+    weightOffsetBuffer = storageBuffer(records.weightOffsets, 0);
+    materialBuffer = storageBuffer(records.materials, 0);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, objectBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, boneBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, weightBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, weightOffsetBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materialBuffer->_id);
+}
+
+void Quillmoor::setLight()
+{
+    const GLint color = program->getUniformLocation("dirL.color");
+    if (color != -1) {
+        glProgramUniform3f(program->_program, color, 1.0f, 1.0f, 1.0f);
+    }
+    const GLint direction = program->getUniformLocation("dirL.direction");
+    if (direction != -1) {
+        glProgramUniform3f(program->_program, direction, 0.4319342f, -0.8638684f, -0.25916055f);
+    }
+}
+
+void Quillmoor::startMusic()
+{
+    engine = createSoundEngine(_soundDevice);
+    if (engine == nullptr) {
+        std::cout << "Could not startup irrklang Sound Engine" << std::endl;
+        return;
+    }
+    music = engine->play2D(assetRoot + FirstTrack, true, true, true);
+}
+
+void Quillmoor::setCursorMode()
+{
+    if (GLFWwindow* handle = window().handle()) {
+        glfwSetInputMode(handle, GLFW_CURSOR, cameraAnimated ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
+    }
+}
+
+void Quillmoor::closeWindow()
+{
+    if (GLFWwindow* handle = window().handle()) {
+        glfwSetWindowShouldClose(handle, GLFW_TRUE);
+    }
+}
+
+void Quillmoor::loadAnimationScript()
+{
+    const AnimationSettings settings = readAnimationSettings(assetRoot + "settings.ini");
+    const std::string path = assetRoot + settings.animationPath;
+    std::vector<ScriptMember> members;
+    try {
+        std::ifstream file(path);
+        if (!file) {
+            throw std::runtime_error("the file cannot be opened");
+        }
+        members = parseAnimationScript(file, settings.ticksPerSecond);
+    } catch (const std::exception& error) {
+        std::cout << "Error: Could not load the animation script " << path << ": " << error.what() << std::endl;
+        // A running show keeps what the last good load set; the first load still takes
+        // the settings, so the show starts at its offset and speed without the script.
+        if (!_scriptLoaded) {
+            applySettings(settings);
+        }
+        return;
+    }
+    applySettings(settings);
+    applyAnimationScript(members, sceneRoot.get(), characterTrack, cameraTrack);
+    _scriptLoaded = true;
+}
+
+void Quillmoor::applySettings(const AnimationSettings& settings)
+{
+    speed = settings.speed;
+    timeOffset = settings.timeOffset;
+    ticksPerSecond = settings.ticksPerSecond;
+}
+
+void Quillmoor::update(float dt)
+{
+    camera->update(window(), dt);
+    if (paused && !stepOnce) {
+        return;
+    }
+    stepOnce = false;
+    const float frameTime = timeline::limitedFrameTime(dt);
+    time = frameTime * speed + time;
+    updateMusic();
+    poseScene();
+    followTracks(frameTime);
+}
+
+void Quillmoor::updateMusic()
+{
+    if (const auto volume = timeline::fadeVolume(time)) {
+        if (music != nullptr) {
+            music->setVolume(*volume);
+        }
+    } else if (time > timeline::FinaleStart && music != nullptr && music->getVolume() < 0.5f) {
+        // The faded first track has nothing left to say: let it go rather than loop unheard.
+        Sound* faded = music;
+        music = engine->play2D(assetRoot + SecondTrack, false, false, true);
+        faded->setIsPaused(true);
+        faded->drop();
+    } else if (music != nullptr && music->isFinished()) {
+        closeWindow();
+    }
+}
+
+void Quillmoor::poseScene()
+{
+    sceneRoot->traverse([this](SceneObject* object) { object->updateAnimation(time); });
+    collectFrameRecords(*sceneRoot, time, objectRecords, boneMatrices);
+    glUseProgram(program->_program);
+    upload(*objectBuffer, objectRecords);
+    upload(*boneBuffer, boneMatrices);
+}
+
+Keyframe Quillmoor::characterPose() const
+{
+    if (const auto pose = characterTrack.sample(time, false)) {
+        return *pose;
+    }
+    Keyframe rest;
+    rest.rotation = glm::quat(0.0f, 0.0f, 0.0f, 0.0f);
+    return rest;
+}
+
+void Quillmoor::followTracks(float frameTime)
+{
+    if (const auto key = cameraTrack.sample(time, true); key && cameraAnimated) {
+        camera->applyKeyframe(*key, true);
+    }
+    particles->update(frameTime, time, characterPose());
+}
 
 void Quillmoor::render(float)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program->_program);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, objectBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, boneBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, weightBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, weightOffsetBuffer->_id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materialBuffer->_id);
+
+    const glm::mat4 viewProjection = camera->_projection * camera->_view;
+    program->setUniform("viewProjMatrix", viewProjection);
+    program->setUniform("camera_world", camera->_position);
+    const Keyframe feet = characterTrack.sample(time, false).value_or(Keyframe{glm::vec3(0.0f), glm::vec3(0.0f), 0.0f,
+                                                                               glm::quat(0.0f, 0.0f, 0.0f, 0.0f)});
+    program->setUniform("feetPosition", feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f)));
+
+    if (!meshes.empty()) {
+        if (const auto& commands = meshes.front().indirectBuffer()) {
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, commands->_id);
+        }
+        meshes.front().draw();
+    }
+    glUseProgram(0);
+    particles->draw(viewProjection);
+}
+
+void Quillmoor::restart()
+{
+    time = timeOffset;
+    particles->_count = 0;
+    paused = false;
+    if (music != nullptr) {
+        music->setPlayPosition(0);
+        music->setIsPaused(false);
+    }
+}
+
+void Quillmoor::handleKey(const KeyInput& input)
+{
+    if (input.action != KeyAction::Released) {
+        return;
+    }
+    switch (input.key) {
+    case KeyC:
+        cameraAnimated = !cameraAnimated;
+        setCursorMode();
+        break;
+    case KeyN:
+        stepOnce = true;
+        break;
+    case KeyP:
+        paused = !paused;
+        if (music != nullptr) {
+            music->setIsPaused(paused);
+        }
+        break;
+    case KeyT:
+        std::cout << "Time: " << time << ", Ticks: " << ticksPerSecond * time << std::endl;
+        break;
+    case KeyX:
+        std::cout << ",[" << std::endl
+                  << "0," << std::endl
+                  << "[ " << camera->_position.x << ", " << camera->_position.y << ", " << camera->_position.z << " ],"
+                  << std::endl
+                  << "[ " << camera->_pitch * RadiansToNegativeDegrees << ", " << camera->_yaw * RadiansToNegativeDegrees
+                  << ", 0 ]," << std::endl
+                  << camera->_viewSize << std::endl
+                  << "]" << std::endl;
+        break;
+    case KeyF1:
+        restart();
+        break;
+    default:
+        break;
+    }
+}
+
+void Quillmoor::handleReloadKey(const KeyInput& input)
+{
+    if (input.action == KeyAction::Released && input.key == KeyF2) {
+        loadAnimationScript();
+    }
 }

@@ -46,6 +46,8 @@ public:
 
     Buffer& vertexBuffer(std::size_t i);
     GLuint vao() const { return _vao; }
+    // The indirect commands, for shaders that read a draw's own command (its base vertex).
+    const std::optional<Buffer>& indirectBuffer() const { return _indirectBuffer; }
 
     // Binds the vertex array (it stays bound) and issues the draw call.
     void draw();

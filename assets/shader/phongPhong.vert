@@ -1,0 +1,116 @@
+#version 460 core
+
+// The whole scene in one multi-draw: draw k reads record k of the object, material
+// and weight-offset buffers.
+
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
+
+struct ObjectRecord {
+    mat4 modelMatrix;
+    mat4 normalMatrix;
+    float twist;
+    float flagPhase;
+    uint reserved0;
+    uint reserved1;
+};
+
+layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
+layout(std430, binding = 1) readonly buffer Bones { mat4 bones[]; };
+layout(std430, binding = 2) readonly buffer Weights { float weights[]; };
+layout(std430, binding = 3) readonly buffer WeightOffsets { uint weightOffsets[]; };
+
+// The scene's own indirect draw commands. gl_BaseVertex would say where this draw's vertices
+// start, but not every driver can build a pipeline that reads it (the software one cannot),
+// so the base vertex comes from the draw's command instead.
+struct DrawCommand {
+    uint count;
+    uint instanceCount;
+    uint firstIndex;
+    int baseVertex;
+    uint baseInstance;
+};
+layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
+
+uniform mat4 viewProjMatrix;
+
+out VertexOut {
+    vec3 worldPosition;
+    vec3 worldNormal;
+    vec2 uv;
+    flat int drawId;
+} vs;
+
+const uint NotSkinned = 0xFFFFFFFFu;
+const int BonesPerVertex = 7;
+
+// Turns the object about its own vertical axis, more the higher the vertex, so that
+// twisting pieces wring rather than spin.
+void twist(float amount, inout vec3 p, inout vec3 n)
+{
+    float angle = amount * max(p.y, 0.0) * 0.35;
+    float c = cos(angle);
+    float s = sin(angle);
+    mat2 turn = mat2(c, -s, s, c);
+    p.xz = turn * p.xz;
+    n.xz = turn * n.xz;
+}
+
+// Waves cloth that hangs from a pole at local x = 0: still at the pole, freest at the far edge.
+void wave(float phase, inout vec3 p, inout vec3 n)
+{
+    float reach = max(p.x, 0.0);
+    float amplitude = 0.12 * reach;
+    float k = 2.2;
+    float arg = k * p.x - phase * 2.0 + p.y * 0.6;
+    p.z += amplitude * sin(arg);
+    float slope = 0.12 * sin(arg) + amplitude * k * cos(arg);
+    n = normalize(vec3(-slope, 0.0, 1.0) * sign(n.z + 1e-4));
+}
+
+mat4 skinMatrix(uint firstWeight, out float total)
+{
+    uint record = firstWeight + uint(gl_VertexID - commands[gl_DrawID].baseVertex);
+    mat4 m = mat4(0.0);
+    total = 0.0;
+    int boneCount = min(BonesPerVertex, bones.length());
+    for (int k = 0; k < boneCount; ++k) {
+        float w = weights[record * uint(BonesPerVertex) + uint(k)];
+        m += w * bones[k];
+        total += w;
+    }
+    return m;
+}
+
+void main()
+{
+    ObjectRecord object = objects[gl_DrawID];
+    vec3 p = position;
+    vec3 n = normal;
+    if (object.twist != 0.0) {
+        twist(object.twist, p, n);
+    }
+    if (object.flagPhase >= 0.0) {
+        wave(object.flagPhase, p, n);
+    }
+
+    mat4 model = object.modelMatrix;
+    mat3 normalMatrix = mat3(object.normalMatrix);
+    uint firstWeight = weightOffsets[gl_DrawID];
+    if (firstWeight != NotSkinned) {
+        float total;
+        mat4 skin = skinMatrix(firstWeight, total);
+        if (total > 0.0) {
+            model = skin;
+            normalMatrix = transpose(inverse(mat3(skin)));
+        }
+    }
+
+    vec4 world = model * vec4(p, 1.0);
+    vs.worldPosition = world.xyz;
+    vs.worldNormal = normalize(normalMatrix * n);
+    vs.uv = uv;
+    vs.drawId = gl_DrawID;
+    gl_Position = viewProjMatrix * world;
+}
