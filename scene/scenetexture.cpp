@@ -92,18 +92,18 @@ std::shared_ptr<Texture2DBL> upload(const DecodedImage& image)
 
 } // namespace
 
-bool staysInTextureFolder(const std::string& pathInModelFile)
+std::optional<std::string> normalTexturePath(const std::string& pathInModelFile)
 {
     const std::filesystem::path normal = std::filesystem::path(pathInModelFile).lexically_normal();
     if (normal.has_root_path()) {
-        return false;
+        return std::nullopt;
     }
     for (const std::filesystem::path& part : normal) {
         if (part == "..") {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return normal.generic_string();
 }
 
 std::shared_ptr<Texture2DBL> placeholderTexture()
@@ -125,12 +125,13 @@ std::shared_ptr<Texture2DBL> placeholderTexture()
 
 std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile)
 {
-    if (!staysInTextureFolder(pathInModelFile)) {
+    const std::optional<std::string> inFolder = normalTexturePath(pathInModelFile);
+    if (!inFolder) {
         std::cout << "ERROR: Texture path " << pathInModelFile << " leaves " << textureFolder
                   << "; it is refused and a placeholder is used." << std::endl;
         return placeholderTexture();
     }
-    const std::string path = textureFolder + pathInModelFile;
+    const std::string path = textureFolder + *inFolder;
     const DecodedImage image = decodeRgba(path);
     const bool usable = image.pixels && (image.channels == 1 || image.channels == 4) && fitsTexture(image);
     if (!usable) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class Texture2DBL;
@@ -17,6 +18,8 @@ std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile
 // An 8 × 8 magenta and black checker: clearly wrong on purpose.
 std::shared_ptr<Texture2DBL> placeholderTexture();
 
-// False for paths that would leave the texture folder: rooted paths, and paths whose
-// ".." steps climb above it once normalised. Model files are content, not trusted code.
-bool staysInTextureFolder(const std::string& pathInModelFile);
+// The normalised form of a texture path from a model file, or nothing when the path would
+// leave the texture folder: rooted paths, and paths whose ".." steps climb above it. Model
+// files are content, not trusted code. The normalised form is the one opened, so no
+// ".." is left for the file system to resolve through a linked folder.
+std::optional<std::string> normalTexturePath(const std::string& pathInModelFile);

@@ -103,6 +103,40 @@ def materials():
         name = mtl.split()[1]
         write(f"material/{case}.obj", obj_with(f"{case}.mtl_", [("Thing", name)]))
         write(f"material/{case}.mtl_", mtl)
+    # OBJ keeps one diffuse map per material; X files list several.
+    write("material/layered.x", """xof 0303txt 0032
+Frame Scene {
+ Frame Thing {
+  Mesh m {
+   3;
+   0.0;0.0;0.0;,
+   1.0;0.0;0.0;,
+   0.0;1.0;0.0;;
+   1;
+   3;0,1,2;;
+   MeshNormals {
+    1;
+    0.0;0.0;1.0;;
+    1;
+    3;0,0,0;;
+   }
+   MeshMaterialList {
+    1;
+    1;
+    0;;
+    Material Layered {
+     1.0;1.0;1.0;1.0;;
+     1.0;
+     0.0;0.0;0.0;;
+     0.0;0.0;0.0;;
+     TextureFilename { "rgba.png"; }
+     TextureFilename { "grey.png"; }
+    }
+   }
+  }
+ }
+}
+""")
 
 
 # ---- glTF ------------------------------------------------------------------------------

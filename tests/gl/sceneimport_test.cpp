@@ -1,0 +1,126 @@
+#include "sceneimporttesting.h"
+
+#include "engine/shader.h"
+#include "scene/colormaterial.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(SceneImportTest, FolderScanSkipsUnderscoreEntriesAndReportsUnreadableOnes)
+{
+    const Import scene = importFolder("scan");
+
+    EXPECT_EQ(scene.root->_name, "root");
+    EXPECT_EQ(scene.root->_localTransform, glm::mat4(1.0f));
+    // Sorted by name: Bush before Tree; Rock.obj_ and Tree.mtl_ are skipped, the folder
+    // "nested" is handed to the importer like a file and not entered.
+    EXPECT_THAT(childNames(*scene.root), ElementsAre("Bush", "Tree"));
+    EXPECT_THAT(scene.lines, ElementsAre("Scene " + dataPath("scan") + "/broken.gltf was null.",
+                                         "Scene " + dataPath("scan") + "/nested was null."));
+    EXPECT_THAT(childNames(*scene.root->_children[1]), ElementsAre("Trunk"));
+    EXPECT_TRUE(named(scene.root.get(), "Trunk")->_hasMesh);
+    EXPECT_EQ(named(scene.root.get(), "Stone"), nullptr);
+    EXPECT_EQ(named(scene.root.get(), "Deep"), nullptr);
+}
+
+TEST_F(SceneImportTest, FolderThatCannotBeListedRaises)
+{
+    EXPECT_THROW(loadScene(dataPath("no such folder")), std::filesystem::filesystem_error);
+}
+
+TEST_F(SceneImportTest, NodeWithTwoMeshesGetsNoneButItsChildrenAreImported)
+{
+    const Import scene = importFile("nodes/twomeshes.gltf");
+
+    EXPECT_THAT(childNames(*scene.root), ElementsAre("twomeshes"));
+    EXPECT_THAT(scene.lines, ElementsAre("Error: More than one mesh in node!"));
+    const SceneObject* twin = named(scene.root.get(), "Twin");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_FALSE(twin->_hasMesh);
+    EXPECT_EQ(twin->_material, nullptr);
+    EXPECT_THAT(childNames(*twin), ElementsAre("Inner"));
+    EXPECT_TRUE(twin->_children[0]->_hasMesh);
+}
+
+TEST_F(SceneImportTest, ArmatureCorrectsOnlyWhatFollowsIt)
+{
+    const Import scene = importFile("nodes/armature.gltf");
+    ASSERT_THAT(scene.lines, IsEmpty());
+    SceneObject* root = scene.root.get();
+    const glm::mat4 armature = glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 2.0f}), glm::vec3(2.0f));
+    const glm::mat4 correction = glm::inverse(armature);
+
+    EXPECT_THAT(childNames(*root->_children[0]), ElementsAre("Before", "Armature", "After"));
+    // Before the armature: the file's transform, no correction.
+    EXPECT_FALSE(named(root, "Before")->_armatureCorrection.has_value());
+    expectMatrixNear(named(root, "Before")->_localTransform, glm::translate(glm::mat4(1.0f), {1.0f, 0.0f, 0.0f}));
+    // The armature itself: an ArmatureObject at the identity, not at its file transform.
+    const ArmatureObject* node = armatureNamed(root, "Armature");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->_localTransform, glm::mat4(1.0f));
+    // After it: the armature's transform taken out on the left.
+    expectMatrixNear(named(root, "After")->_localTransform,
+                     correction * glm::translate(glm::mat4(1.0f), {3.0f, 0.0f, 0.0f}));
+    // Below it: ArmatureObjects; only "Body" keeps the correction, and no local changes.
+    const ArmatureObject* bone = armatureNamed(root, "Bone");
+    const ArmatureObject* body = armatureNamed(root, "Body");
+    ASSERT_NE(bone, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(bone->_correction.has_value());
+    expectMatrixNear(bone->_localTransform, glm::translate(glm::mat4(1.0f), {0.0f, 1.0f, 0.0f}));
+    ASSERT_TRUE(body->_correction.has_value());
+    expectMatrixNear(*body->_correction, correction);
+    expectMatrixNear(body->_localTransform, glm::translate(glm::mat4(1.0f), {0.0f, 0.5f, 0.0f}));
+}
+
+TEST_F(SceneImportTest, MeshKeepsVerticesTextureCoordinatesTrianglesAndBounds)
+{
+    const Import scene = importFile("geometry/quad.obj");
+    ASSERT_THAT(scene.lines, IsEmpty());
+    const SceneObject* quad = named(scene.root.get(), "Quad");
+    ASSERT_NE(quad, nullptr);
+    const GeometryData& geometry = quad->_geometry;
+
+    EXPECT_THAT(geometry.positions, ElementsAre(glm::vec3(-3, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(-1, 2, 0),
+                                                glm::vec3(-3, 2, -1)));
+    EXPECT_THAT(geometry.normals, ::testing::Each(glm::vec3(0, 0, 1)));
+    EXPECT_THAT(geometry.uvs, ElementsAre(glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)));
+    EXPECT_THAT(geometry.indices, ElementsAre(0u, 1u, 2u, 0u, 2u, 3u));
+    EXPECT_TRUE(geometry.attrib3.empty() && geometry.attrib4.empty() && geometry.attrib5.empty());
+    EXPECT_EQ(geometry.boundsMin, glm::vec3(-3, 0, -1));
+    EXPECT_EQ(geometry.boundsMax, glm::vec3(-1, 2, 0)); // every x negative, so is the largest
+    EXPECT_FALSE(quad->skinned);
+}
+
+TEST_F(SceneImportTest, MeshWithoutNormalsTextureCoordinatesOrColoursGetsDefaults)
+{
+    const Import scene = importFile("geometry/bare.xgl");
+    const SceneObject* mesh = nullptr;
+    scene.root->traverse([&](SceneObject* object) {
+        if (object->_hasMesh) {
+            mesh = object;
+        }
+    });
+    ASSERT_NE(mesh, nullptr);
+
+    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh  in " + dataPath("geometry/bare.xgl") +
+                                         " has no normals; every vertex gets the normal (0, 1, 0)."));
+    EXPECT_THAT(mesh->_geometry.normals, ElementsAre(glm::vec3(0, 1, 0), glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)));
+    EXPECT_THAT(mesh->_geometry.uvs, ::testing::Each(glm::vec2(0, 0)));
+    // A material that states no colour at all: opaque red, no specular.
+    const auto material = std::dynamic_pointer_cast<ColorMaterial>(mesh->_material);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->_diffuseColor, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(material->_materialCoefficients, glm::vec3(0.2f, 0.9f, 0.0f));
+    EXPECT_EQ(material->_specularAlpha, 1.0f);
+    EXPECT_EQ(material->_shader, getShader("phongPhong"));
+}
+
+} // namespace
