@@ -24,7 +24,7 @@ SoundEngine* createSoundEngine(DeviceChoice choice)
 }
 
 SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device)
-    : _device(std::move(device)), _worker([this](std::stop_token stop) { stream(stop); })
+    : _device(std::move(device)), _worker([this](std::stop_token stop) { refillUntilStopped(stop); })
 {
 }
 
@@ -78,7 +78,7 @@ void SoundEngine::forget(Sound& sound)
     std::erase(_sounds, &sound);
 }
 
-void SoundEngine::stream(std::stop_token stop)
+void SoundEngine::refillUntilStopped(std::stop_token stop)
 {
     auto lock = lockContext();
     while (!stop.stop_requested()) {
@@ -92,6 +92,7 @@ void SoundEngine::stream(std::stop_token stop)
                 sound->drop();
             lock.lock();
         }
+        // Woken early only to stop.
         _wake.wait_for(lock, stop, refillInterval, [] { return false; });
     }
     _device->release();

@@ -44,7 +44,7 @@ private:
     // Every OpenAL call on this engine's context is made while holding this.
     std::unique_lock<std::mutex> lockContext();
     void forget(Sound& sound);
-    void stream(std::stop_token stop);
+    void refillUntilStopped(std::stop_token stop);
     std::vector<Sound*> takeFinishedUntracked();
 
     std::unique_ptr<AudioDevice> _device;

@@ -147,34 +147,15 @@ TEST_F(Recorded, TwoSoundsKeepTheirOwnVolumes)
         EXPECT_NEAR(*ratio, 2.0, 0.15);
 }
 
-// The show's music: a looped track started paused and let go, faded out by volume steps, a
-// second track started once the first is quiet, and its end noticed.
+// With a sound device, the show's music is heard as it should be.
 TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
 {
     const std::string firstPath = tone(0.4, 440, Encoding::Mp3);
     const std::string secondPath = tone(0.5, 880, Encoding::Mp3);
     startRecording();
-    Sound& first = play(firstPath, true, true);
-    const double shown = now();
-    first.setIsPaused(false);
-    constexpr double fadeFrom = 0.4;
-    constexpr double fadeTo = 0.8;
-    constexpr double secondFrom = 0.9;
-    Sound* current = &first;
-    double secondStarted = -1.0;
-    double finished = -1.0;
-    while (finished < 0.0 && now() < shown + 5.0) {
-        const double t = now() - shown;
-        // Faded to the end even if a stalled frame jumps past it, or nothing would go on.
-        if (t > fadeFrom && current == &first && first.getVolume() > 0.0f)
-            first.setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
-        else if (t > secondFrom && current->getVolume() < 0.5f) {
-            secondStarted = now();
-            current = &play(secondPath);
-        } else if (current->isFinished())
-            finished = now();
-        sleepFor(0.01);
-    }
+    const auto [shown, secondStarted, finished] = TwoTrackShow::play(*engine, firstPath, secondPath, start, sounds);
+    constexpr double fadeFrom = TwoTrackShow::fadeFrom;
+    constexpr double fadeTo = TwoTrackShow::fadeTo;
     ASSERT_GT(secondStarted, 0.0);
     ASSERT_GT(finished, 0.0);
     EXPECT_GE(finished - secondStarted, 0.5 - margin);
@@ -191,7 +172,8 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
         EXPECT_LE(level, previous * 1.01) << "at " << from << " s";
         previous = level;
     }
-    const double halfway = heard.level(440, shown + 0.55, shown + 0.65);
+    const double middle = shown + (fadeFrom + fadeTo) / 2;
+    const double halfway = heard.level(440, middle - 0.05, middle + 0.05);
     EXPECT_GT(halfway, 0.2 * full);
     EXPECT_LT(halfway, 0.9 * full);
     EXPECT_LT(heard.level(440, shown + fadeTo, heard.seconds()), 0.03 * full);

@@ -150,4 +150,18 @@ TEST_F(SoundTiming, VolumeIsTheOneLastSetWithinZeroToOne)
     EXPECT_EQ(sound->getVolume(), 0.0f);
 }
 
+// Without a sound device the show still ends when its second track has played.
+TEST_F(SoundTiming, TwoTrackShowEnds)
+{
+    const std::string first = tone(0.4, 440, Encoding::Mp3);
+    const std::string second = tone(0.5, 880, Encoding::Mp3);
+    std::vector<Held<Sound>> sounds;
+    const auto show = TwoTrackShow::play(*engine, first, second, Clock::now(), sounds);
+    ASSERT_GT(show.secondStarted, show.shown + TwoTrackShow::secondFrom);
+    ASSERT_GT(show.finished, 0.0);
+    EXPECT_GE(show.finished - show.secondStarted, 0.5 - early);
+    EXPECT_LE(show.finished - show.secondStarted, 0.5 + late);
+    EXPECT_FALSE(sounds.front()->isFinished());
+}
+
 } // namespace

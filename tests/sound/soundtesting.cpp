@@ -140,6 +140,29 @@ void sleepFor(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+TwoTrackShow TwoTrackShow::play(SoundEngine& engine, const std::string& first, const std::string& second,
+                                Clock::time_point start, std::vector<Held<Sound>>& sounds)
+{
+    TwoTrackShow show;
+    Sound& firstTrack = *sounds.emplace_back(engine.play2D(first, true, true, true));
+    show.shown = secondsSince(start);
+    firstTrack.setIsPaused(false);
+    Sound* current = &firstTrack;
+    while (show.finished < 0.0 && secondsSince(start) < show.shown + 5.0) {
+        const double t = secondsSince(start) - show.shown;
+        // Faded to the end even if a stalled frame jumps past it, or nothing would go on.
+        if (t > fadeFrom && current == &firstTrack && firstTrack.getVolume() > 0.0f)
+            firstTrack.setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
+        else if (t > secondFrom && current->getVolume() < 0.5f) {
+            show.secondStarted = secondsSince(start);
+            current = sounds.emplace_back(engine.play2D(second, false, false, true)).get();
+        } else if (current->isFinished())
+            show.finished = secondsSince(start);
+        sleepFor(0.01);
+    }
+    return show;
+}
+
 Recording Recording::load(const std::filesystem::path& path)
 {
     SF_INFO info{};

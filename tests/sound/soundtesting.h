@@ -15,6 +15,14 @@ namespace soundtesting {
 
 using Clock = std::chrono::steady_clock;
 
+// Drops the reference when the test leaves its scope.
+template <typename T>
+struct Dropper {
+    void operator()(T* object) const { object->drop(); }
+};
+template <typename T>
+using Held = std::unique_ptr<T, Dropper<T>>;
+
 // Must run before the process's first OpenAL call (OpenAL Soft reads its settings once):
 // the default device becomes the wave writer, recording into `recordingFile()`.
 void recordDefaultDevice();
@@ -37,6 +45,24 @@ double secondsSince(Clock::time_point start);
 double waitUntilFinished(const Sound& sound, Clock::time_point start, double timeout);
 void sleepFor(double seconds);
 
+// The show's music in miniature, played the way the show drives it, one frame every 10 ms:
+// a looped track started paused and then let go, faded out by volume steps from `fadeFrom`
+// to `fadeTo`, a second track started after `secondFrom` once the first is quiet, until the
+// second finishes. The sounds are left in `sounds`.
+struct TwoTrackShow {
+    static constexpr double fadeFrom = 0.4;
+    static constexpr double fadeTo = 0.8;
+    static constexpr double secondFrom = 0.9;
+
+    // Seconds since `start`; negative for what did not happen within 5 s.
+    double shown = -1.0;
+    double secondStarted = -1.0;
+    double finished = -1.0;
+
+    static TwoTrackShow play(SoundEngine& engine, const std::string& first, const std::string& second,
+                             Clock::time_point start, std::vector<Held<Sound>>& sounds);
+};
+
 // A recorded file, its first channel as floats in -1..1.
 struct Recording {
     int rate = 0;
@@ -53,13 +79,5 @@ struct Recording {
     // The first time the signal's magnitude exceeds `threshold`; negative when it never does.
     double onset(float threshold) const;
 };
-
-// Drops the reference when the test leaves its scope.
-template <typename T>
-struct Dropper {
-    void operator()(T* object) const { object->drop(); }
-};
-template <typename T>
-using Held = std::unique_ptr<T, Dropper<T>>;
 
 } // namespace soundtesting
