@@ -24,11 +24,13 @@
 // process-wide and never cleared by the import, so each test starts with it empty and
 // gets the previous contents back afterwards.
 class SceneImportTest : public GLTest {
-protected:
+public:
     struct Import {
         std::unique_ptr<SceneObject> root;
         std::vector<std::string> lines; // what the import printed, line by line
     };
+
+protected:
 
     static std::filesystem::path stage()
     {
@@ -139,3 +141,10 @@ private:
     std::filesystem::path _previousDirectory;
     std::vector<std::string> _previousBoneNames;
 };
+
+// Names parameterized cases after their model file, without its extension.
+template <typename Case>
+std::string fileStem(const ::testing::TestParamInfo<Case>& parameter)
+{
+    return parameter.param.file.substr(0, parameter.param.file.find('.'));
+}
