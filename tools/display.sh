@@ -23,6 +23,13 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "No display: running under Xvfb on $DISPLAY."
 fi
 
+# Zink chosen through GALLIUM_DRIVER runs under the plain software loader, which never
+# puts its frames into the window (screenshots come out black); the loader override
+# makes it present through its own Vulkan window path instead.
+if [ -n "${LIBGL_ALWAYS_SOFTWARE:-}" ] && [ "${GALLIUM_DRIVER:-}" = zink ]; then
+  export MESA_LOADER_DRIVER_OVERRIDE=zink
+fi
+
 gl_ready() {
   local info
   info=$(glxinfo 2>/dev/null) || return 1
@@ -30,7 +37,7 @@ gl_ready() {
 }
 
 if ! gl_ready; then
-  export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink
+  export LIBGL_ALWAYS_SOFTWARE=1 MESA_LOADER_DRIVER_OVERRIDE=zink
   if gl_ready; then
     echo "No GL 4.6 driver with bindless textures: using the software driver (zink over lavapipe)."
   else
