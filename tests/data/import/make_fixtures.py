@@ -280,8 +280,8 @@ def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=
 
 
 def skins():
-    skinned("skin/pair/SkinA.gltf", "SkinA", ["Hip", "Spine"], [[1.0, 0.0], [0.5, 0.5], [0.25, 0.75]])
-    skinned("skin/pair/SkinB.gltf", "SkinB", ["Spine", "Head"], [[0.0, 1.0], [0.5, 0.5], [0.125, 0.875]])
+    skinned("skin/pair/SkinA.gltf", "MeshA", ["Hip", "Spine"], [[1.0, 0.0], [0.5, 0.5], [0.25, 0.75]])
+    skinned("skin/pair/SkinB.gltf", "MeshB", ["Spine", "Head"], [[0.0, 1.0], [0.5, 0.5], [0.125, 0.875]])
     skinned("skin/noarmature.gltf", "Loose", ["Lonely"], [[1.0], [1.0], [1.0]], with_armature=False)
     skinned("skin/stray.gltf", "Partial", ["Kept"], [[0.5, 0.5], [0.5, 0.5], [0.5, 0.5]], stray="Stray")
 
@@ -294,14 +294,14 @@ def animations():
     g = Gltf()
     ghost = g.node("Ghost", root=True)
     arm = g.node("Armature", root=True)
-    names = ["Arm", "Leg", "Foot", "Hand"]
+    names = ["Elbow", "Leg", "Foot", "Hand"]
     bones = {name: g.node(name) for name in names}
     g.children(arm, list(bones.values()))
     quarter = quat_y(math.pi / 2)
     still = [0.0, 0.0, 0.0, 1.0]
     g.animation("Wave", [
-        (bones["Arm"], "translation", [0.0, 0.5, 1.25], [0, 0, 0, 1, 2, 3, 4, 5, 6], 3),
-        (bones["Arm"], "rotation", [0.0, 0.5, 1.25], still + quarter + still, 4),
+        (bones["Elbow"], "translation", [0.0, 0.5, 1.25], [0, 0, 0, 1, 2, 3, 4, 5, 6], 3),
+        (bones["Elbow"], "rotation", [0.0, 0.5, 1.25], still + quarter + still, 4),
         (bones["Leg"], "translation", [0.0, 1.0], [0, 0, 0, 1, 0, 0], 3),
         (bones["Leg"], "rotation", [0.0, 0.75], still + quarter, 4),
         (bones["Foot"], "translation", [0.0, 1.0], [0, 0, 0, 1, 0, 0], 3),
@@ -314,8 +314,8 @@ def animations():
         (ghost, "rotation", [0.0, 1.0], still + still, 4),
     ])
     g.animation("Idle", [
-        (bones["Arm"], "translation", [0.0, 2.0], [7, 7, 7, 8, 8, 8], 3),
-        (bones["Arm"], "rotation", [0.0, 2.0], still + still, 4),
+        (bones["Elbow"], "translation", [0.0, 2.0], [7, 7, 7, 8, 8, 8], 3),
+        (bones["Elbow"], "rotation", [0.0, 2.0], still + still, 4),
     ])
     g.save("animation/clips.gltf")
 
