@@ -1,0 +1,185 @@
+#include "app/quillmoor.h"
+#include "app/scenerecords.h"
+#include "offscreen.h"
+#include "scene/armatureobject.h"
+#include "support/glcontext.h"
+#include "support/workingdirectory.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder laid out like a user's: assets/ with the real shaders and a tiny show of its own.
+class ShowFolder {
+public:
+    ShowFolder() : _folder(fs::temp_directory_path() / "quillmoor-show-test")
+    {
+        fs::remove_all(_folder);
+        const fs::path assets = _folder / "assets";
+        const fs::path show = fs::path(QUILLMOOR_TEST_DATA) / "show";
+        fs::create_directories(assets / "textures");
+        fs::create_directory_symlink(repositoryRoot() / "assets" / "shader", assets / "shader");
+        fs::create_directory_symlink(show / "objects", assets / "objects");
+        fs::copy_file(show / "animation.json", assets / "animation.json");
+        fs::copy_file(show / "settings.ini", assets / "settings.ini");
+    }
+    ~ShowFolder() { fs::remove_all(_folder); }
+    ShowFolder(const ShowFolder&) = delete;
+    ShowFolder& operator=(const ShowFolder&) = delete;
+
+    const fs::path& path() const { return _folder; }
+
+private:
+    fs::path _folder;
+};
+
+// Drives the show's set-up, posing and drawing on the test's context, without a window
+// of its own and without sound.
+class TestShow : public Quillmoor {
+public:
+    TestShow() : Quillmoor(320, 180, false, 1, DeviceChoice::None) {}
+
+    using Quillmoor::boneBuffer;
+    using Quillmoor::camera;
+    using Quillmoor::characterTrack;
+    using Quillmoor::init;
+    using Quillmoor::materialBuffer;
+    using Quillmoor::objectBuffer;
+    using Quillmoor::poseScene;
+    using Quillmoor::program;
+    using Quillmoor::render;
+    using Quillmoor::sceneRoot;
+    using Quillmoor::time;
+    using Quillmoor::weightBuffer;
+    using Quillmoor::weightOffsetBuffer;
+};
+
+template <typename Record>
+std::vector<Record> readBack(const Buffer& buffer)
+{
+    std::vector<Record> records(buffer._size / sizeof(Record));
+    glGetNamedBufferSubData(buffer._id, 0, static_cast<GLsizeiptr>(buffer._size), records.data());
+    return records;
+}
+
+class QuillmoorTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        testing::internal::CaptureStdout();
+        show.init();
+        output = testing::internal::GetCapturedStdout();
+    }
+
+    void TearDown() override
+    {
+        glUseProgram(0);
+        GLTest::TearDown();
+    }
+
+    ShowFolder folder;
+    WorkingDirectory inFolder{folder.path()};
+    TestShow show;
+    std::string output;
+};
+
+TEST_F(QuillmoorTest, SetUpWithoutSoundSaysSoAndNothingElse)
+{
+    EXPECT_EQ(output, "Could not startup irrklang Sound Engine\n");
+}
+
+TEST_F(QuillmoorTest, FillsTheFiveStorageBuffersInTraversalOrder)
+{
+    const SceneRecords expected = gatherSceneRecords(*show.sceneRoot);
+    ASSERT_EQ(expected.objects.size(), 3u); // crate, doll, flag
+
+    const auto objects = readBack<ObjectRecord>(*show.objectBuffer);
+    ASSERT_EQ(objects.size(), 3u);
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        EXPECT_EQ(objects[k].modelMatrix, expected.objects[k].modelMatrix) << k;
+        EXPECT_EQ(objects[k].normalMatrix, expected.objects[k].normalMatrix) << k;
+        EXPECT_EQ(objects[k].flagPhase, -1.0f);
+    }
+    EXPECT_THAT(readBack<std::uint32_t>(*show.weightOffsetBuffer), ::testing::ElementsAre(NotSkinned, 0u, NotSkinned));
+
+    const auto weights = readBack<BoneWeights>(*show.weightBuffer);
+    ASSERT_EQ(weights.size(), 4u);
+    const auto boneA = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneA") - boneNames.begin());
+    const auto boneB = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneB") - boneNames.begin());
+    ASSERT_LT(boneB, BoneWeights::MaximumBones);
+    EXPECT_EQ(weights[0].weights[boneA], 1.0f);
+    EXPECT_EQ(weights[3].weights[boneB], 1.0f);
+
+    const auto materials = readBack<FragmentData>(*show.materialBuffer);
+    ASSERT_EQ(materials.size(), 3u);
+    EXPECT_EQ(materials[0].color, glm::vec4(0.5f, 0.25f, 0.1f, 1.0f));
+    EXPECT_EQ(materials[0].shadow, 1u);
+    EXPECT_EQ(materials[2].shadow, 0u) << "NOSHADOW material";
+
+    EXPECT_EQ(show.boneBuffer->_size, 64 * boneNames.size());
+}
+
+TEST_F(QuillmoorTest, SetsTheLight)
+{
+    std::array<float, 3> color{}, direction{};
+    glGetUniformfv(show.program->_program, show.program->getUniformLocation("dirL.color"), color.data());
+    glGetUniformfv(show.program->_program, show.program->getUniformLocation("dirL.direction"), direction.data());
+    EXPECT_THAT(color, ::testing::ElementsAre(1.0f, 1.0f, 1.0f));
+    EXPECT_THAT(direction, ::testing::ElementsAre(0.4319342f, -0.8638684f, -0.25916055f));
+}
+
+// Columns of the top rows that the doll covers, as (first, last); (-1, -1) when none.
+std::pair<int, int> litColumns(const Offscreen& target, int width, int row)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = 0; x < width; ++x) {
+        const auto pixel = target.pixel(x, row);
+        if (pixel[0] > 100 && pixel[1] > 80 && pixel[2] < 100) {
+            span.first = span.first < 0 ? x : span.first;
+            span.second = x;
+        }
+    }
+    return span;
+}
+
+TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
+{
+    constexpr int Size = 64;
+    Keyframe view; // from (0, 1, 10) looking down -z, 4 units wide
+    view.position = {0.0f, 1.0f, 10.0f};
+    view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+    view.scale = 4.0f;
+    show.camera->applyKeyframe(view, true);
+
+    const Offscreen target(Size, Size);
+    // The view shows y from -0.575 to 2.575, so the doll (y 0 to 2) covers rows 12 to 52.
+    const int upperRow = 48;
+    const int lowerRow = 13;
+
+    show.time = 0.0f;
+    show.poseScene();
+    show.render(0.0f);
+    const auto restTop = litColumns(target, Size, upperRow);
+    const auto restBottom = litColumns(target, Size, lowerRow);
+
+    show.time = 1.0f;
+    show.poseScene();
+    show.render(0.0f);
+    const auto liftedTop = litColumns(target, Size, upperRow);
+    const auto liftedBottom = litColumns(target, Size, lowerRow);
+
+    ASSERT_GE(restTop.first, 0) << "the doll is not drawn at rest";
+    EXPECT_NEAR((restTop.first + restTop.second) / 2.0, Size / 2.0, 2.0);
+    EXPECT_EQ(liftedBottom, restBottom) << "the lower edge follows the bone that stays";
+    // 1.5 units of 5.6 across 64 pixels: the upper edge moves about 17 pixels right.
+    EXPECT_NEAR(liftedTop.first - restTop.first, 17, 3);
+}
+
+} // namespace
