@@ -99,6 +99,18 @@ TEST_F(SceneImportTest, MeshKeepsVerticesTextureCoordinatesTrianglesAndBounds)
     EXPECT_FALSE(quad->skinned);
 }
 
+TEST_F(SceneImportTest, FacesThatAreNoTrianglesAreLeftOut)
+{
+    const Import scene = importFile("geometry/mixed.obj");
+    const SceneObject* mixed = named(scene.root.get(), "Mixed");
+    ASSERT_NE(mixed, nullptr);
+
+    // The line's two indices would shift every later triangle of the merged scene mesh.
+    EXPECT_THAT(mixed->_geometry.indices, ElementsAre(0u, 1u, 2u, 5u, 6u, 7u));
+    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh Mixed in " + dataPath("geometry/mixed.obj") +
+                                         " has 1 faces that are no triangles of its own vertices; they are left out."));
+}
+
 TEST_F(SceneImportTest, MeshWithoutNormalsTextureCoordinatesOrColoursGetsDefaults)
 {
     const Import scene = importFile("geometry/bare.xgl");

@@ -133,6 +133,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "placeholder is used."}}),
     fileStem<TextureCase>);
 
+TEST_F(SceneImportMaterialTest, ImageWiderThanGLTexturesGetsThePlaceholder)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest >= 40000) {
+        GTEST_SKIP() << "this driver takes textures of 40000 texels";
+    }
+    const Import scene = importFile("material/wide.obj");
+    const auto material = textureMaterialOf(scene);
+    ASSERT_NE(material, nullptr);
+
+    EXPECT_THAT(scene.lines, ElementsAreArray(unsupported("wide.png")));
+    EXPECT_EQ(levelParameter(material->_texture->_id, GL_TEXTURE_WIDTH), 8);
+}
+
 TEST_F(SceneImportMaterialTest, AbsoluteTexturePathIsRefused)
 {
     const std::filesystem::path image = stage() / "assets" / "textures" / "rgba.png";

@@ -45,6 +45,8 @@ def textures():
     # RGB 2x2: three channels, which the import does not take.
     write("textures/rgb.png", png(2, 2, 2, [bytes([1, 2, 3, 4, 5, 6]), bytes([7, 8, 9, 10, 11, 12])]))
     write("textures/broken.png", b"this is not an image\n")
+    # Wider than GL textures go (GL_MAX_TEXTURE_SIZE is 16384 or 32768 on common drivers).
+    write("textures/wide.png", png(40000, 1, 0, [bytes(40000)]))
 
 
 # ---- OBJ -------------------------------------------------------------------------------
@@ -98,6 +100,7 @@ def materials():
         "inner": "newmtl Inner\nKd 1 1 1\nmap_Kd sub/../rgba.png\n",
         "shadowless": "newmtl Leaves_NOSHADOW\nKd 1 1 1\n",
         "lowercase": "newmtl leaves_noshadow\nKd 1 1 1\n",
+        "wide": "newmtl Wide\nKd 1 1 1\nmap_Kd wide.png\n",
     }
     for case, mtl in cases.items():
         name = mtl.split()[1]
@@ -352,6 +355,9 @@ AnimationSet Limp {
 def geometry():
     write("geometry/quad.obj", obj_with("quad.mtl_", [("Quad", "Plain")]))
     write("geometry/quad.mtl_", "newmtl Plain\nKd 0 0 1\n")
+    # Triangulation keeps lines as lines: a line between two triangles of one object.
+    write("geometry/mixed.obj", "o Mixed\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n"
+                                "f 1//1 2//1 3//1\nl 3 4\nf 2//1 4//1 3//1\n")
     # XGL materials carry only the colours they state: this one states none.
     write("geometry/bare.xgl", """<WORLD>
 <MESH ID="0">
