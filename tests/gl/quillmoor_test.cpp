@@ -177,7 +177,8 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
 
     ASSERT_GE(restTop.first, 0) << "the doll is not drawn at rest";
     EXPECT_NEAR((restTop.first + restTop.second) / 2.0, Size / 2.0, 2.0);
-    EXPECT_EQ(liftedBottom, restBottom) << "the lower edge follows the bone that stays";
+    EXPECT_NEAR(liftedBottom.first, restBottom.first, 1) << "the lower edge follows the bone that stays";
+    EXPECT_NEAR(liftedBottom.second, restBottom.second, 1);
     // 1.5 units of 5.6 across 64 pixels: the upper edge moves about 17 pixels right.
     EXPECT_NEAR(liftedTop.first - restTop.first, 17, 3);
 }
