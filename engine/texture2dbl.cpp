@@ -52,6 +52,9 @@ Texture2DBL::Texture2DBL(std::uint32_t width, std::uint32_t height, TextureForma
         glGenerateTextureMipmap(_id);
     }
     applyParams();
+    if (format == TextureFormat::R8) {
+        showAsGrey();
+    }
     // The handle freezes the sampling state, so it is taken after every parameter is set.
     _handle = glGetTextureHandleARB(_id);
     glMakeTextureHandleResidentARB(_handle);
@@ -77,6 +80,13 @@ void Texture2DBL::applyParams() const
     case TextureWrap::ClampToEdge: setWrap(GL_CLAMP_TO_EDGE); break;
     case TextureWrap::ClampToBorder: setWrap(GL_CLAMP_TO_BORDER); break;
     }
+}
+
+// One-channel images are grey pictures, not red ones: red is repeated into green and blue.
+void Texture2DBL::showAsGrey() const
+{
+    const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    glTextureParameteriv(_id, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 void Texture2DBL::release()

@@ -59,5 +59,6 @@ public:
 
 private:
     void applyParams() const;
+    void showAsGrey() const;
     void release();
 };

@@ -202,7 +202,29 @@ void PrintTo(const SampleCase& c, std::ostream* os)
 
 class BindlessSampling : public GLTest, public ::testing::WithParamInterface<SampleCase> {};
 
-// A compute program samples the texture through the handle it finds in a storage buffer.
+// What a compute program reads through the texture's handle, which it finds in a storage buffer.
+std::array<float, 4> sampleThroughHandle(const Texture2DBL& texture, std::array<float, 2> uv, float lod)
+{
+    struct Sample {
+        std::array<float, 4> result;
+        std::uint64_t handle;
+        std::array<float, 2> uv;
+        float lod;
+    } sample{{}, texture._handle, uv, lod};
+    GLuint buffer = 0;
+    glCreateBuffers(1, &buffer);
+    glNamedBufferStorage(buffer, sizeof(sample), &sample, 0);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffer);
+    const Shader sampler(data + "sample", {GL_COMPUTE_SHADER});
+    glUseProgram(sampler._program);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    glGetNamedBufferSubData(buffer, 0, sizeof(sample), &sample);
+    glUseProgram(0);
+    glDeleteBuffers(1, &buffer);
+    return sample.result;
+}
+
 TEST_P(BindlessSampling, ShadersSampleThroughTheHandleWithTheTexturesSamplingState)
 {
     const SampleCase c = GetParam();
@@ -215,26 +237,18 @@ TEST_P(BindlessSampling, ShadersSampleThroughTheHandleWithTheTexturesSamplingSta
         }
     }
     const Texture2DBL texture(4, 4, TextureFormat::RGBA8, c.params, checker.data());
+    EXPECT_NEAR(sampleThroughHandle(texture, {c.u, 0.125f}, c.lod)[0], c.expected, 0.01f);
+}
 
-    struct Sample {
-        std::array<float, 4> result;
-        std::uint64_t handle;
-        std::array<float, 2> uv;
-        float lod;
-    } sample{{}, texture._handle, {c.u, 0.125f}, c.lod};
-    GLuint buffer = 0;
-    glCreateBuffers(1, &buffer);
-    glNamedBufferStorage(buffer, sizeof(sample), &sample, 0);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffer);
-    const Shader sampler(data + "sample", {GL_COMPUTE_SHADER});
-    glUseProgram(sampler._program);
-    glDispatchCompute(1, 1, 1);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glGetNamedBufferSubData(buffer, 0, sizeof(sample), &sample);
-    glUseProgram(0);
-    glDeleteBuffers(1, &buffer);
-
-    EXPECT_NEAR(sample.result[0], c.expected, 0.01f);
+TEST_F(TextureTest, OneChannelTexturesAreSampledAsGrey)
+{
+    const std::array<std::uint8_t, 4> row{51, 51, 51, 51};
+    const Texture2DBL texture(4, 1, TextureFormat::R8, {TextureFilter::Nearest, TextureWrap::Repeat}, row.data());
+    const auto rgba = sampleThroughHandle(texture, {0.5f, 0.5f}, 0.0f);
+    EXPECT_NEAR(rgba[0], 0.2f, 0.01f);
+    EXPECT_NEAR(rgba[1], 0.2f, 0.01f);
+    EXPECT_NEAR(rgba[2], 0.2f, 0.01f);
+    EXPECT_EQ(rgba[3], 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
