@@ -2,7 +2,11 @@
 
 Materials carry their specular colour through KHR_materials_pbrSpecularGlossiness,
 the one way the importer reads a specular colour from glTF; textures are referred to
-by file name, resolved by the program below the textures folder."""
+by file name, resolved by the program below the textures folder.
+
+Texture coordinates: meshes are built with v = 0 at the image's top row, the way the
+program samples (it uploads rows top first). The importer turns a glTF v into 1 - v,
+so the file stores 1 - v to arrive unchanged."""
 
 import base64
 import json
@@ -76,7 +80,7 @@ class Gltf:
             for p, uv in face:
                 positions += p
                 normals += normal
-                uvs += uv
+                uvs += (uv[0], 1.0 - uv[1])
                 if skin_of:
                     j, w = skin_of(number, p)
                     joints += j
