@@ -35,12 +35,6 @@ class Mesh:
     def transformed(self, matrix):
         return Mesh().extend(self, matrix)
 
-    def triangle_count(self):
-        return sum(len(f) - 2 for f in self.faces)
-
-    def bounds(self):
-        pts = [p for f in self.faces for p, _ in f]
-        return (tuple(min(p[i] for p in pts) for i in range(3)), tuple(max(p[i] for p in pts) for i in range(3)))
 
 
 def remap_uv(mesh, fn):
@@ -134,14 +128,14 @@ def cone(sides, radius, y0, y1, phase=None):
     return m
 
 
-def uv_sphere(segments, rings, radius, squash=1.0):
+def uv_sphere(segments, rings, radius):
     """A low-poly sphere around the origin with its texture wrapped once around."""
     m = Mesh()
 
     def point(ring, seg):
         theta = math.pi * ring / rings
         phi = 2 * math.pi * seg / segments
-        return (radius * math.sin(theta) * math.sin(phi), radius * squash * math.cos(theta),
+        return (radius * math.sin(theta) * math.sin(phi), radius * math.cos(theta),
                 radius * math.sin(theta) * math.cos(phi))
 
     for ring in range(rings):

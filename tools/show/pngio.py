@@ -31,11 +31,3 @@ def write(path, width, height, colour_type, pixels):
     with open(path, "wb") as f:
         f.write(encode(width, height, colour_type, pixels))
 
-
-def read_header(path):
-    """(width, height, bit depth, colour type) of a PNG file."""
-    with open(path, "rb") as f:
-        head = f.read(33)
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        raise ValueError(path + " is not a PNG file")
-    return struct.unpack(">IIBB", head[16:26])

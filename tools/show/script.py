@@ -82,8 +82,8 @@ class Walker:
             self.play(t, clip)
             t += orlo.CLIP_LENGTHS[clip]
 
-    def turn_to(self, yaw, time=None):
-        start = self.time if time is None else time
+    def turn_to(self, yaw):
+        start = self.time
         self.key(start, self.position, self.yaw)
         self.key(start + TURN * 2, self.position, nearest_turn(self.yaw, yaw))
 

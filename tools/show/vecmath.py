@@ -73,11 +73,6 @@ def quat_normalize(q):
     return tuple(c / n for c in q)
 
 
-def quat_canonical(q):
-    """The same rotation with w >= 0, so that neighbouring keys stay on the short arc."""
-    return q if q[3] >= 0 else tuple(-c for c in q)
-
-
 def mat_identity():
     return [[1.0 if r == c else 0.0 for c in range(4)] for r in range(4)]
 
