@@ -48,12 +48,19 @@ def paint_rgba(painter, size=SIZE):
     return out
 
 
+def srgb_to_linear(value):
+    c = clamp(value / 255.0)
+    return 255.0 * (c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4)
+
+
 def paint_grey(painter, size=SIZE):
+    """One-channel images are sampled as linear values (only colour images are sRGB), so the
+    tones painted for the eye are stored linearised."""
     out = bytearray()
     for y in range(size):
         v = (y + 0.5) / size
         for x in range(size):
-            out.append(int(clamp(painter((x + 0.5) / size, v), 0, 255) + 0.5))
+            out.append(int(srgb_to_linear(painter((x + 0.5) / size, v)) + 0.5))
     return out
 
 
