@@ -1,17 +1,56 @@
 """Drives the real quillmoor binary the way a user does: its own working folder,
 keys through xdotool, screenshots through ImageMagick, standard output read live."""
 
+import atexit
+import functools
+import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import threading
 import time
+import wave
 from pathlib import Path
 
 BINARY = os.environ.get("QUILLMOOR_BINARY", "")
 SOURCE = Path(os.environ.get("QUILLMOOR_SOURCE", Path(__file__).resolve().parents[2]))
 ASSETS = SOURCE / "assets"
+FIXTURE = SOURCE / "tests" / "data" / "show"
+E2E_DATA = SOURCE / "tests" / "data" / "e2e"
+
+FIRST_TRACK = "Creepy-doll-music.mp3"
+SECOND_TRACK = "12 Still Alive.mp3"
+TIME_LINE = re.compile(r"^Time: (\S+), Ticks: (\S+)$")
+ERROR_LINE = re.compile(r"^(Error|ERROR|Could not|Cannot|Couldn't|Failed)")
+
+
+def error_lines(lines):
+    """Lines a user would read as a complaint."""
+    return [line for line in lines if ERROR_LINE.match(line)]
+
+
+_display = None
+
+
+def private_display():
+    """Starts this process's own Xvfb, once, and points DISPLAY at it: keys go to the focused
+    window, so shows of tests running side by side must not share a screen."""
+    global _display
+    if _display is None:
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten",
+                                   "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        atexit.register(server.kill)
+        _display = ":" + number
+        os.environ["DISPLAY"] = _display
+    return _display
 
 
 def xdotool(*args):
@@ -22,28 +61,61 @@ class Show:
     """One run of the program in a temporary folder holding links to the assets."""
 
     def __init__(self, settings=None, link=("objects", "textures", "shader", "music", "animation.json"),
-                 env=None):
+                 env=None, sources=None):
+        """`sources` maps asset names to the paths they link to instead of the repository's."""
+        private_display()
         self.folder = Path(tempfile.mkdtemp(prefix="quillmoor-e2e-"))
         assets = self.folder / "assets"
         assets.mkdir()
+        sources = dict(sources or {})
         for name in link:
-            if (ASSETS / name).exists():
-                (assets / name).symlink_to(ASSETS / name)
+            source = Path(sources.pop(name, ASSETS / name))
+            if source.exists():
+                (assets / name).symlink_to(source)
+        for name, source in sources.items():
+            (assets / name).symlink_to(source)
         if settings is not None:
             (assets / "settings.ini").write_text(settings)
         self.assets = assets
         self.env = dict(os.environ, **(env or {}))
         self.process = None
         self.lines = []
+        self.errors = []
         self._reader = None
+        self._error_reader = None
         self.window = None
+
+    @classmethod
+    def fixture(cls, animation=None, settings="", music=None, extra_objects=(), env=None):
+        """The small test show (a doll, a crate, a flag and a camera rig) with the real shaders.
+
+        `animation` is the script as a JSON-ready value (the e2e script by default), `settings`
+        lines appended to a 320 x 180 window, `music` a folder holding both tracks (short
+        stand-ins by default), `extra_objects` model files added to the scene folder."""
+        show = cls(settings="[WindowParams]\nwidth = 320\nheight = 180\n" + settings, link=("shader",),
+                   env=env, sources={"music": music or stand_in_music()})
+        objects = show.assets / "objects"
+        objects.mkdir()
+        for model in [*(FIXTURE / "objects").iterdir(), *(E2E_DATA / "objects").iterdir(), *map(Path, extra_objects)]:
+            (objects / model.name).symlink_to(model)
+        show.write_script(animation if animation is not None else json.loads((E2E_DATA / "animation.json").read_text()))
+        return show
+
+    def write_script(self, value):
+        """Writes the animation script (a JSON-ready value, or text as it is)."""
+        text = value if isinstance(value, str) else json.dumps(value, indent=1)
+        path = self.assets / "animation.json"
+        # Written aside and renamed, so a reload never reads half a file.
+        aside = path.with_suffix(".tmp")
+        aside.write_text(text)
+        aside.replace(path)
 
     def copy_asset(self, name):
         """Replaces the link to an asset by a private copy that a test may change."""
         target = self.assets / name
+        source = target.resolve() if target.is_symlink() else ASSETS / name
         if target.is_symlink():
             target.unlink()
-        source = ASSETS / name
         if source.is_dir():
             shutil.copytree(source, target)
         else:
@@ -51,15 +123,20 @@ class Show:
         return target
 
     def start(self):
+        # Standard error is kept apart: the sound and GL libraries talk there, the show does not.
         self.process = subprocess.Popen([BINARY], cwd=self.folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True, env=self.env)
-        self._reader = threading.Thread(target=self._read, daemon=True)
+                                        stderr=subprocess.PIPE, text=True, env=self.env)
+        self._reader = threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True)
         self._reader.start()
+        self._error_reader = threading.Thread(target=self._read, args=(self.process.stderr, self.errors),
+                                              daemon=True)
+        self._error_reader.start()
         return self
 
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.rstrip("\n"))
+    @staticmethod
+    def _read(stream, lines):
+        for line in stream:
+            lines.append(line.rstrip("\n"))
 
     def output(self):
         return list(self.lines)
@@ -78,6 +155,13 @@ class Show:
                 return None
             time.sleep(0.05)
         return None
+
+    def wait_for_exit(self, timeout):
+        """The exit code, or None when the program still runs after `timeout` seconds."""
+        try:
+            return self.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
 
     def wait_for_window(self, name="Quillmoor", timeout=60.0):
         deadline = time.monotonic() + timeout
@@ -102,6 +186,58 @@ class Show:
                 return title
             time.sleep(0.2)
         return None
+
+    def ready(self, timeout=120.0):
+        """Waits until the frame loop runs: the window shows its first frame-rate title."""
+        if self.wait_for_window(timeout=timeout) is None:
+            return False
+        return self.wait_for_title(lambda t: t.endswith(" FPS"), timeout=timeout) is not None
+
+    def press(self, name, expect, timeout=30.0):
+        """Presses a key and returns the first new line that `expect` (a regex) matches."""
+        start = len(self.lines)
+        self.key(name)
+        pattern = re.compile(expect)
+        return self.wait_for_line(lambda l: pattern.match(l) is not None, timeout=timeout, start=start)
+
+    def show_time(self):
+        """Presses T: the show's (time, ticks) as printed."""
+        line = self.press("t", TIME_LINE.pattern)
+        if line is None:
+            raise AssertionError("T printed no time line; output: %r" % self.output()[-10:])
+        found = TIME_LINE.match(line)
+        return float(found.group(1)), float(found.group(2))
+
+    def sync(self):
+        """Returns once the program has handled every input sent so far (a T press is answered
+        in the same event poll), so that the next frame sees it."""
+        return self.show_time()
+
+    def camera_keyframe(self):
+        """Presses X: the six printed lines and the pose they hold as
+        (position, (pitch, yaw, roll) in degrees, view size)."""
+        start = len(self.lines)
+        self.key("x")
+        if self.wait_for_line(lambda l: l == "]", timeout=30.0, start=start) is None:
+            raise AssertionError("X printed no keyframe; output: %r" % self.output()[-10:])
+        lines = self.lines[start:]
+        first = lines.index(",[")
+        lines = lines[first:first + 6]
+        return lines, parse_keyframe(lines)
+
+    def mouse_move(self, x, y):
+        xdotool("mousemove", "--window", self.window, str(x), str(y))
+
+    def mouse_button(self, button, down):
+        xdotool("mousedown" if down else "mouseup", str(button))
+
+    def scroll(self, clicks):
+        """Turns the wheel over the middle of the window: positive clicks are button 4 (up),
+        negative ones button 5."""
+        self._focus()
+        width, height = self.geometry()
+        self.mouse_move(width // 2, height // 2)
+        xdotool("click", "--repeat", str(abs(clicks)), "--delay", "50", "4" if clicks > 0 else "5")
 
     def _focus(self):
         xdotool("windowfocus", "--sync", self.window)
@@ -130,8 +266,10 @@ class Show:
         try:
             return self.process.wait(timeout=timeout)
         finally:
-            if self._reader is not None:
-                self._reader.join(timeout=5)
+            if self.process.poll() is not None:
+                for reader in (self._reader, self._error_reader):
+                    if reader is not None:
+                        reader.join(timeout=5)
 
     def running(self):
         return self.process.poll() is None
@@ -141,9 +279,10 @@ class Show:
             if self.process.poll() is None:
                 self.process.kill()
                 self.process.wait()
-            if self._reader is not None:
-                self._reader.join(timeout=5)
-            for stream in (self.process.stdin, self.process.stdout):
+            for reader in (self._reader, self._error_reader):
+                if reader is not None:
+                    reader.join(timeout=5)
+            for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
                 try:
                     stream.close()
                 except OSError:
@@ -158,12 +297,115 @@ class Show:
         return int(width), int(height)
 
 
+def parse_keyframe(lines):
+    """The pose of a printed camera keyframe; raises ValueError when the lines are not one."""
+    def numbers(line):
+        if not (line.startswith("[ ") and line.endswith(" ],")):
+            raise ValueError(line)
+        return [float(v) for v in line[2:-3].split(", ")]
+
+    if len(lines) != 6 or lines[0] != ",[" or lines[1] != "0," or lines[5] != "]":
+        raise ValueError(lines)
+    position, angles = numbers(lines[2]), numbers(lines[3])
+    if len(position) != 3 or len(angles) != 3:
+        raise ValueError(lines)
+    return position, angles, float(lines[4])
+
+
+def tone(path, seconds, frequency, volume=0.5):
+    """An MP3 of a steady sine tone, through sox and lame."""
+    path = Path(path)
+    raw = path.with_suffix(".wav")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", str(raw), "synth", str(seconds), "sine",
+                    str(frequency), "vol", str(volume)], check=True, timeout=60)
+    subprocess.run(["lame", "--quiet", "-b", "128", str(raw), str(path)], check=True, timeout=60)
+    raw.unlink()
+    return path
+
+
+def tones(path, parts, volume=0.5):
+    """An MP3 of sine tones one after another: `parts` is a list of (seconds, frequency)."""
+    path = Path(path)
+    pieces = []
+    for index, (seconds, frequency) in enumerate(parts):
+        piece = path.with_name("%s-%d.wav" % (path.stem, index))
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", str(piece), "synth", str(seconds), "sine",
+                        str(frequency), "vol", str(volume)], check=True, timeout=60)
+        pieces.append(piece)
+    raw = path.with_suffix(".wav")
+    subprocess.run(["sox", *map(str, pieces), str(raw)], check=True, timeout=60)
+    subprocess.run(["lame", "--quiet", "-b", "128", str(raw), str(path)], check=True, timeout=60)
+    for piece in [*pieces, raw]:
+        piece.unlink()
+    return path
+
+
+_scratch = Path(tempfile.mkdtemp(prefix="quillmoor-e2e-music-"))
+atexit.register(shutil.rmtree, _scratch, True)
+
+
+@functools.lru_cache(maxsize=None)
+def stand_in_music(first=((4.0, 440),), second=((2.0, 880),)):
+    """A music folder with both tracks as short tones, made once per process: `first` and
+    `second` are tuples of (seconds, frequency) parts."""
+    folder = Path(tempfile.mkdtemp(dir=_scratch))
+    tones(folder / FIRST_TRACK, list(first))
+    tones(folder / SECOND_TRACK, list(second))
+    return folder
+
+
+def recording_env(folder):
+    """Environment that makes OpenAL Soft's default device a wave writer into folder/sound.wav."""
+    folder = Path(folder)
+    config = folder / "alsoft.conf"
+    config.write_text("[general]\ndrivers = wave\nsample-type = int16\nfrequency = 44100\nchannels = stereo\n"
+                      "[wave]\nfile = %s\n" % (folder / "sound.wav"))
+    return {"ALSOFT_CONF": str(config), "ALSOFT_LOGLEVEL": "0"}, folder / "sound.wav"
+
+
+def recorded_seconds(path):
+    """How much the wave writer has written so far (its header is completed only at the end)."""
+    try:
+        return max(0, Path(path).stat().st_size - 44) / (44100 * 4)
+    except FileNotFoundError:
+        return 0.0
+
+
+def sound_windows(path, window=0.25):
+    """(rms, zero crossings per second) of each `window` seconds of a 16-bit WAV, left channel,
+    rms as a fraction of full scale."""
+    import array
+    with wave.open(str(path), "rb") as recording:
+        if recording.getsampwidth() != 2:
+            raise ValueError("16-bit samples expected")
+        rate, channels = recording.getframerate(), recording.getnchannels()
+        samples = array.array("h", recording.readframes(recording.getnframes()))
+    left = samples[::channels]
+    size = int(rate * window)
+    result = []
+    for start in range(0, len(left) - size + 1, size):
+        chunk = left[start:start + size]
+        rms = (sum(v * v for v in chunk) / size) ** 0.5 / 32768.0
+        crossings = sum(1 for a, b in zip(chunk, chunk[1:]) if (a < 0) != (b < 0))
+        result.append((rms, crossings / window))
+    return result
+
+
 def mean_colour(png):
     """Average colour of an image as (r, g, b) in 0..255, through ImageMagick."""
     out = subprocess.run(["convert", str(png), "-resize", "1x1!", "-depth", "8", "txt:-"],
                          capture_output=True, text=True, check=True).stdout
     values = out.splitlines()[1].split("(")[1].split(")")[0].split(",")
     return tuple(float(v) for v in values[:3])
+
+
+def differing_pixels(first, second, fuzz="8%"):
+    """How many pixels of two screenshots differ by more than `fuzz`, through ImageMagick."""
+    done = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, str(first), str(second), "null:"],
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode > 1:
+        raise RuntimeError(done.stderr)
+    return int(float(done.stderr.split()[0]))
 
 
 def colour_spread(png):
