@@ -1,12 +1,15 @@
 """Drives the real quillmoor binary the way a user does: its own working folder,
 keys through xdotool, screenshots through ImageMagick, standard output read live."""
 
+import array
 import atexit
 import functools
+import io
 import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import threading
@@ -371,11 +374,27 @@ def recorded_seconds(path):
         return 0.0
 
 
+def plain_pcm(data):
+    """The WAV bytes with an extensible PCM format tag (as OpenAL Soft's wave writer writes it)
+    turned into the plain PCM tag that the wave module reads."""
+    data = bytearray(data)
+    offset = 12
+    while offset + 8 <= len(data):
+        chunk, size = data[offset:offset + 4], struct.unpack_from("<I", data, offset + 4)[0]
+        if chunk == b"fmt ":
+            tag = struct.unpack_from("<H", data, offset + 8)[0]
+            if tag == 0xFFFE:
+                # The sub-format GUID starts with the plain tag.
+                struct.pack_into("<H", data, offset + 8, struct.unpack_from("<H", data, offset + 32)[0])
+            break
+        offset += 8 + size + (size & 1)
+    return bytes(data)
+
+
 def sound_windows(path, window=0.25):
     """(rms, zero crossings per second) of each `window` seconds of a 16-bit WAV, left channel,
     rms as a fraction of full scale."""
-    import array
-    with wave.open(str(path), "rb") as recording:
+    with wave.open(io.BytesIO(plain_pcm(Path(path).read_bytes())), "rb") as recording:
         if recording.getsampwidth() != 2:
             raise ValueError("16-bit samples expected")
         rate, channels = recording.getframerate(), recording.getnchannels()
