@@ -1,6 +1,10 @@
 #include "sound/audiodevice.h"
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -15,10 +19,25 @@ Function deviceFunction(ALCdevice* device, const char* name)
     return reinterpret_cast<Function>(alcGetProcAddress(device, name));
 }
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Looking for a sound card on a machine without one makes ALSA and OpenAL Soft print
+// complaints of their own on the console. The silent output is this layer's answer to
+// that, so their messages are kept quiet; a log level the user set still wins.
+void quietSystemAudioLogs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        snd_lib_error_set_handler(ignoreAlsaError);
+    });
+}
+
 } // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::open(DeviceChoice choice)
 {
+    quietSystemAudioLogs();
     if (choice == DeviceChoice::None || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context"))
         return nullptr;
     const ThreadContext threadContext{
