@@ -49,7 +49,7 @@ const int BonesPerVertex = 7;
 // twisting pieces wring rather than spin.
 void twist(float amount, inout vec3 p, inout vec3 n)
 {
-    float angle = amount * max(p.y, 0.0) * 0.35;
+    float angle = amount * max(p.y, 0.0) * 0.5;
     float c = cos(angle);
     float s = sin(angle);
     mat2 turn = mat2(c, -s, s, c);
