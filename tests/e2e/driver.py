@@ -418,6 +418,13 @@ def mean_colour(png):
     return tuple(float(v) for v in values[:3])
 
 
+def pixels(png):
+    """The image's pixels as (r, g, b) tuples in 0..255, row by row."""
+    data = subprocess.run(["convert", str(png), "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+    return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+
 def differing_pixels(first, second, fuzz="8%"):
     """How many pixels of two screenshots differ by more than `fuzz`, through ImageMagick."""
     done = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, str(first), str(second), "null:"],

@@ -1,0 +1,132 @@
+"""Broken or missing files as a user meets them: each is reported once, and the show either
+goes on without the part or, for the shaders it cannot draw without, waits and ends with 1."""
+
+import json
+import re
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from driver import E2E_DATA, Show, error_lines, pixels
+
+def looks_brown(pixel):
+    """The crate's wood, unlike the blue-grey clear colour."""
+    r, g, b = pixel
+    return r > g > b and r > b + 30
+
+
+def looks_magenta(pixel):
+    r, g, b = pixel
+    return r > 60 and b > 60 and g < 0.3 * min(r, b)
+
+
+class Faults(unittest.TestCase):
+    def scratch(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        return Path(folder.name)
+
+    def start(self, show):
+        self.addCleanup(show.close)
+        show.start()
+        self.assertTrue(show.ready(), "the show never ran: %r" % show.output())
+        return show
+
+    def assertRunsOn(self, show):
+        before = show.show_time()[0]
+        time.sleep(0.5)
+        self.assertGreater(show.show_time()[0], before, "the show stands still")
+
+    def end(self, show):
+        show.key("Escape")
+        self.assertEqual(show.wait(timeout=60), 0)
+
+    def test_unreadable_model_files_are_reported_and_the_rest_of_the_scene_shows(self):
+        folder = self.scratch()
+        (folder / "Broken.gltf").write_text('{"asset": {"version": "2.0"}, "nodes": [')
+        show = self.start(Show.fixture(extra_objects=[folder / "Broken.gltf", folder / "Gone.obj"]))
+        self.assertRunsOn(show)
+        self.assertEqual(show.output()[:2], ["Scene ./assets/objects/Broken.gltf was null.",
+                                             "Scene ./assets/objects/Gone.obj was null."])
+        self.assertEqual(error_lines(show.output()), [])
+        shot = show.screenshot(self.scratch() / "shot.png")
+        self.assertGreater(sum(map(looks_brown, pixels(shot))), 2000, "the crate is not drawn")
+        self.end(show)
+
+    def test_missing_texture_is_reported_and_drawn_as_a_placeholder(self):
+        script = json.loads((E2E_DATA / "animation.json").read_text())
+        # Between the crate (x 40 to 41) and the painted quad (x 38 to 39).
+        script["CameraRig"]["ObjectAnimation"][0][1][0] = 39.5
+        faults = E2E_DATA / "faults"
+        show = self.start(Show.fixture(animation=script,
+                                       extra_objects=[faults / "Painted.obj", faults / "Painted.mtl_"]))
+        self.assertRunsOn(show)
+        self.assertEqual(show.output()[:2], ["ERROR: This texture is not supported.",
+                                             "Texture ./assets/textures/missing.png is replaced by a placeholder."])
+        self.assertEqual(error_lines(show.output()), ["ERROR: This texture is not supported."])
+        shot = pixels(show.screenshot(self.scratch() / "shot.png"))
+        self.assertGreater(sum(map(looks_magenta, shot)), 500, "no placeholder to be seen")
+        self.assertGreater(sum(map(looks_brown, shot)), 2000, "the crate is not drawn")
+        self.end(show)
+
+    def test_script_that_does_not_load_at_start_leaves_a_show_without_tracks(self):
+        cases = {"missing": None, "not JSON": "{ Crate: ", "of the wrong kind": '{"Crate": {"ObjectAnimation": 7}}'}
+        for name, text in cases.items():
+            with self.subTest(script=name):
+                show = Show.fixture(settings="[Animation]\ntimeOffset = 5\n")
+                if text is None:
+                    (show.assets / "animation.json").unlink()
+                else:
+                    show.write_script(text)
+                self.start(show)
+                started = show.show_time()[0]
+                self.assertGreater(started, 5.0, "the settings were not applied")
+                self.assertRunsOn(show)
+                errors = error_lines(show.output())
+                self.assertEqual(len(errors), 1, show.output())
+                self.assertRegex(errors[0], r"^Error: Could not load the animation script "
+                                            r"\./assets/animation\.json: .+")
+                # Without its track the camera keeps the pose it was built with.
+                self.assertEqual(show.camera_keyframe()[1], ([-30.0, 10.0, 5.5], [-0.0, -90.1, 0.0], 60.0))
+                self.end(show)
+                show.close()
+
+
+class ShaderFaults(unittest.TestCase):
+    """Without its scene program the show cannot draw: it says why, waits for Enter, ends with 1."""
+
+    def test_missing_or_failing_scene_shader(self):
+        frag = "./assets/shader/phongPhong.frag"
+        cases = {
+            "missing": (None, "Couldn't open shader file: " + frag),
+            "not compiling": ("#version 460 core\nvoid main() { this is not glsl; }\n",
+                              "Failed to compile shader: " + frag),
+            "not linking": ("#version 460 core\nout vec4 colour;\nvoid paint() { colour = vec4(1.0); }\n",
+                            "Failed to link shader program:"),
+        }
+        for name, (text, message) in cases.items():
+            with self.subTest(shader=name):
+                show = Show.fixture()
+                self.addCleanup(show.close)
+                shader = show.copy_asset("shader") / "phongPhong.frag"
+                if text is None:
+                    shader.unlink()
+                else:
+                    shader.write_text(text)
+                show.start()
+                self.assertIsNotNone(show.wait_for_line(lambda l: l.startswith("Press Enter"), timeout=120),
+                                     show.output())
+                self.assertEqual(show.output()[0], message)
+                time.sleep(1.0)
+                self.assertTrue(show.running(), "the message must stay until Enter is pressed")
+                show.send_line()
+                self.assertEqual(show.wait(timeout=60), 1)
+                if text is not None:
+                    log = show.output()[1:show.output().index("Press Enter to continue . . .")]
+                    self.assertTrue(any(re.search(r"\w", line) for line in log), "no GL log was printed")
+                show.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
