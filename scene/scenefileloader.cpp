@@ -57,6 +57,12 @@ glm::quat toGlm(const aiQuaternion& q)
     return result;
 }
 
+// A mesh without positions has no vertices, whatever its count says.
+unsigned int vertexCountOf(const aiMesh& mesh)
+{
+    return mesh.mVertices != nullptr ? mesh.mNumVertices : 0;
+}
+
 void growBounds(GeometryData& geometry, const glm::vec3& p)
 {
     for (int i = 0; i < 3; ++i) {
@@ -131,6 +137,7 @@ void SceneFileLoader::importNode(const aiNode& node, const std::string& name, Sc
     if (node.mNumMeshes > 1) {
         std::cout << "Error: More than one mesh in node!" << std::endl;
     } else if (node.mNumMeshes == 1) {
+        // assimp does not validate files here, so a node may name a mesh that is not there.
         const unsigned int meshIndex = node.mMeshes[0];
         if (meshIndex < _scene->mNumMeshes && _scene->mMeshes[meshIndex] != nullptr) {
             importMesh(*_scene->mMeshes[meshIndex], child);
@@ -147,9 +154,20 @@ void SceneFileLoader::importNode(const aiNode& node, const std::string& name, Sc
 
 void SceneFileLoader::importMesh(const aiMesh& mesh, SceneObject* child)
 {
-    const unsigned int vertexCount = mesh.mVertices != nullptr ? mesh.mNumVertices : 0;
+    GeometryData geometry = readVertices(mesh);
+    readTriangles(mesh, geometry);
+    child->setMesh(std::move(geometry), buildMaterial(mesh));
+    if (mesh.mNumBones > 0) {
+        importBones(mesh, child);
+    }
+}
+
+GeometryData SceneFileLoader::readVertices(const aiMesh& mesh) const
+{
+    const unsigned int vertexCount = vertexCountOf(mesh);
     const bool hasNormals = mesh.HasNormals();
     const bool hasUvs = mesh.HasTextureCoords(0);
+    // A mesh without normals still draws, lit as if it faced up.
     if (!hasNormals && vertexCount > 0) {
         std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path
                   << " has no normals; every vertex gets the normal (0, 1, 0)." << std::endl;
@@ -172,16 +190,20 @@ void SceneFileLoader::importMesh(const aiMesh& mesh, SceneObject* child)
                                       : glm::vec2(0.0f));
         growBounds(geometry, position);
     }
+    return geometry;
+}
 
-    // Triangulation leaves points and lines as they are; taking them would shift every
-    // later triangle of the merged scene mesh, so only whole triangles are kept.
+// Triangulation leaves points and lines as they are; taking them would shift every later
+// triangle of the merged scene mesh, so only whole triangles of the mesh's own vertices
+// are kept.
+void SceneFileLoader::readTriangles(const aiMesh& mesh, GeometryData& geometry) const
+{
+    const unsigned int vertexCount = vertexCountOf(mesh);
+    const auto isOwnVertex = [vertexCount](unsigned int index) { return index < vertexCount; };
     unsigned int leftOut = 0;
     for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
-        const bool inside = face.mNumIndices == 3 && std::all_of(face.mIndices, face.mIndices + 3, [&](unsigned int i) {
-                                return i < vertexCount;
-                            });
-        if (!inside) {
+        if (face.mNumIndices != 3 || !std::all_of(face.mIndices, face.mIndices + 3, isOwnVertex)) {
             ++leftOut;
             continue;
         }
@@ -190,11 +212,6 @@ void SceneFileLoader::importMesh(const aiMesh& mesh, SceneObject* child)
     if (leftOut > 0) {
         std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
                   << " faces that are no triangles of its own vertices; they are left out." << std::endl;
-    }
-
-    child->setMesh(std::move(geometry), buildMaterial(mesh));
-    if (mesh.mNumBones > 0) {
-        importBones(mesh, child);
     }
 }
 
@@ -243,7 +260,7 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh) con
 
 void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
 {
-    const unsigned int vertexCount = mesh.mVertices != nullptr ? mesh.mNumVertices : 0;
+    const unsigned int vertexCount = vertexCountOf(mesh);
     std::vector<BoneWeights> weights(vertexCount);
     bool anyBone = false;
     for (unsigned int b = 0; b < mesh.mNumBones; ++b) {
@@ -292,6 +309,9 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
     }
 }
 
+// Bones and channels act only on this file's armature. One that has no armature to act
+// on, or names nothing below it (or something that is no ArmatureObject), is reported
+// and skipped on its own; the rest of the file imports as usual.
 ArmatureObject* SceneFileLoader::boneObject(const std::string& boneName, const std::string& item) const
 {
     if (_armature == nullptr) {

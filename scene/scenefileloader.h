@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/geometrydata.h"
+
 #include <assimp/Importer.hpp>
 #include <glm/mat4x4.hpp>
 
@@ -7,7 +9,6 @@
 #include <string>
 
 struct aiAnimation;
-struct aiMaterial;
 struct aiMesh;
 struct aiNode;
 struct aiNodeAnim;
@@ -35,6 +36,8 @@ public:
 private:
     void importNode(const aiNode& node, const std::string& name, SceneObject* parent);
     void importMesh(const aiMesh& mesh, SceneObject* child);
+    GeometryData readVertices(const aiMesh& mesh) const;
+    void readTriangles(const aiMesh& mesh, GeometryData& geometry) const;
     std::shared_ptr<Material> buildMaterial(const aiMesh& mesh) const;
     void importBones(const aiMesh& mesh, SceneObject* child);
     ArmatureObject* boneObject(const std::string& boneName, const std::string& item) const;
