@@ -132,7 +132,8 @@ protected:
     {
         for (int column = 0; column < 4; ++column) {
             for (int row = 0; row < 4; ++row) {
-                EXPECT_NEAR(actual[column][row], expected[column][row], 1e-5f) << "row " << row << ", column " << column;
+                EXPECT_NEAR(actual[column][row], expected[column][row], 1e-5f)
+                    << "row " << row << ", column " << column;
             }
         }
     }
