@@ -10,6 +10,9 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,7 +21,8 @@ namespace {
 // A folder laid out like a user's: assets/ with the real shaders and a tiny show of its own.
 class ShowFolder {
 public:
-    ShowFolder() : _folder(fs::temp_directory_path() / "quillmoor-show-test")
+    // One folder per process: ctest runs tests of this file side by side.
+    ShowFolder() : _folder(fs::temp_directory_path() / ("quillmoor-show-test-" + std::to_string(getpid())))
     {
         fs::remove_all(_folder);
         const fs::path assets = _folder / "assets";
