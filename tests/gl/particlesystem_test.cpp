@@ -2,6 +2,7 @@
 
 #include "gl/offscreen.h"
 #include "support/glcontext.h"
+#include "support/workingdirectory.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -22,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The particle programs are read from ./assets/shader/ below the working directory.
-const fs::path repositoryRoot = fs::path(QUILLMOOR_TEST_DATA).parent_path().parent_path();
 
 // Lifetimes the compute program draws from, in seconds.
 constexpr float shortestLife = 2.5f;
@@ -176,10 +176,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        const fs::path previous = fs::current_path();
-        fs::current_path(repositoryRoot);
+        const WorkingDirectory inRepository(repositoryRoot());
         _system = std::make_unique<ParticleSystem>();
-        fs::current_path(previous);
     }
 
     // The context is shared by every test: leave no particle state behind.

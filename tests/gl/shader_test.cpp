@@ -1,6 +1,7 @@
 #include "engine/shader.h"
 
 #include "support/glcontext.h"
+#include "support/workingdirectory.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/mat4x4.hpp>
@@ -72,18 +73,6 @@ public:
 
 private:
     fs::path _path;
-};
-
-// Makes `folder` the working directory while it lives.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& folder) : _previous(fs::current_path()) { fs::current_path(folder); }
-    ~WorkingDirectory() { fs::current_path(_previous); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path _previous;
 };
 
 // Replaces a GLEW entry point for the life of the hook, so a test can see how often the
