@@ -203,6 +203,11 @@ void Quillmoor::applySettings(const AnimationSettings& settings)
 void Quillmoor::update(float dt)
 {
     camera->update(window(), dt);
+    advance(dt);
+}
+
+void Quillmoor::advance(float dt)
+{
     if (paused && !stepOnce) {
         return;
     }

@@ -41,7 +41,9 @@ protected:
     void handleKey(const KeyInput& input);
     void handleReloadKey(const KeyInput& input);
 
-    // Steps of update, apart for tests that drive the show without a window.
+    // Steps of update, apart for tests that drive the show without a window: everything
+    // after the camera has read the mouse and keys.
+    void advance(float dt);
     void updateMusic();
     void poseScene();
     void followTracks(float frameTime);

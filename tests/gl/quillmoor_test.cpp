@@ -5,11 +5,14 @@
 #include "support/glcontext.h"
 #include "support/workingdirectory.h"
 
+#include <GLFW/glfw3.h>
+
 #include <gmock/gmock.h>
 
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -49,7 +52,16 @@ class TestShow : public Quillmoor {
 public:
     TestShow() : Quillmoor(320, 180, false, 1, DeviceChoice::None) {}
 
+    using Quillmoor::advance;
     using Quillmoor::boneBuffer;
+    using Quillmoor::cameraTrack;
+    using Quillmoor::handleKey;
+    using Quillmoor::handleReloadKey;
+    using Quillmoor::particles;
+    using Quillmoor::paused;
+    using Quillmoor::speed;
+    using Quillmoor::ticksPerSecond;
+    using Quillmoor::timeOffset;
     using Quillmoor::camera;
     using Quillmoor::characterTrack;
     using Quillmoor::init;
@@ -185,6 +197,86 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
     EXPECT_NEAR(liftedBottom.second, restBottom.second, 1);
     // 1.5 units of 5.6 across 64 pixels: the upper edge moves about 17 pixels right.
     EXPECT_NEAR(liftedTop.first - restTop.first, 17, 3);
+}
+
+KeyInput released(int key)
+{
+    return KeyInput{KeyAction::Released, key};
+}
+
+std::string printed(TestShow& show, int key)
+{
+    testing::internal::CaptureStdout();
+    show.handleKey(released(key));
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(QuillmoorTest, PrintsTheTimeAndTheCameraKeyframeInTheScriptsForm)
+{
+    show.time = 12.5f;
+    EXPECT_EQ(printed(show, GLFW_KEY_T), "Time: 12.5, Ticks: 300\n");
+    EXPECT_EQ(printed(show, GLFW_KEY_X), ",[\n0,\n[ -30, 10, 5.5 ],\n[ -0, -90.1, 0 ],\n60\n]\n");
+}
+
+TEST_F(QuillmoorTest, PauseStepAndRestartDriveTheClock)
+{
+    show.timeOffset = 100.0f;
+    show.time = 100.0f;
+    show.advance(0.1f);
+    EXPECT_FLOAT_EQ(show.time, 100.0f + 0.033333335f) << "a long frame advances a thirtieth of a second";
+
+    show.handleKey(released(GLFW_KEY_P));
+    const float pausedAt = show.time;
+    show.advance(0.01f);
+    EXPECT_EQ(show.time, pausedAt);
+
+    show.handleKey(released(GLFW_KEY_N));
+    show.advance(0.01f);
+    EXPECT_FLOAT_EQ(show.time, pausedAt + 0.01f) << "N runs exactly one frame";
+    show.advance(0.01f);
+    EXPECT_FLOAT_EQ(show.time, pausedAt + 0.01f) << "and the show stays paused";
+
+    show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_P});
+    EXPECT_TRUE(show.paused) << "keys act on release only";
+    show.handleKey(released(GLFW_KEY_P));
+    show.speed = 2.0f;
+    show.advance(0.01f);
+    EXPECT_FLOAT_EQ(show.time, pausedAt + 0.03f);
+
+    show.advance(0.1f);
+    EXPECT_GT(show.particles->_count, 0u);
+    show.handleKey(released(GLFW_KEY_P));
+    show.handleKey(released(GLFW_KEY_F1));
+    EXPECT_EQ(show.time, 100.0f);
+    EXPECT_FALSE(show.paused);
+    EXPECT_EQ(show.particles->_count, 0u);
+}
+
+TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
+{
+    std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
+    // The fixture has no object named Camera: the member is ignored.
+    show.time = 42.0f;
+    testing::internal::CaptureStdout();
+    show.handleReloadKey(released(GLFW_KEY_F2));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(show.time, 42.0f);
+    EXPECT_TRUE(show.cameraTrack.keys.empty());
+
+    std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 7, 0], [0, 0, 0]]]}})";
+    show.handleReloadKey(released(GLFW_KEY_F2));
+    SceneObject* crate = SceneObject::findByName(show.sceneRoot.get(), "Crate");
+    ASSERT_TRUE(crate->_animation);
+    EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
+
+    std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 9, 0)";
+    testing::internal::CaptureStdout();
+    show.handleReloadKey(released(GLFW_KEY_F2));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(output, ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+    EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
+    EXPECT_EQ(show.time, 42.0f);
 }
 
 } // namespace
