@@ -3,6 +3,7 @@ keys through xdotool, screenshots through ImageMagick, standard output read live
 
 import array
 import atexit
+import ctypes
 import functools
 import io
 import json
@@ -54,6 +55,39 @@ def private_display():
         _display = ":" + number
         os.environ["DISPLAY"] = _display
     return _display
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def cursor_visible():
+    """Whether the cursor the pointer shows now has any pixel that is not transparent,
+    asked of the X server through XFixes."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+    if not display:
+        raise RuntimeError("cannot open the display")
+    try:
+        image = xfixes.XFixesGetCursorImage(display)
+        if not image:
+            raise RuntimeError("no cursor image")
+        cursor = image.contents
+        visible = any(cursor.pixels[i] >> 24 for i in range(cursor.width * cursor.height))
+        x11.XFree(image)
+        return visible
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def xdotool(*args):

@@ -4,7 +4,7 @@ import json
 import time
 import unittest
 
-from driver import E2E_DATA, Show, error_lines
+from driver import E2E_DATA, Show, cursor_visible, error_lines
 
 # One frame's step at most, plus the last printed digit of a time below 10: a paused show
 # draws fast, so one frame may be well under a millisecond.
@@ -77,7 +77,8 @@ class ClockKeys(unittest.TestCase):
 
 
 class CameraKeyframe(unittest.TestCase):
-    """X prints the camera pose as a keyframe; pasted into the camera track it gives that pose back."""
+    """C switches between the animated camera (cursor hidden) and the free one (cursor shown);
+    X prints the camera pose as a keyframe that, pasted into the camera track, gives that pose back."""
 
     def drag(self, show, start, end):
         show.mouse_move(*start)
@@ -105,8 +106,13 @@ class CameraKeyframe(unittest.TestCase):
         self.assertEqual(lines[:2], [",[", "0,"])
         self.assertSamePose(tracked, ([40.5, 0.5, 30.0], [0.0, -180.0, 0.0], 4.0), "X does not print the track's pose")
 
+        show.mouse_move(160, 90)
+        show.sync()
+        self.assertFalse(cursor_visible(), "the animated camera hides the cursor")
+
         show.key("c")
         show.sync()
+        self.assertTrue(cursor_visible(), "the free camera shows the cursor")
         show.scroll(3)
         show.sync()
         self.drag(show, (100, 100), (140, 120))
@@ -129,6 +135,7 @@ class CameraKeyframe(unittest.TestCase):
         show.sync()
         show.sync()
         self.assertSamePose(show.camera_keyframe()[1], tracked, "C back: the camera follows its old track again")
+        self.assertFalse(cursor_visible(), "C back: the cursor is hidden again")
 
         show.key("F2")
         show.sync()
