@@ -55,12 +55,14 @@ class ClockKeys(unittest.TestCase):
         if resumed < OFFSET + 3.0:
             time.sleep(OFFSET + 3.0 - resumed)
 
+        before = show.show_time()[0]
         pressed = time.monotonic()
         show.key("F1")
         show.sync()
         restarted = show.show_time()[0]
         since = time.monotonic() - pressed
         self.assertGreater(restarted, OFFSET)
+        self.assertLess(restarted, before, "F1 did not turn the clock back")
         self.assertLess(restarted, OFFSET + since + PRINTED, "F1 did not restart the clock at timeOffset")
         self.assertClockRuns()
 
