@@ -1,0 +1,94 @@
+// Feeds arbitrary text to the animation script parser and routes whatever it accepts into a
+// small scene (plain objects, a camera, a rigged character with clips), then poses the scene
+// and samples the routed tracks, as the show's load and frame update would.
+#include "app/animationscript.h"
+#include "scene/armatureobject.h"
+#include "scene/sceneobject.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+Keyframe keyAt(float x)
+{
+    Keyframe key;
+    key.position = {x, 0.0f, 0.0f};
+    return key;
+}
+
+AnimationTrack clipTrack()
+{
+    return AnimationTrack{{0.0f, 0.5f, 1.0f}, {keyAt(0.0f), keyAt(1.0f), keyAt(2.0f)}};
+}
+
+struct FuzzScene {
+    std::unique_ptr<SceneObject> root = std::make_unique<SceneObject>("Scene", glm::mat4(1.0f), nullptr);
+
+    FuzzScene()
+    {
+        new SceneObject("Camera", glm::mat4(1.0f), root.get());
+        auto* cart = new SceneObject("Cart", glm::mat4(1.0f), root.get());
+        cart->createChild("Wheel", glm::mat4(1.0f), cart);
+        auto* orlo = new ArmatureObject("Orlo_Rig", glm::mat4(1.0f), root.get());
+        SceneObject* body = orlo->createChild("Body", glm::mat4(1.0f), orlo);
+        body->createChild("Head", glm::mat4(1.0f), body);
+        orlo->traverse([](SceneObject* node) {
+            auto* armature = static_cast<ArmatureObject*>(node);
+            armature->_animations["Walk"] = clipTrack();
+            armature->_animations["Idle"] = AnimationTrack{{0.0f}, {keyAt(3.0f)}};
+        });
+    }
+};
+
+constexpr std::array<float, 7> sampleTimes{-1.0f, 0.0f, 0.25f, 1.0f, 2.5f, 7.0f, 1000.0f};
+
+void pose(SceneObject* root, const AnimationTrack& character, const AnimationTrack& camera, float t)
+{
+    root->traverse([t](SceneObject* node) { node->updateAnimation(t); });
+    character.sample(t, true);
+    camera.sample(t, false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Out-of-order warnings would flood the fuzzer's own log.
+    std::cout.rdbuf(nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<ScriptMember> members;
+    try {
+        members = parseAnimationScript(text, 24.0f);
+    } catch (const std::exception&) {
+        return 0;
+    }
+
+    FuzzScene scene;
+    AnimationTrack character;
+    AnimationTrack camera;
+    applyAnimationScript(members, scene.root.get(), character, camera);
+    for (const float t : sampleTimes) {
+        pose(scene.root.get(), character, camera, t);
+    }
+    // Exactly on and between the keys of the routed tracks.
+    for (const AnimationTrack* track : {&character, &camera}) {
+        for (std::size_t i = 0; i < track->times.size() && i < 16; ++i) {
+            pose(scene.root.get(), character, camera, track->times[i]);
+            pose(scene.root.get(), character, camera, track->times[i] + 0.01f);
+        }
+    }
+    return 0;
+}

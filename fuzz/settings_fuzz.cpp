@@ -1,0 +1,52 @@
+// Feeds arbitrary text, as a settings file, to both readers of the settings file.
+#include "app/animationscript.h"
+#include "app/windowsettings.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// The readers take a path, so every input passes through a scratch file of this process.
+const std::filesystem::path& scratchPath()
+{
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quillmoor_settings_fuzz_" + std::to_string(getpid()) + ".ini");
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Rejected tick rates are reported on standard output; keep the fuzzer's log readable.
+    std::cout.rdbuf(nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream file(scratchPath(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    readWindowSettings(scratchPath().string());
+    const AnimationSettings animation = readAnimationSettings(scratchPath().string());
+    std::filesystem::remove(scratchPath());
+    // The show divides every script time by the tick rate, so the reader must never hand
+    // back one that is not a positive finite number.
+    if (!(animation.ticksPerSecond > 0.0f) || !std::isfinite(animation.ticksPerSecond)) {
+        std::fprintf(stderr, "readAnimationSettings passed on tick rate %g\n", static_cast<double>(animation.ticksPerSecond));
+        std::abort();
+    }
+    return 0;
+}
