@@ -241,6 +241,11 @@ void Quillmoor::poseScene()
     sceneRoot->traverse([this](SceneObject* object) { object->updateAnimation(time); });
     collectFrameRecords(*sceneRoot, time, objectRecords, boneMatrices);
     glUseProgram(program->_program);
+    // The last frame's draw may still read these buffers. Overwriting storage in use makes
+    // some drivers (zink over lavapipe) set aside a fresh copy every frame that is never
+    // given back, so the show waits for the GPU first. That costs next to nothing: the
+    // particle update of this very frame waits for all earlier GPU work anyway.
+    glFinish();
     upload(*objectBuffer, objectRecords);
     upload(*boneBuffer, boneMatrices);
 }
