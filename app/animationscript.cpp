@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 using nlohmann::json;
@@ -123,17 +125,28 @@ ScriptMember parseMember(const std::string& fragment, const json& value, float t
     return result;
 }
 
+// The value as a float; nothing when it is not a finite number a float can hold ("nan",
+// "inf", 1e300): such a speed or offset would stall the clock or run away with it.
+std::optional<float> finiteSetting(const INIReader& reader, const char* name, float fallback)
+{
+    const double value = reader.GetReal("Animation", name, fallback);
+    if (!(std::abs(value) <= std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(value);
+}
+
 } // namespace
 
 AnimationSettings readAnimationSettings(const std::string& settingsPath)
 {
     const INIReader reader(settingsPath);
     AnimationSettings settings;
-    settings.speed = static_cast<float>(reader.GetReal("Animation", "speed", settings.speed));
-    settings.timeOffset = static_cast<float>(reader.GetReal("Animation", "timeOffset", settings.timeOffset));
-    const auto ticks = static_cast<float>(reader.GetReal("Animation", "ticksPerSecond", settings.ticksPerSecond));
-    if (std::isfinite(ticks) && ticks > 0.0f) {
-        settings.ticksPerSecond = ticks;
+    settings.speed = finiteSetting(reader, "speed", settings.speed).value_or(settings.speed);
+    settings.timeOffset = finiteSetting(reader, "timeOffset", settings.timeOffset).value_or(settings.timeOffset);
+    const std::optional<float> ticks = finiteSetting(reader, "ticksPerSecond", settings.ticksPerSecond);
+    if (ticks && *ticks > 0.0f) {
+        settings.ticksPerSecond = *ticks;
     } else {
         std::cout << "Error: ticksPerSecond in " << settingsPath << " must be a positive number; using "
                   << settings.ticksPerSecond << "." << std::endl;

@@ -21,8 +21,9 @@ struct AnimationSettings {
     std::string animationPath = "animation.json";
 };
 
-// Missing values fall back to their defaults silently; a tick rate that is not a
-// positive finite number is reported on one line and replaced by the default.
+// Missing values, and a speed or time offset that is not a finite number a float can hold,
+// fall back to their defaults silently; a tick rate that is not a positive finite number is
+// reported on one line and replaced by the default.
 AnimationSettings readAnimationSettings(const std::string& settingsPath);
 
 // One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds).

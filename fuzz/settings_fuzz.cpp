@@ -42,10 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readWindowSettings(scratchPath().string());
     const AnimationSettings animation = readAnimationSettings(scratchPath().string());
     std::filesystem::remove(scratchPath());
-    // The show divides every script time by the tick rate, so the reader must never hand
-    // back one that is not a positive finite number.
-    if (!(animation.ticksPerSecond > 0.0f) || !std::isfinite(animation.ticksPerSecond)) {
-        std::fprintf(stderr, "readAnimationSettings passed on tick rate %g\n", static_cast<double>(animation.ticksPerSecond));
+    // The show divides every script time by the tick rate and advances its clock by the
+    // speed from the offset: none of them may come back as an infinity or a NaN.
+    const bool usable = std::isfinite(animation.ticksPerSecond) && animation.ticksPerSecond > 0.0f &&
+                        std::isfinite(animation.speed) && std::isfinite(animation.timeOffset);
+    if (!usable) {
+        std::fprintf(stderr, "readAnimationSettings passed on speed %g, timeOffset %g, ticksPerSecond %g\n",
+                     static_cast<double>(animation.speed), static_cast<double>(animation.timeOffset),
+                     static_cast<double>(animation.ticksPerSecond));
         std::abort();
     }
     return 0;
