@@ -5,9 +5,12 @@
 #include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -48,6 +51,19 @@ struct FuzzScene {
     }
 };
 
+template <typename T>
+bool sortedPairs(const std::vector<float>& times, const std::vector<T>& values)
+{
+    return std::is_sorted(times.begin(), times.end()) && times.size() == values.size();
+}
+
+// Sampling searches the times, so whatever order the script has, a member comes out sorted.
+bool wellFormed(const ScriptMember& member)
+{
+    return (!member.track || sortedPairs(member.track->times, member.track->keys)) &&
+           (!member.clips || sortedPairs(member.clips->startTimes, member.clips->clipNames));
+}
+
 constexpr std::array<float, 7> sampleTimes{-1.0f, 0.0f, 0.25f, 1.0f, 2.5f, 7.0f, 1000.0f};
 
 void pose(SceneObject* root, const AnimationTrack& character, const AnimationTrack& camera, float t)
@@ -74,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         members = parseAnimationScript(text, 24.0f);
     } catch (const std::exception&) {
         return 0;
+    }
+
+    for (const ScriptMember& member : members) {
+        if (!wellFormed(member)) {
+            std::fprintf(stderr, "member \"%s\" came out unsorted or with unpaired entries\n", member.fragment.c_str());
+            std::abort();
+        }
     }
 
     FuzzScene scene;
