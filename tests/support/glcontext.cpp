@@ -2,7 +2,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <iostream>
 
 namespace {
@@ -17,9 +19,27 @@ void GLAPIENTRY onDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLs
 
 // One hidden window for the whole test process: creating a context per test
 // costs far more than the tests themselves on a software driver.
+void onGlfwError(int code, const char* description)
+{
+    std::cerr << "GL tests: GLFW error " << code << ": " << description << std::endl;
+}
+
+// A busy X server now and then refuses a new client for a moment; try again before giving up.
+bool initialiseGlfw()
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (glfwInit()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+}
+
 GLFWwindow* createContext(std::vector<std::string>& errors)
 {
-    if (!glfwInit()) {
+    glfwSetErrorCallback(onGlfwError);
+    if (!initialiseGlfw()) {
         std::cerr << "GL tests: glfwInit failed (is there a display?)" << std::endl;
         std::exit(1);
     }
