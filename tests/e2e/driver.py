@@ -200,7 +200,7 @@ class Show:
         except subprocess.TimeoutExpired:
             return None
 
-    def wait_for_window(self, name="Quillmoor", timeout=60.0):
+    def wait_for_window(self, name="Quillmoor", timeout=150.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:

@@ -22,7 +22,7 @@ class StartUp(unittest.TestCase):
     def test_window_shows_the_frame_rate_and_escape_ends_on_release(self):
         show = Show(settings=SMALL).start()
         try:
-            self.assertIsNotNone(show.wait_for_window(), "no window appeared")
+            self.assertIsNotNone(show.wait_for_window(), "no window appeared; the program said: %s" % show.output())
             title = show.wait_for_title(lambda t: t.startswith("Quillmoor - ") and t.endswith(" FPS"))
             self.assertIsNotNone(title, "the title never showed the frame rate")
             self.assertRegex(title, r"^Quillmoor - \d+ FPS$")
@@ -38,7 +38,7 @@ class StartUp(unittest.TestCase):
     def test_without_settings_the_window_is_1600_by_900(self):
         show = Show(settings=None).start()
         try:
-            self.assertIsNotNone(show.wait_for_window(), "no window appeared")
+            self.assertIsNotNone(show.wait_for_window(), "no window appeared; the program said: %s" % show.output())
             self.assertEqual(show.geometry(), (1600, 900))
             show.key("Escape")
             self.assertEqual(show.wait(timeout=60), 0)
@@ -48,7 +48,7 @@ class StartUp(unittest.TestCase):
     def test_multisampled_window_starts(self):
         show = Show(settings=SMALL + "samples = 4\n").start()
         try:
-            self.assertIsNotNone(show.wait_for_window(), "no window appeared")
+            self.assertIsNotNone(show.wait_for_window(), "no window appeared; the program said: %s" % show.output())
             self.assertIsNotNone(show.wait_for_title(lambda t: t.endswith(" FPS")))
             show.key("Escape")
             self.assertEqual(show.wait(timeout=60), 0)
