@@ -3,7 +3,8 @@
 # only when the machine has none of its own.
 
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
-  XDG_RUNTIME_DIR=$(mktemp -d /tmp/quillmoor-runtime.XXXXXX)
+  XDG_RUNTIME_DIR=/tmp/quillmoor-runtime-$(id -u)
+  mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   export XDG_RUNTIME_DIR
 fi
