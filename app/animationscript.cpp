@@ -62,10 +62,18 @@ std::vector<T> reordered(const std::vector<T>& values, const std::vector<std::si
     return result;
 }
 
-void reportSorted(const std::string& fragment, const char* what)
+// Puts entries given out of time order into order (stably) and says so, once per list.
+template <typename T>
+void sortByTime(const std::string& fragment, const char* what, std::vector<float>& times, std::vector<T>& values)
 {
+    if (ascending(times)) {
+        return;
+    }
     std::cout << "Warning: " << what << " of \"" << fragment << "\" in the animation script are out of time order;"
               << " they are sorted by time." << std::endl;
+    const auto order = timeOrder(times);
+    values = reordered(values, order);
+    times = reordered(times, order);
 }
 
 AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, float ticksPerSecond)
@@ -76,12 +84,7 @@ AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, fl
         track.keys.push_back(scriptKeyframe(keyframe, ticksPerSecond, time));
         track.times.push_back(time);
     }
-    if (!ascending(track.times)) {
-        reportSorted(fragment, "keyframes");
-        const auto order = timeOrder(track.times);
-        track.keys = reordered(track.keys, order);
-        track.times = reordered(track.times, order);
-    }
+    sortByTime(fragment, "keyframes", track.times, track.keys);
     return track;
 }
 
@@ -92,12 +95,7 @@ ClipSchedule parseClips(const std::string& fragment, const json& entries, float 
         clips.startTimes.push_back(number(entry.at(0)) / ticksPerSecond);
         clips.clipNames.push_back(entry.at(1).get<std::string>());
     }
-    if (!ascending(clips.startTimes)) {
-        reportSorted(fragment, "clip entries");
-        const auto order = timeOrder(clips.startTimes);
-        clips.clipNames = reordered(clips.clipNames, order);
-        clips.startTimes = reordered(clips.startTimes, order);
-    }
+    sortByTime(fragment, "clip entries", clips.startTimes, clips.clipNames);
     return clips;
 }
 

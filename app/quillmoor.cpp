@@ -125,6 +125,11 @@ void Quillmoor::createBuffers()
     weightBuffer = storageBuffer(records.weights, 0);
     weightOffsetBuffer = storageBuffer(records.weightOffsets, 0);
     materialBuffer = storageBuffer(records.materials, 0);
+    bindStorageBuffers();
+}
+
+void Quillmoor::bindStorageBuffers() const
+{
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, objectBuffer->_id);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, boneBuffer->_id);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, weightBuffer->_id);
@@ -272,17 +277,12 @@ void Quillmoor::render(float)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUseProgram(program->_program);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, objectBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, boneBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, weightBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, weightOffsetBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materialBuffer->_id);
+    bindStorageBuffers();
 
     const glm::mat4 viewProjection = camera->_projection * camera->_view;
     program->setUniform("viewProjMatrix", viewProjection);
     program->setUniform("camera_world", camera->_position);
-    const Keyframe feet = characterTrack.sample(time, false).value_or(Keyframe{glm::vec3(0.0f), glm::vec3(0.0f), 0.0f,
-                                                                               glm::quat(0.0f, 0.0f, 0.0f, 0.0f)});
+    const Keyframe feet = characterPose();
     program->setUniform("feetPosition", feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f)));
 
     if (!meshes.empty()) {

@@ -74,6 +74,7 @@ protected:
 
 private:
     void createBuffers();
+    void bindStorageBuffers() const;
     void setLight();
     void startMusic();
     void setCursorMode();

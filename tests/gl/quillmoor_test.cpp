@@ -272,9 +272,9 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 9, 0)";
     testing::internal::CaptureStdout();
     show.handleReloadKey(released(GLFW_KEY_F2));
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(output, ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+    const std::string reported = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(reported, ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
     EXPECT_EQ(show.time, 42.0f);
 }
