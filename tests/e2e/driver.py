@@ -225,10 +225,21 @@ class Show:
         return None
 
     def ready(self, timeout=120.0):
-        """Waits until the frame loop runs: the window shows its first frame-rate title."""
-        if self.wait_for_window(timeout=timeout) is None:
-            return False
-        return self.wait_for_title(lambda t: t.endswith(" FPS"), timeout=timeout) is not None
+        """Waits until the frame loop runs: the window shows its first frame-rate title.
+
+        A busy X server now and then refuses a new client for a moment, and the program then
+        ends at once with "Failed to initialize GLFW."; such a start is tried again."""
+        for _ in range(3):
+            if self.wait_for_window(timeout=timeout) is not None:
+                return self.wait_for_title(lambda t: t.endswith(" FPS"), timeout=timeout) is not None
+            if self.running() or self.output() != ["Failed to initialize GLFW."]:
+                return False
+            self._reader.join(timeout=5)
+            self._error_reader.join(timeout=5)
+            self.lines.clear()
+            self.errors.clear()
+            self.start()
+        return False
 
     def press(self, name, expect, timeout=30.0):
         """Presses a key and returns the first new line that `expect` (a regex) matches."""
