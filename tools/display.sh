@@ -9,11 +9,13 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
   export XDG_RUNTIME_DIR
 fi
 
+# -noreset: by default the server resets whenever its last client leaves, and refuses a
+# client that connects meanwhile, which breaks tests that start one program after another.
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   QUILLMOOR_XVFB_PID=$!
   trap 'kill $QUILLMOOR_XVFB_PID 2>/dev/null' EXIT
   export DISPLAY=":$n"

@@ -28,6 +28,7 @@ FIRST_TRACK = "Creepy-doll-music.mp3"
 SECOND_TRACK = "12 Still Alive.mp3"
 TIME_LINE = re.compile(r"^Time: (\S+), Ticks: (\S+)$")
 ERROR_LINE = re.compile(r"^(Error|ERROR|Could not|Cannot|Couldn't|Failed)")
+STARTUP_FAILURE = re.compile(r"^(Failed to initialize GLFW|Could not create window|Could not initialize GLEW)\.$")
 
 
 def error_lines(lines):
@@ -40,12 +41,15 @@ _display = None
 
 def private_display():
     """Starts this process's own Xvfb, once, and points DISPLAY at it: keys go to the focused
-    window, so shows of tests running side by side must not share a screen."""
+    window, so shows of tests running side by side must not share a screen.
+
+    Without -noreset the server resets whenever its last client leaves, and a client that
+    connects meanwhile (the program, or xdotool) is refused."""
     global _display
     if _display is None:
         read, write = os.pipe()
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten",
-                                   "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as numbers:
             number = numbers.readline().strip()
@@ -201,9 +205,11 @@ class Show:
             return None
 
     def wait_for_window(self, name="Quillmoor", timeout=150.0):
+        """The window's id, or None when the program ends, or reports that it cannot open one
+        (it then waits for a line on standard input), or shows none within `timeout` seconds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if self.process.poll() is not None:
+            if self.process.poll() is not None or any(map(STARTUP_FAILURE.match, self.lines)):
                 return None
             found = xdotool("search", "--pid", str(self.process.pid), "--name", name).split()
             if found:
@@ -225,21 +231,10 @@ class Show:
         return None
 
     def ready(self, timeout=120.0):
-        """Waits until the frame loop runs: the window shows its first frame-rate title.
-
-        A busy X server now and then refuses a new client for a moment, and the program then
-        ends at once with "Failed to initialize GLFW."; such a start is tried again."""
-        for _ in range(3):
-            if self.wait_for_window(timeout=timeout) is not None:
-                return self.wait_for_title(lambda t: t.endswith(" FPS"), timeout=timeout) is not None
-            if self.running() or self.output() != ["Failed to initialize GLFW."]:
-                return False
-            self._reader.join(timeout=5)
-            self._error_reader.join(timeout=5)
-            self.lines.clear()
-            self.errors.clear()
-            self.start()
-        return False
+        """Waits until the frame loop runs: the window shows its first frame-rate title."""
+        if self.wait_for_window(timeout=timeout) is None:
+            return False
+        return self.wait_for_title(lambda t: t.endswith(" FPS"), timeout=timeout) is not None
 
     def press(self, name, expect, timeout=30.0):
         """Presses a key and returns the first new line that `expect` (a regex) matches."""

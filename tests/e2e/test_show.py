@@ -18,7 +18,7 @@ class NormalStart(unittest.TestCase):
     def test_starts_quietly_shows_the_frame_rate_and_draws_the_lit_scene(self):
         show = Show(link=("objects", "textures", "shader", "music", "animation.json", "settings.ini")).start()
         self.addCleanup(show.close)
-        self.assertIsNotNone(show.wait_for_window(timeout=120), "no window appeared")
+        self.assertIsNotNone(show.wait_for_window(timeout=120), "no window appeared; the program said: %s" % show.output())
         title = show.wait_for_title(lambda t: t.endswith(" FPS"), timeout=120)
         self.assertRegex(title or "", r"^Quillmoor - \d+ FPS$")
         started = show.show_time()[0]

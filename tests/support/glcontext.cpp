@@ -2,9 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <iostream>
 
 namespace {
@@ -17,29 +15,15 @@ void GLAPIENTRY onDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLs
     }
 }
 
-// One hidden window for the whole test process: creating a context per test
-// costs far more than the tests themselves on a software driver.
 void onGlfwError(int code, const char* description)
 {
     std::cerr << "GL tests: GLFW error " << code << ": " << description << std::endl;
 }
 
-// A busy X server now and then refuses a new client for a moment; try again before giving up.
-bool initialiseGlfw()
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (glfwInit()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return false;
-}
-
 GLFWwindow* createContext(std::vector<std::string>& errors)
 {
     glfwSetErrorCallback(onGlfwError);
-    if (!initialiseGlfw()) {
+    if (!glfwInit()) {
         std::cerr << "GL tests: glfwInit failed (is there a display?)" << std::endl;
         std::exit(1);
     }
@@ -73,6 +57,8 @@ std::vector<std::string>& GLTest::errors()
     return reported;
 }
 
+// One hidden window for the whole test process: creating a context per test
+// costs far more than the tests themselves on a software driver.
 GLFWwindow* GLTest::window()
 {
     static GLFWwindow* context = createContext(errors());
