@@ -43,21 +43,13 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-std::string shaderLog(GLuint shader)
+// Shaders and programs keep their logs alike; only the two query functions differ.
+std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERINFOLOGPROC getLog)
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getLength(name, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    return log.c_str();
-}
-
-std::string programLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    getLog(name, static_cast<GLsizei>(log.size()), nullptr, log.data());
     return log.c_str();
 }
 
@@ -75,7 +67,8 @@ GLuint compileStage(const std::string& path, GLenum type)
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE || glIsShader(shader) != GL_TRUE) {
-        std::cout << "Failed to compile shader: " << path << std::endl << shaderLog(shader) << std::endl;
+        std::cout << "Failed to compile shader: " << path << std::endl
+                  << infoLog(shader, glGetShaderiv, glGetShaderInfoLog) << std::endl;
         glDeleteShader(shader);
         fail();
     }
@@ -119,7 +112,8 @@ GLuint Shader::link()
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        std::cout << "Failed to link shader program:" << std::endl << programLog(program) << std::endl;
+        std::cout << "Failed to link shader program:" << std::endl
+                  << infoLog(program, glGetProgramiv, glGetProgramInfoLog) << std::endl;
         glDeleteProgram(program);
         for (const GLuint shader : shaders) {
             glDeleteShader(shader);
