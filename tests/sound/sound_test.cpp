@@ -29,6 +29,14 @@ protected:
         return sound;
     }
 
+    // The sound, counted from `from`, ends `length` seconds later, give or take a mix period.
+    static void expectFinishesAfter(const Sound& sound, Clock::time_point from, double length)
+    {
+        const double finished = waitUntilFinished(sound, from, 3.0);
+        EXPECT_GE(finished, length - early);
+        EXPECT_LE(finished, length + late);
+    }
+
     Held<SoundEngine> engine;
 };
 
@@ -42,9 +50,7 @@ TEST_P(SoundLength, FinishesAfterItsLengthAndNotBefore)
     const auto sound = play(path);
     ASSERT_TRUE(sound);
     EXPECT_FALSE(sound->isFinished());
-    const double finished = waitUntilFinished(*sound, start, 3.0);
-    EXPECT_GE(finished, 0.5 - early);
-    EXPECT_LE(finished, 0.5 + late);
+    expectFinishesAfter(*sound, start, 0.5);
     EXPECT_TRUE(sound->isFinished());
 }
 
@@ -70,9 +76,7 @@ TEST_F(SoundTiming, StartedPausedWaitsToBeUnpaused)
     const auto resumed = Clock::now();
     sound->setIsPaused(false);
     EXPECT_FALSE(sound->getIsPaused());
-    const double finished = waitUntilFinished(*sound, resumed, 3.0);
-    EXPECT_GE(finished, 0.3 - early);
-    EXPECT_LE(finished, 0.3 + late);
+    expectFinishesAfter(*sound, resumed, 0.3);
 }
 
 TEST_F(SoundTiming, PauseHoldsThePlacePlayedSoFar)
@@ -87,9 +91,7 @@ TEST_F(SoundTiming, PauseHoldsThePlacePlayedSoFar)
 
     const auto resumed = Clock::now();
     sound->setIsPaused(false);
-    const double finished = waitUntilFinished(*sound, resumed, 3.0);
-    EXPECT_GE(finished, 0.3 - early);
-    EXPECT_LE(finished, 0.3 + late);
+    expectFinishesAfter(*sound, resumed, 0.3);
 }
 
 TEST_F(SoundTiming, PlayPositionZeroRestartsAPlayingSound)
@@ -99,9 +101,7 @@ TEST_F(SoundTiming, PlayPositionZeroRestartsAPlayingSound)
     sleepFor(0.3);
     const auto restarted = Clock::now();
     sound->setPlayPosition(0);
-    const double finished = waitUntilFinished(*sound, restarted, 3.0);
-    EXPECT_GE(finished, 0.5 - early);
-    EXPECT_LE(finished, 0.5 + late);
+    expectFinishesAfter(*sound, restarted, 0.5);
 }
 
 TEST_F(SoundTiming, PlayPositionZeroRestartsAFinishedSound)
@@ -112,9 +112,7 @@ TEST_F(SoundTiming, PlayPositionZeroRestartsAFinishedSound)
     const auto restarted = Clock::now();
     sound->setPlayPosition(0);
     EXPECT_FALSE(sound->isFinished());
-    const double finished = waitUntilFinished(*sound, restarted, 3.0);
-    EXPECT_GE(finished, 0.3 - early);
-    EXPECT_LE(finished, 0.3 + late);
+    expectFinishesAfter(*sound, restarted, 0.3);
 }
 
 TEST_F(SoundTiming, PausedRestartWaitsToBeUnpaused)
