@@ -33,6 +33,7 @@ packages=(
   libglfw3-dev libglew-dev libassimp-dev libstb-dev nlohmann-json3-dev libinih-dev libglm-dev
   libopenal-dev libsndfile1-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   xvfb xdotool imagemagick lame sox libsox-fmt-mp3 xauth x11-utils
   python3
 )
