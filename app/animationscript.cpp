@@ -150,7 +150,22 @@ AnimationSettings readAnimationSettings(const std::string& settingsPath)
                   << settings.ticksPerSecond << "." << std::endl;
     }
     settings.animationPath = reader.Get("Animation", "animationPath", settings.animationPath);
+    settings.followMusic = reader.GetBoolean("Animation", "followMusic", settings.followMusic);
     return settings;
+}
+
+float lastScriptTime(const std::vector<ScriptMember>& members)
+{
+    float last = 0.0f;
+    for (const ScriptMember& member : members) {
+        if (member.track && !member.track->times.empty()) {
+            last = std::max(last, member.track->times.back());
+        }
+        if (member.clips && !member.clips->startTimes.empty()) {
+            last = std::max(last, member.clips->startTimes.back());
+        }
+    }
+    return last;
 }
 
 glm::quat quaternionFromEuler(const glm::vec3& angles)

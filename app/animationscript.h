@@ -19,6 +19,8 @@ struct AnimationSettings {
     float timeOffset = 0.0f;
     float ticksPerSecond = 24.0f;
     std::string animationPath = "animation.json";
+    // The clock takes its pace from the music heard rather than from the frame time.
+    bool followMusic = false;
 };
 
 // Missing values, and a speed or time offset that is not a finite number a float can hold,
@@ -49,6 +51,9 @@ Keyframe scriptKeyframe(const nlohmann::json& keyframe, float ticksPerSecond, fl
 // std::runtime_error) on text that is not a valid script. Keyframes and clip entries out
 // of time order are sorted (stably) and reported, one line per member.
 std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond);
+
+// The latest time (seconds) of any keyframe or clip start in the script; 0 for none.
+float lastScriptTime(const std::vector<ScriptMember>& members);
 
 // Where the script's tracks go: every member's track and clips to the object it names
 // (clips to everything below it too); the "Orlo" member's track also drives the character,

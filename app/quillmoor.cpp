@@ -6,12 +6,11 @@
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "scene/loadscene.h"
-#include "sound/sound.h"
-#include "sound/soundengine.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -27,10 +26,11 @@ constexpr int KeyT = GLFW_KEY_T;
 constexpr int KeyX = GLFW_KEY_X;
 constexpr int KeyF1 = GLFW_KEY_F1;
 constexpr int KeyF2 = GLFW_KEY_F2;
+constexpr int KeyLeft = GLFW_KEY_LEFT;
+constexpr int KeyRight = GLFW_KEY_RIGHT;
+constexpr int KeyHome = GLFW_KEY_HOME;
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
-const std::string FirstTrack = "music/Creepy-doll-music.mp3";
-const std::string SecondTrack = "music/12 Still Alive.mp3";
 
 // An empty list still gets a buffer of one zero record, so every binding of the
 // scene program stays valid.
@@ -62,23 +62,16 @@ std::unique_ptr<SceneObject> importScene()
 
 } // namespace
 
-Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound)
+Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound, Playback playback)
     : Application(WindowParams{width, height, fullscreen, "Quillmoor", 4, 6, samples}),
       camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f},
                                                    0.1f, 100.0f, 60.0f)),
-      _soundDevice(sound)
+      _soundDevice(playback == Playback::Offline ? DeviceChoice::None : sound),
+      _playback(playback)
 {
 }
 
-Quillmoor::~Quillmoor()
-{
-    if (music != nullptr) {
-        music->drop();
-    }
-    if (engine != nullptr) {
-        engine->drop();
-    }
-}
+Quillmoor::~Quillmoor() = default;
 
 void Quillmoor::init()
 {
@@ -98,14 +91,13 @@ void Quillmoor::init()
     glEnable(GL_DEPTH_TEST);
 
     particles = std::make_unique<ParticleSystem>();
-    startMusic();
+    soundtrack = std::make_unique<Soundtrack>(_soundDevice, assetRoot, _playback == Playback::Live);
     console::clear();
     loadAnimationScript();
     setCursorMode();
-    time = timeOffset;
-    if (music != nullptr) {
-        music->setIsPaused(false);
-    }
+    _clock.restart();
+    soundtrack->seek(_clock.time());
+    soundtrack->setPaused(false);
 }
 
 void Quillmoor::createBuffers()
@@ -149,16 +141,6 @@ void Quillmoor::setLight()
     }
 }
 
-void Quillmoor::startMusic()
-{
-    engine = createSoundEngine(_soundDevice);
-    if (engine == nullptr) {
-        std::cout << "Could not startup irrklang Sound Engine" << std::endl;
-        return;
-    }
-    music = engine->play2D(assetRoot + FirstTrack, true, true, true);
-}
-
 void Quillmoor::setCursorMode()
 {
     if (GLFWwindow* handle = window().handle()) {
@@ -191,59 +173,97 @@ void Quillmoor::loadAnimationScript()
         if (!_scriptLoaded) {
             applySettings(settings);
         }
+        watchScript(path);
         return;
     }
     applySettings(settings);
     applyAnimationScript(members, sceneRoot.get(), characterTrack, cameraTrack);
+    _scriptEnd = lastScriptTime(members);
+    if (soundtrack) {
+        soundtrack->setLastKeyTime(_scriptEnd);
+    }
     _scriptLoaded = true;
+    watchScript(path);
+}
+
+void Quillmoor::watchScript(const std::string& path)
+{
+    if (!_scriptWatcher || _scriptWatcher->path() != path) {
+        _scriptWatcher.emplace(path);
+    }
+}
+
+void Quillmoor::reloadEditedScript()
+{
+    if (_scriptWatcher && _scriptWatcher->poll()) {
+        loadAnimationScript();
+    }
 }
 
 void Quillmoor::applySettings(const AnimationSettings& settings)
 {
-    speed = settings.speed;
-    timeOffset = settings.timeOffset;
+    _clock.setSpeed(settings.speed);
+    _clock.setTimeOffset(settings.timeOffset);
+    _clock.setFollowMusic(settings.followMusic);
     ticksPerSecond = settings.ticksPerSecond;
 }
 
 void Quillmoor::update(float dt)
 {
     camera->update(window(), dt);
+    reloadEditedScript();
     advance(dt);
 }
 
 void Quillmoor::advance(float dt)
 {
-    if (paused && !stepOnce) {
+    std::optional<double> heard;
+    if (_clock.followsMusic()) {
+        heard = soundtrack->heardTime(_clock.time());
+    }
+    const std::optional<float> step = _clock.advance(dt, heard);
+    if (!step) {
         return;
     }
-    stepOnce = false;
-    const float frameTime = timeline::limitedFrameTime(dt);
-    time = frameTime * speed + time;
+    if (_clock.stepped()) {
+        // The paused music waits where the picture now is.
+        soundtrack->seek(_clock.time());
+    }
     updateMusic();
     poseScene();
-    followTracks(frameTime);
+    followTracks(*step);
 }
 
 void Quillmoor::updateMusic()
 {
-    if (const auto volume = timeline::fadeVolume(time)) {
-        if (music != nullptr) {
-            music->setVolume(*volume);
-        }
-    } else if (time > timeline::FinaleStart && music != nullptr && music->getVolume() < 0.5f) {
-        // The faded first track has nothing left to say: let it go rather than loop unheard.
-        Sound* faded = music;
-        music = engine->play2D(assetRoot + SecondTrack, false, false, true);
-        faded->setIsPaused(true);
-        faded->drop();
-    } else if (music != nullptr && music->isFinished()) {
+    soundtrack->update(_clock.time());
+    if (soundtrack->ended(_clock.time())) {
         closeWindow();
     }
 }
 
+void Quillmoor::seek(float target)
+{
+    const auto end = static_cast<float>(soundtrack->timeline().end());
+    _clock.seek(std::clamp(target, 0.0f, end));
+    soundtrack->seek(_clock.time());
+    particles->_count = 0;
+    poseScene();
+    followTracks(0.0f);
+}
+
+void Quillmoor::renderFrameAt(float showTime, float step)
+{
+    _clock.seek(showTime);
+    poseScene();
+    followTracks(step);
+    render(0.0f);
+}
+
 void Quillmoor::poseScene()
 {
-    sceneRoot->traverse([this](SceneObject* object) { object->updateAnimation(time); });
+    const float time = _clock.time();
+    sceneRoot->traverse([time](SceneObject* object) { object->updateAnimation(time); });
     collectFrameRecords(*sceneRoot, time, objectRecords, boneMatrices);
     glUseProgram(program->_program);
     // The last frame's draw may still read these buffers. Overwriting storage in use makes
@@ -257,7 +277,7 @@ void Quillmoor::poseScene()
 
 Keyframe Quillmoor::characterPose() const
 {
-    if (const auto pose = characterTrack.sample(time, false)) {
+    if (const auto pose = characterTrack.sample(_clock.time(), false)) {
         return *pose;
     }
     Keyframe rest;
@@ -267,10 +287,10 @@ Keyframe Quillmoor::characterPose() const
 
 void Quillmoor::followTracks(float frameTime)
 {
-    if (const auto key = cameraTrack.sample(time, true); key && cameraAnimated) {
+    if (const auto key = cameraTrack.sample(_clock.time(), true); key && cameraAnimated) {
         camera->applyKeyframe(*key, true);
     }
-    particles->update(frameTime, time, characterPose());
+    particles->update(frameTime, _clock.time(), characterPose());
 }
 
 void Quillmoor::render(float)
@@ -297,13 +317,16 @@ void Quillmoor::render(float)
 
 void Quillmoor::restart()
 {
-    time = timeOffset;
+    _clock.restart();
     particles->_count = 0;
-    paused = false;
-    if (music != nullptr) {
-        music->setPlayPosition(0);
-        music->setIsPaused(false);
-    }
+    soundtrack->setPaused(false);
+    soundtrack->seek(_clock.time());
+}
+
+void Quillmoor::togglePause()
+{
+    _clock.togglePause();
+    soundtrack->setPaused(_clock.paused());
 }
 
 void Quillmoor::handleKey(const KeyInput& input)
@@ -317,16 +340,13 @@ void Quillmoor::handleKey(const KeyInput& input)
         setCursorMode();
         break;
     case KeyN:
-        stepOnce = true;
+        _clock.stepOnce();
         break;
     case KeyP:
-        paused = !paused;
-        if (music != nullptr) {
-            music->setIsPaused(paused);
-        }
+        togglePause();
         break;
     case KeyT:
-        std::cout << "Time: " << time << ", Ticks: " << ticksPerSecond * time << std::endl;
+        std::cout << "Time: " << _clock.time() << ", Ticks: " << ticksPerSecond * _clock.time() << std::endl;
         break;
     case KeyX:
         std::cout << ",[" << std::endl
@@ -339,8 +359,15 @@ void Quillmoor::handleKey(const KeyInput& input)
                   << "]" << std::endl;
         break;
     case KeyF1:
+    case KeyHome:
         restart();
         break;
+    case KeyLeft:
+    case KeyRight: {
+        const float jump = (input.mods & GLFW_MOD_SHIFT) != 0 ? LongSeekStep : SeekStep;
+        seek(_clock.time() + (input.key == KeyRight ? jump : -jump));
+        break;
+    }
     default:
         break;
     }

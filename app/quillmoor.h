@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/filewatcher.h"
 #include "app/objectrecord.h"
+#include "app/showclock.h"
+#include "app/soundtrack.h"
 #include "engine/application.h"
 #include "engine/buffer.h"
 #include "engine/shader.h"
@@ -14,30 +17,48 @@
 #include <glm/mat4x4.hpp>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AnimationSettings;
-class Sound;
-class SoundEngine;
 
 // The show: the scene, its music, its camera and particles on one clock, driven by the
-// animation script, with keys to pause, step, restart, reload and print authoring aids.
+// animation script, with keys to pause, step, restart, seek, reload and print authoring aids.
 class Quillmoor : public Application {
 public:
+    // How the show is heard: live on a sound device (or without one, for tests), or not at
+    // all because its music is mixed offline (capture), which is then no fault to report.
+    enum class Playback { Live, Offline };
+
     // `sound` lets tests run the show without a sound device.
-    Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound = DeviceChoice::Automatic);
+    Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound = DeviceChoice::Automatic,
+              Playback playback = Playback::Live);
     ~Quillmoor() override;
 
     // Reads the "Animation" settings and the script; all or nothing: a script that does not
     // load leaves every track and schedule as the last good load set.
     void loadAnimationScript();
 
+    // Seconds a seek key jumps: Left and Right, and with Shift.
+    static constexpr float SeekStep = 5.0f;
+    static constexpr float LongSeekStep = 30.0f;
+
+    const ShowClock& clock() const { return _clock; }
+    // The latest time the loaded script names, in seconds.
+    float scriptEnd() const { return _scriptEnd; }
+    // The music's timeline for the show as loaded: which track plays when, and the end.
+    const MusicTimeline& musicTimeline() const { return soundtrack->timeline(); }
+
+    // Offline rendering (capture): poses the show at exactly `time`, moves the particles by
+    // `step` and draws into the bound framebuffer; no input, no music, no pacing.
+    void renderFrameAt(float time, float step);
+
 protected:
     void init() override;
     void update(float dt) override;
     void render(float dt) override;
 
-    // The key handlers: C, N, P, T, X, F1 in one; F2 in the other.
+    // The key handlers: C, N, P, T, X, F1 and the seek keys in one; F2 in the other.
     void handleKey(const KeyInput& input);
     void handleReloadKey(const KeyInput& input);
 
@@ -47,9 +68,10 @@ protected:
     void updateMusic();
     void poseScene();
     void followTracks(float frameTime);
+    // Jumps the show, its music and its picture to `time`, clamped to the show.
+    void seek(float time);
 
-    SoundEngine* engine = nullptr;
-    Sound* music = nullptr;
+    std::unique_ptr<Soundtrack> soundtrack;
     std::unique_ptr<ParticleSystem> particles;
     std::shared_ptr<Shader> program;
     std::vector<StaticMesh> meshes;
@@ -60,11 +82,7 @@ protected:
     std::unique_ptr<Buffer> boneBuffer;
     std::unique_ptr<Buffer> weightBuffer;
     std::unique_ptr<Buffer> weightOffsetBuffer;
-    bool paused = false;
-    bool stepOnce = false;
-    float time = 0.0f;
-    float timeOffset = 0.0f;
-    float speed = 1.0f;
+    ShowClock _clock;
     float ticksPerSecond = 24.0f;
     std::vector<ObjectRecord> objectRecords;
     std::vector<glm::mat4> boneMatrices;
@@ -76,13 +94,18 @@ private:
     void createBuffers();
     void bindStorageBuffers() const;
     void setLight();
-    void startMusic();
     void setCursorMode();
     void closeWindow();
     void restart();
+    void togglePause();
+    void watchScript(const std::string& path);
+    void reloadEditedScript();
     void applySettings(const AnimationSettings& settings);
     Keyframe characterPose() const;
 
     DeviceChoice _soundDevice;
+    Playback _playback;
+    float _scriptEnd = 0.0f;
     bool _scriptLoaded = false;
+    std::optional<FileWatcher> _scriptWatcher;
 };

@@ -22,14 +22,22 @@ void Application::installEscapeHandler()
     });
 }
 
-bool Application::run()
+bool Application::open(bool visible)
 {
-    if (!_window.glfwReady() || !_window.create()) {
+    if (!_window.glfwReady() || !_window.create(visible)) {
         return false;
     }
     installEscapeHandler();
     init();
     _running = true;
+    return true;
+}
+
+bool Application::run()
+{
+    if (!open()) {
+        return false;
+    }
 
     GLFWwindow* window = _window.handle();
     float previous = static_cast<float>(glfwGetTime());

@@ -15,6 +15,10 @@ public:
     // render until the window is asked to close. False when start-up failed.
     bool run();
 
+    // Only the start of run: the window (shown or not) and context, and init. For callers
+    // that drive the frames themselves. False when start-up failed.
+    bool open(bool visible = true);
+
 protected:
     virtual void init() = 0;
     virtual void update(float dt) = 0;

@@ -14,6 +14,8 @@ enum class KeyAction : std::int32_t {
 struct KeyInput {
     KeyAction action;
     std::int32_t key;
+    // GLFW's modifier bits (GLFW_MOD_SHIFT, ...) held with the key.
+    std::int32_t mods = 0;
 };
 
 enum class MouseAction : std::int32_t { Pressed = 0, Released = 1, Scroll = 2 };

@@ -44,9 +44,10 @@ Window::~Window()
     }
 }
 
-bool Window::create()
+bool Window::create(bool visible)
 {
-    GLFWmonitor* monitor = _params.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
+    GLFWmonitor* monitor = _params.fullscreen && visible ? glfwGetPrimaryMonitor() : nullptr;
     _window = glfwCreateWindow(_params.width, _params.height, _params.title.c_str(), monitor, nullptr);
     if (_window == nullptr) {
         std::cout << "Could not create window." << std::endl;
@@ -103,9 +104,9 @@ void Window::setTitleFps(int frames)
     }
 }
 
-void Window::dispatchKey(int key, int glfwAction)
+void Window::dispatchKey(int key, int glfwAction, int mods)
 {
-    KeyInput input{KeyAction::Repeated, key};
+    KeyInput input{KeyAction::Repeated, key, mods};
     if (glfwAction == GLFW_PRESS) {
         input.action = KeyAction::Pressed;
     } else if (glfwAction == GLFW_RELEASE) {
@@ -135,9 +136,9 @@ void Window::dispatchScroll(double yOffset)
     }
 }
 
-void Window::keyCallback(GLFWwindow* window, int key, int, int action, int)
+void Window::keyCallback(GLFWwindow* window, int key, int, int action, int mods)
 {
-    windowOf(window)->dispatchKey(key, action);
+    windowOf(window)->dispatchKey(key, action, mods);
 }
 
 void Window::mouseButtonCallback(GLFWwindow* window, int button, int action, int)

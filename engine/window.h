@@ -26,8 +26,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Creates the GLFW window and its context, loads GL and installs the input
-    // callbacks; prints the failure and returns false when any step fails.
-    bool create();
+    // callbacks; prints the failure and returns false when any step fails. A window that is
+    // not `visible` never appears: its context draws offscreen.
+    bool create(bool visible = true);
 
     unsigned addKeyHandler(KeyHandler handler);
     unsigned addMouseHandler(MouseHandler handler);
@@ -37,7 +38,7 @@ public:
     void setTitleFps(int frames);
     static std::string fpsTitle(const std::string& title, int frames);
 
-    void dispatchKey(int key, int glfwAction);
+    void dispatchKey(int key, int glfwAction, int mods = 0);
     void dispatchMouseButton(int glfwButton, int glfwAction);
     void dispatchScroll(double yOffset);
 

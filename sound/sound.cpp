@@ -9,10 +9,12 @@
 Sound::Sound(SoundEngine& engine, Decoder decoder, bool looped, bool holdsEngine)
     : _engine(&engine),
       _holdsEngine(holdsEngine),
-      _decoder(std::move(decoder)),
       _looped(looped),
-      _format(_decoder.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16),
-      _pcm(framesPerBuffer * static_cast<std::size_t>(_decoder.channels()))
+      _format(decoder.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16),
+      _channels(decoder.channels()),
+      _sampleRate(decoder.sampleRate()),
+      _frames(decoder.frames()),
+      _decoder(std::move(decoder))
 {
     _spare.reserve(bufferCount);
     if (_holdsEngine)
@@ -49,10 +51,10 @@ bool Sound::start(bool paused)
     // Pinned to the listener: heard the same wherever the listener goes.
     alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcef(_source, AL_ROLLOFF_FACTOR, 0.0f);
-    if (_decoder.channels() == 2 && alIsExtensionPresent("AL_SOFT_direct_channels"))
+    if (_channels == 2 && alIsExtensionPresent("AL_SOFT_direct_channels"))
         alSourcei(_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     _paused = paused;
-    restartQueue();
+    _spare.assign(_buffers.begin(), _buffers.end());
     return true;
 }
 
@@ -60,12 +62,10 @@ void Sound::setIsPaused(bool paused)
 {
     auto lock = _engine->lockContext();
     _paused = paused;
-    const ALint current = state();
-    if (paused && current == AL_PLAYING)
+    if (paused && state() == AL_PLAYING)
         alSourcePause(_source);
-    // A stopped source that has not finished ran dry: the worker restarts it.
-    if (!paused && (current == AL_INITIAL || current == AL_PAUSED))
-        alSourcePlay(_source);
+    if (!paused)
+        playUnlessPaused();
 }
 
 bool Sound::getIsPaused() const
@@ -96,27 +96,95 @@ bool Sound::isFinished() const
 
 void Sound::setPlayPosition(std::uint32_t milliseconds)
 {
-    auto lock = _engine->lockContext();
-    const std::int64_t frame = std::int64_t{milliseconds} * _decoder.sampleRate() / 1000;
-    _decoder.seek(_looped ? frame % _decoder.frames() : std::min(frame, _decoder.frames()));
+    const std::int64_t frame = std::int64_t{milliseconds} * _sampleRate / 1000;
+    const std::int64_t target = _looped ? frame % _frames : std::min(frame, _frames);
+    // Lock order everywhere: decoder, engine, decoded chunks.
+    std::lock_guard decodeLock(_decodeMutex);
+    _decoder.seek(target);
+    _decodePosition = target;
     _decoderAtEnd = false;
-    restartQueue();
+    auto lock = _engine->lockContext();
+    {
+        std::lock_guard readyLock(_readyMutex);
+        _ready.clear();
+    }
+    clearQueue(target);
+}
+
+double Sound::playPosition() const
+{
+    auto lock = _engine->lockContext();
+    std::int64_t frame = _idlePosition;
+    if (!_queued.empty()) {
+        if (state() == AL_STOPPED) {
+            frame = _queued.back().startFrame + static_cast<std::int64_t>(_queued.back().frames);
+        } else {
+            ALint offset = 0;
+            alGetSourcei(_source, AL_SAMPLE_OFFSET, &offset);
+            auto remaining = static_cast<std::size_t>(std::max(offset, 0));
+            auto buffer = _queued.begin();
+            while (std::next(buffer) != _queued.end() && remaining >= buffer->frames) {
+                remaining -= buffer->frames;
+                ++buffer;
+            }
+            frame = buffer->startFrame + static_cast<std::int64_t>(std::min(remaining, buffer->frames));
+        }
+    }
+    frame = _looped ? frame % _frames : std::min(frame, _frames);
+    return static_cast<double>(frame) / _sampleRate;
+}
+
+double Sound::playLength() const
+{
+    return static_cast<double>(_frames) / _sampleRate;
+}
+
+void Sound::decodeAhead()
+{
+    std::lock_guard decodeLock(_decodeMutex);
+    while (!_decoderAtEnd) {
+        {
+            std::lock_guard readyLock(_readyMutex);
+            if (_ready.size() >= chunksAhead)
+                return;
+        }
+        Chunk chunk;
+        chunk.pcm.resize(framesPerBuffer * static_cast<std::size_t>(_channels));
+        chunk.startFrame = _decodePosition;
+        bool rewound = false;
+        while (chunk.frames < framesPerBuffer && !_decoderAtEnd) {
+            const std::size_t got = _decoder.read(std::span(chunk.pcm).subspan(chunk.frames * static_cast<std::size_t>(_channels)));
+            chunk.frames += got;
+            _decodePosition += static_cast<std::int64_t>(got);
+            if (chunk.frames == framesPerBuffer)
+                break;
+            // Nothing right after going back to the start: the file cannot be read, stop for good.
+            if (!_looped || (got == 0 && rewound)) {
+                _decoderAtEnd = true;
+                break;
+            }
+            _decoder.seek(0);
+            _decodePosition = 0;
+            rewound = true;
+        }
+        chunk.last = _decoderAtEnd;
+        std::lock_guard readyLock(_readyMutex);
+        _ready.push_back(std::move(chunk));
+    }
 }
 
 void Sound::stream()
 {
     unqueuePlayed();
-    if (state() == AL_STOPPED && !_decoderAtEnd)
-        restartQueue();
-    else
-        queueSpareBuffers();
+    if (queueDecoded())
+        playUnlessPaused();
 }
 
 bool Sound::finished() const
 {
-    // Once the decoder is done everything left is queued, and a source stops only after
-    // playing its whole queue.
-    return !_looped && _decoderAtEnd && state() == AL_STOPPED;
+    // A source stops only after playing its whole queue, and the last chunk is queued only
+    // once everything before it is.
+    return !_looped && _lastQueued && (_queued.empty() || state() == AL_STOPPED);
 }
 
 ALint Sound::state() const
@@ -130,57 +198,51 @@ void Sound::unqueuePlayed()
 {
     ALint played = 0;
     alGetSourcei(_source, AL_BUFFERS_PROCESSED, &played);
-    for (; played > 0; --played) {
+    for (; played > 0 && !_queued.empty(); --played) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
         _spare.push_back(buffer);
+        _idlePosition = _queued.front().startFrame + static_cast<std::int64_t>(_queued.front().frames);
+        _queued.pop_front();
     }
 }
 
-void Sound::restartQueue()
+void Sound::clearQueue(std::int64_t position)
 {
     // Rewound, the source is in its initial state, where the whole queue may be detached
     // and buffers queued afterwards count as not yet played.
     alSourceRewind(_source);
     alSourcei(_source, AL_BUFFER, 0);
     _spare.assign(_buffers.begin(), _buffers.end());
-    queueSpareBuffers();
-    // With nothing queued (a position at the end) this goes straight to stopped: finished.
-    if (!_paused)
-        alSourcePlay(_source);
+    _queued.clear();
+    _lastQueued = false;
+    _idlePosition = position;
 }
 
-void Sound::queueSpareBuffers()
+bool Sound::queueDecoded()
 {
-    while (!_spare.empty()) {
-        const std::size_t frames = decode();
-        if (frames == 0)
-            return;
-        const ALuint buffer = _spare.back();
-        _spare.pop_back();
-        const std::size_t bytes = frames * static_cast<std::size_t>(_decoder.channels()) * sizeof(std::int16_t);
-        alBufferData(buffer, _format, _pcm.data(), static_cast<ALsizei>(bytes), _decoder.sampleRate());
-        alSourceQueueBuffers(_source, 1, &buffer);
-    }
-}
-
-std::size_t Sound::decode()
-{
-    const auto channels = static_cast<std::size_t>(_decoder.channels());
-    std::size_t filled = 0;
-    bool rewound = false;
-    while (filled < framesPerBuffer && !_decoderAtEnd) {
-        const std::size_t got = _decoder.read(std::span(_pcm).subspan(filled * channels));
-        filled += got;
-        if (filled == framesPerBuffer)
-            break;
-        // Nothing right after going back to the start: the file cannot be read, stop for good.
-        if (!_looped || (got == 0 && rewound)) {
-            _decoderAtEnd = true;
-            break;
+    bool queued = false;
+    std::lock_guard readyLock(_readyMutex);
+    while (!_spare.empty() && !_ready.empty() && !_lastQueued) {
+        Chunk& chunk = _ready.front();
+        _lastQueued = chunk.last;
+        if (chunk.frames > 0) {
+            const ALuint buffer = _spare.back();
+            _spare.pop_back();
+            const std::size_t bytes = chunk.frames * static_cast<std::size_t>(_channels) * sizeof(std::int16_t);
+            alBufferData(buffer, _format, chunk.pcm.data(), static_cast<ALsizei>(bytes), _sampleRate);
+            alSourceQueueBuffers(_source, 1, &buffer);
+            _queued.push_back({chunk.startFrame, chunk.frames});
+            queued = true;
         }
-        _decoder.seek(0);
-        rewound = true;
+        _ready.pop_front();
     }
-    return filled;
+    return queued;
+}
+
+void Sound::playUnlessPaused()
+{
+    // A source that ran dry has stopped; once more is queued it plays on.
+    if (!_paused && !_queued.empty() && state() != AL_PLAYING)
+        alSourcePlay(_source);
 }

@@ -81,17 +81,28 @@ void SoundEngine::forget(Sound& sound)
 void SoundEngine::refillUntilStopped(std::stop_token stop)
 {
     auto lock = lockContext();
+    std::vector<Sound*> decoding;
     while (!stop.stop_requested()) {
         _device->renderDue();
         for (Sound* sound : _sounds)
             sound->stream();
-        if (auto finished = takeFinishedUntracked(); !finished.empty()) {
-            // Dropping a sound takes the lock itself.
-            lock.unlock();
-            for (Sound* sound : finished)
-                sound->drop();
-            lock.lock();
+        // Decoding takes the longest, so it runs without the lock: callers never wait for it.
+        // Each sound is held meanwhile, unless it is already on its way out.
+        decoding.clear();
+        for (Sound* sound : _sounds) {
+            if (sound->grabIfAlive())
+                decoding.push_back(sound);
         }
+        auto finished = takeFinishedUntracked();
+        // Dropping a sound takes the lock itself.
+        lock.unlock();
+        for (Sound* sound : decoding) {
+            sound->decodeAhead();
+            sound->drop();
+        }
+        for (Sound* sound : finished)
+            sound->drop();
+        lock.lock();
         // Woken early only to stop.
         _wake.wait_for(lock, stop, refillInterval, [] { return false; });
     }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+// Notices that a file was saved: its modification time and size, looked at a few times a
+// second, changed and then stayed as they were for a moment, so an editor that writes in
+// several steps is seen once, when it is done.
+class FileWatcher {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr Clock::duration Interval = std::chrono::milliseconds(250);
+    static constexpr Clock::duration Settle = std::chrono::milliseconds(300);
+
+    // Takes the file as it is now as seen.
+    explicit FileWatcher(std::filesystem::path path, Clock::time_point now = Clock::now());
+
+    const std::filesystem::path& path() const { return _path; }
+    // True once for each change that has settled by `now`.
+    bool poll(Clock::time_point now = Clock::now());
+
+private:
+    struct Stamp {
+        std::filesystem::file_time_type written{};
+        std::uintmax_t size = 0;
+        bool exists = false;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    Stamp look() const;
+
+    std::filesystem::path _path;
+    Stamp _seen;
+    std::optional<Stamp> _pending;
+    Clock::time_point _pendingSince;
+    Clock::time_point _lastLook;
+};

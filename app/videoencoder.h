@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+// Writes a video file through FFmpeg's libraries: H.264 pictures and AAC stereo sound,
+// in the container the file name's extension asks for (.mp4, .mkv, .mov).
+class VideoEncoder {
+public:
+    struct Settings {
+        std::string path;
+        // The size of the pictures handed in; the video's is the same, rounded down to even.
+        int width = 0;
+        int height = 0;
+        int fps = 30;
+        int sampleRate = 44100;
+    };
+
+    // Opens the file for writing; null, with the reason in `whyNot`, when it cannot be.
+    static std::unique_ptr<VideoEncoder> open(const Settings& settings, std::string& whyNot);
+
+    // Deletes a file that was not finished: a file that cannot play is no result.
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // One picture of width × height RGBA pixels, bottom row first (as GL reads them).
+    bool writePicture(std::span<const std::uint8_t> rgba);
+    // Sound samples, interleaved stereo, following those written before.
+    bool writeSound(std::span<const float> stereo);
+    // Flushes everything and completes the file.
+    bool finish();
+
+    // What went wrong, after a call returned false.
+    const std::string& error() const { return _error; }
+    // Pictures written so far.
+    std::int64_t pictures() const { return _pictures; }
+
+private:
+    explicit VideoEncoder(Settings settings);
+
+    bool openFile();
+    bool addVideo();
+    bool addAudio();
+    bool encodeSoundFrame(int samples);
+    bool send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    bool fail(const std::string& what, int code);
+
+    Settings _settings;
+    std::string _error;
+    AVFormatContext* _format = nullptr;
+    AVCodecContext* _video = nullptr;
+    AVCodecContext* _audio = nullptr;
+    AVStream* _videoStream = nullptr;
+    AVStream* _audioStream = nullptr;
+    AVFrame* _picture = nullptr;
+    AVFrame* _sound = nullptr;
+    AVPacket* _packet = nullptr;
+    SwsContext* _scaler = nullptr;
+    // Sound waiting for a whole encoder frame, per channel.
+    std::vector<float> _pendingLeft;
+    std::vector<float> _pendingRight;
+    std::int64_t _pictures = 0;
+    std::int64_t _samples = 0;
+    bool _fileOpened = false;
+    bool _finished = false;
+};

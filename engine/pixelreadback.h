@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/buffer.h"
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+// Reads frames of a framebuffer's colour back to the CPU through a ring of pixel-pack
+// buffers: a read is only started when the frame is drawn and only waited for when the ring
+// is full, so the GPU draws the next frame while the last one is on its way.
+class PixelReadback {
+public:
+    // RGBA8 images of `width` × `height`, at most `depth` in flight.
+    PixelReadback(int width, int height, std::size_t depth = 3);
+    ~PixelReadback();
+    PixelReadback(const PixelReadback&) = delete;
+    PixelReadback& operator=(const PixelReadback&) = delete;
+
+    // Starts reading the colour of `framebuffer` (0 for the window's). The ring must not be full.
+    void start(GLuint framebuffer);
+    bool full() const { return _inFlight.size() == _buffers.size(); }
+    bool empty() const { return _inFlight.empty(); }
+    // Waits for the oldest read and returns its pixels, bottom row first; valid until the
+    // next call. The ring must not be empty.
+    std::span<const std::uint8_t> finishOldest();
+
+    std::size_t imageBytes() const { return _pixels.size(); }
+
+private:
+    struct Read {
+        std::size_t buffer;
+        GLsync fence;
+    };
+
+    int _width;
+    int _height;
+    std::vector<Buffer> _buffers;
+    std::deque<Read> _inFlight;
+    std::size_t _next = 0;
+    std::vector<std::uint8_t> _pixels;
+};
