@@ -52,16 +52,16 @@ class TestShow : public Quillmoor {
 public:
     TestShow() : Quillmoor(320, 180, false, 1, DeviceChoice::None) {}
 
+    using Quillmoor::_clock;
     using Quillmoor::advance;
+    using Quillmoor::seek;
+    using Quillmoor::soundtrack;
     using Quillmoor::boneBuffer;
     using Quillmoor::cameraTrack;
     using Quillmoor::handleKey;
     using Quillmoor::handleReloadKey;
     using Quillmoor::particles;
-    using Quillmoor::paused;
-    using Quillmoor::speed;
     using Quillmoor::ticksPerSecond;
-    using Quillmoor::timeOffset;
     using Quillmoor::camera;
     using Quillmoor::characterTrack;
     using Quillmoor::init;
@@ -71,7 +71,6 @@ public:
     using Quillmoor::program;
     using Quillmoor::render;
     using Quillmoor::sceneRoot;
-    using Quillmoor::time;
     using Quillmoor::weightBuffer;
     using Quillmoor::weightOffsetBuffer;
 };
@@ -179,13 +178,13 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
     const int upperRow = 48;
     const int lowerRow = 13;
 
-    show.time = 0.0f;
+    show._clock.seek(0.0f);
     show.poseScene();
     show.render(0.0f);
     const auto restTop = litColumns(target, Size, upperRow);
     const auto restBottom = litColumns(target, Size, lowerRow);
 
-    show.time = 1.0f;
+    show._clock.seek(1.0f);
     show.poseScene();
     show.render(0.0f);
     const auto liftedTop = litColumns(target, Size, upperRow);
@@ -213,42 +212,42 @@ std::string printed(TestShow& show, int key)
 
 TEST_F(QuillmoorTest, PrintsTheTimeAndTheCameraKeyframeInTheScriptsForm)
 {
-    show.time = 12.5f;
+    show._clock.seek(12.5f);
     EXPECT_EQ(printed(show, GLFW_KEY_T), "Time: 12.5, Ticks: 300\n");
     EXPECT_EQ(printed(show, GLFW_KEY_X), ",[\n0,\n[ -30, 10, 5.5 ],\n[ -0, -90.1, 0 ],\n60\n]\n");
 }
 
 TEST_F(QuillmoorTest, PauseStepAndRestartDriveTheClock)
 {
-    show.timeOffset = 100.0f;
-    show.time = 100.0f;
+    show._clock.setTimeOffset(100.0f);
+    show._clock.seek(100.0f);
     show.advance(0.1f);
-    EXPECT_FLOAT_EQ(show.time, 100.0f + 0.033333335f) << "a long frame advances a thirtieth of a second";
+    EXPECT_FLOAT_EQ(show._clock.time(), 100.0f + 0.033333335f) << "a long frame advances a thirtieth of a second";
 
     show.handleKey(released(GLFW_KEY_P));
-    const float pausedAt = show.time;
+    const float pausedAt = show._clock.time();
     show.advance(0.01f);
-    EXPECT_EQ(show.time, pausedAt);
+    EXPECT_EQ(show._clock.time(), pausedAt);
 
     show.handleKey(released(GLFW_KEY_N));
     show.advance(0.01f);
-    EXPECT_FLOAT_EQ(show.time, pausedAt + 0.01f) << "N runs exactly one frame";
+    EXPECT_FLOAT_EQ(show._clock.time(), pausedAt + 0.01f) << "N runs exactly one frame";
     show.advance(0.01f);
-    EXPECT_FLOAT_EQ(show.time, pausedAt + 0.01f) << "and the show stays paused";
+    EXPECT_FLOAT_EQ(show._clock.time(), pausedAt + 0.01f) << "and the show stays paused";
 
     show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_P});
-    EXPECT_TRUE(show.paused) << "keys act on release only";
+    EXPECT_TRUE(show._clock.paused()) << "keys act on release only";
     show.handleKey(released(GLFW_KEY_P));
-    show.speed = 2.0f;
+    show._clock.setSpeed(2.0f);
     show.advance(0.01f);
-    EXPECT_FLOAT_EQ(show.time, pausedAt + 0.03f);
+    EXPECT_FLOAT_EQ(show._clock.time(), pausedAt + 0.03f);
 
     show.advance(0.1f);
     EXPECT_GT(show.particles->_count, 0u);
     show.handleKey(released(GLFW_KEY_P));
     show.handleKey(released(GLFW_KEY_F1));
-    EXPECT_EQ(show.time, 100.0f);
-    EXPECT_FALSE(show.paused);
+    EXPECT_EQ(show._clock.time(), 100.0f);
+    EXPECT_FALSE(show._clock.paused());
     EXPECT_EQ(show.particles->_count, 0u);
 }
 
@@ -256,11 +255,11 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
 {
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
     // The fixture has no object named Camera: the member is ignored.
-    show.time = 42.0f;
+    show._clock.seek(42.0f);
     testing::internal::CaptureStdout();
     show.handleReloadKey(released(GLFW_KEY_F2));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(show.time, 42.0f);
+    EXPECT_EQ(show._clock.time(), 42.0f);
     EXPECT_TRUE(show.cameraTrack.keys.empty());
 
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 7, 0], [0, 0, 0]]]}})";
@@ -276,7 +275,7 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     EXPECT_THAT(reported, ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
-    EXPECT_EQ(show.time, 42.0f);
+    EXPECT_EQ(show._clock.time(), 42.0f);
 }
 
 } // namespace
