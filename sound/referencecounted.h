@@ -10,9 +10,6 @@ public:
     ReferenceCounted& operator=(const ReferenceCounted&) = delete;
 
     void grab() noexcept;
-    // Takes a reference unless the last one is already gone and the object is being
-    // deleted; for holders that find the object through a list of their own.
-    bool grabIfAlive() noexcept;
     // True when that was the last reference: the object is gone.
     bool drop() noexcept;
 

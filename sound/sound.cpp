@@ -25,7 +25,7 @@ Sound::~Sound()
 {
     {
         auto lock = _engine->lockContext();
-        _engine->forget(*this);
+        _engine->forget(*this, lock);
         if (_source != 0)
             alDeleteSources(1, &_source);
         if (_buffers[0] != 0)

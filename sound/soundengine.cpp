@@ -73,36 +73,38 @@ std::unique_lock<std::mutex> SoundEngine::lockContext()
     return lock;
 }
 
-void SoundEngine::forget(Sound& sound)
+void SoundEngine::forget(Sound& sound, std::unique_lock<std::mutex>& lock)
 {
     std::erase(_sounds, &sound);
+    _decoded.wait(lock, [this, &sound] { return std::find(_decoding.begin(), _decoding.end(), &sound) == _decoding.end(); });
 }
 
 void SoundEngine::refillUntilStopped(std::stop_token stop)
 {
     auto lock = lockContext();
-    std::vector<Sound*> decoding;
     while (!stop.stop_requested()) {
         _device->renderDue();
         for (Sound* sound : _sounds)
             sound->stream();
         // Decoding takes the longest, so it runs without the lock: callers never wait for it.
-        // Each sound is held meanwhile, unless it is already on its way out.
-        decoding.clear();
-        for (Sound* sound : _sounds) {
-            if (sound->grabIfAlive())
-                decoding.push_back(sound);
-        }
+        // A sound let go meanwhile waits in its destructor until its decoding is done. The
+        // worker takes no references of its own: dropping the last one here could end the
+        // engine on its own thread.
+        _decoding = _sounds;
         auto finished = takeFinishedUntracked();
-        // Dropping a sound takes the lock itself.
         lock.unlock();
-        for (Sound* sound : decoding) {
+        for (Sound* sound : _decoding)
             sound->decodeAhead();
-            sound->drop();
-        }
-        for (Sound* sound : finished)
-            sound->drop();
         lock.lock();
+        _decoding.clear();
+        _decoded.notify_all();
+        if (!finished.empty()) {
+            // Dropping a sound takes the lock itself.
+            lock.unlock();
+            for (Sound* sound : finished)
+                sound->drop();
+            lock.lock();
+        }
         // Woken early only to stop.
         _wake.wait_for(lock, stop, refillInterval, [] { return false; });
     }

@@ -43,7 +43,9 @@ private:
 
     // Every OpenAL call on this engine's context is made while holding this.
     std::unique_lock<std::mutex> lockContext();
-    void forget(Sound& sound);
+    // Takes the sound off the worker's list, waiting (with `lock` released) while the worker
+    // is decoding for it.
+    void forget(Sound& sound, std::unique_lock<std::mutex>& lock);
     void refillUntilStopped(std::stop_token stop);
     std::vector<Sound*> takeFinishedUntracked();
 
@@ -51,6 +53,9 @@ private:
     std::mutex _mutex;
     std::condition_variable_any _wake;
     std::vector<Sound*> _sounds;
+    // The sounds the worker is decoding for, without the lock.
+    std::vector<Sound*> _decoding;
+    std::condition_variable_any _decoded;
     // The engine's own references: sounds nobody tracks.
     std::vector<Sound*> _untracked;
     // Last, so that it starts after everything it uses exists.

@@ -504,6 +504,8 @@ speed = 1
 timeOffset = 0
 ticksPerSecond = {tps}
 animationPath = animation.json
+; Slow frames are dropped rather than slowing the show, so the picture keeps to the music.
+followMusic = true
 """
 
 
