@@ -1,0 +1,85 @@
+#include "app/commandline.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+TEST(CommandLine, NoArgumentsPlaysTheShow)
+{
+    EXPECT_EQ(parseCommandLine({}).mode, CommandLine::Mode::Play);
+}
+
+TEST(CommandLine, CaptureTakesItsOptionsInAnyOrder)
+{
+    const CommandLine line =
+        parseCommandLine({"--fps", "24", "--capture", "out.mp4", "--size", "640x360", "--to", "12.5", "--from", "2"});
+    ASSERT_EQ(line.mode, CommandLine::Mode::Capture) << line.error;
+    EXPECT_EQ(line.capture.file, "out.mp4");
+    EXPECT_EQ(line.capture.fps, 24);
+    EXPECT_EQ(line.capture.width, 640);
+    EXPECT_EQ(line.capture.height, 360);
+    EXPECT_EQ(line.capture.from, 2.0);
+    EXPECT_EQ(line.capture.to, 12.5);
+}
+
+TEST(CommandLine, CaptureDefaultsAreLeftToTheShow)
+{
+    const CommandLine line = parseCommandLine({"--capture", "show.mp4"});
+    ASSERT_EQ(line.mode, CommandLine::Mode::Capture);
+    EXPECT_EQ(line.capture.fps, 30);
+    EXPECT_FALSE(line.capture.width);
+    EXPECT_FALSE(line.capture.from);
+    EXPECT_FALSE(line.capture.to);
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElse)
+{
+    EXPECT_EQ(parseCommandLine({"--help"}).mode, CommandLine::Mode::Help);
+    EXPECT_EQ(parseCommandLine({"--capture", "a.mp4", "--fps", "0", "--help"}).mode, CommandLine::Mode::Invalid)
+        << "options are read in order: the bad one comes first";
+    EXPECT_THAT(helpText(), ::testing::HasSubstr("--capture FILE"));
+}
+
+struct BadCase {
+    Arguments arguments;
+    const char* says;
+};
+
+class BadOptions : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOptions, AreRefusedWithAReason)
+{
+    const CommandLine line = parseCommandLine(GetParam().arguments);
+    EXPECT_EQ(line.mode, CommandLine::Mode::Invalid);
+    EXPECT_THAT(line.error, ::testing::HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOptions,
+    ::testing::Values(BadCase{{"--fps", "0", "--capture", "a.mp4"}, "--fps"},
+                      BadCase{{"--capture", "a.mp4", "--fps", "241"}, "--fps"},
+                      BadCase{{"--capture", "a.mp4", "--fps", "2.5"}, "--fps"},
+                      BadCase{{"--capture", "a.mp4", "--size", "10x"}, "--size"},
+                      BadCase{{"--capture", "a.mp4", "--size", "x10"}, "--size"},
+                      BadCase{{"--capture", "a.mp4", "--size", "0x10"}, "--size"},
+                      BadCase{{"--capture", "a.mp4", "--size", "-4x10"}, "--size"},
+                      BadCase{{"--capture", "a.mp4", "--size", "16385x10"}, "--size"},
+                      BadCase{{"--capture", "a.mp4", "--size", "4294967297x10"}, "--size"},
+                      BadCase{{"--capture", "a.mp4", "--from", "5", "--to", "5"}, "--from must come before --to"},
+                      BadCase{{"--capture", "a.mp4", "--from", "9", "--to", "3"}, "--from must come before --to"},
+                      BadCase{{"--capture", "a.mp4", "--from", "-1"}, "--from"},
+                      BadCase{{"--capture", "a.mp4", "--to", "nan"}, "--to"},
+                      BadCase{{"--capture", "a.mp4", "--to", "inf"}, "--to"},
+                      BadCase{{"--capture", "a.mp4", "--from", "1s"}, "--from"},
+                      BadCase{{"--capture"}, "needs a value"},
+                      BadCase{{"--capture", ""}, "file name"},
+                      BadCase{{"--fps", "30"}, "go with --capture"},
+                      BadCase{{"--speed", "2"}, "unknown option --speed"},
+                      BadCase{{"show.mp4"}, "unknown option show.mp4"}));
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "app/musictimeline.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr double FirstLength = 48.0;
+constexpr double SecondLength = 72.0;
+constexpr double Finale = 231.83333f;
+
+struct TimelineCase {
+    const char* what;
+    double time;
+    MusicTrack track;
+    double position;
+    float volume;
+    bool ended;
+};
+
+void PrintTo(const TimelineCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TimelineTable : public ::testing::TestWithParam<TimelineCase> {};
+
+TEST_P(TimelineTable, SaysWhichTrackPlaysWhereAndHowLoud)
+{
+    const TimelineCase& c = GetParam();
+    const MusicState state = MusicTimeline(FirstLength, SecondLength).at(c.time);
+    EXPECT_EQ(state.track, c.track);
+    EXPECT_NEAR(state.position, c.position, 1e-4);
+    EXPECT_NEAR(state.volume, c.volume, 1e-4);
+    EXPECT_EQ(state.ended, c.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShowTimes, TimelineTable,
+    ::testing::Values(TimelineCase{"start", 0.0, MusicTrack::First, 0.0, 1.0f, false},
+                      TimelineCase{"before the start", -3.0, MusicTrack::First, 0.0, 1.0f, false},
+                      TimelineCase{"first act", 12.5, MusicTrack::First, 12.5, 1.0f, false},
+                      TimelineCase{"on a loop boundary", 96.0, MusicTrack::First, 0.0, 1.0f, false},
+                      TimelineCase{"just past a loop", 96.25, MusicTrack::First, 0.25, 1.0f, false},
+                      TimelineCase{"fade start", 226.611, MusicTrack::First, 34.611, 1.0f, false},
+                      TimelineCase{"inside the fade", 228.72, MusicTrack::First, 36.72, 0.5005f, false},
+                      TimelineCase{"end of the fade", 230.8, MusicTrack::First, 38.8, 0.0079f, false},
+                      TimelineCase{"faded out", 231.0, MusicTrack::First, 39.0, 0.0f, false},
+                      TimelineCase{"just before the finale", Finale - 0.001, MusicTrack::First, Finale - 0.001 - 192.0,
+                                   0.0f, false},
+                      TimelineCase{"just after the finale starts", Finale + 0.01, MusicTrack::Second, 0.01, 1.0f, false},
+                      TimelineCase{"inside the finale", 260.0, MusicTrack::Second, 260.0 - Finale, 1.0f, false},
+                      TimelineCase{"the finale's last moment", Finale + SecondLength - 0.01, MusicTrack::Second,
+                                   SecondLength - 0.01, 1.0f, false},
+                      TimelineCase{"the end", Finale + SecondLength, MusicTrack::Second, SecondLength, 1.0f, true},
+                      TimelineCase{"after the end", 400.0, MusicTrack::Second, SecondLength, 1.0f, true}));
+
+TEST(MusicTimeline, EndsWithTheFinale)
+{
+    EXPECT_NEAR(MusicTimeline(FirstLength, SecondLength).end(), Finale + SecondLength, 1e-9);
+}
+
+TEST(MusicTimeline, ABrokenFirstTrackLeavesSilenceAndTheFinaleStillPlays)
+{
+    const MusicTimeline timeline(std::nullopt, SecondLength);
+    EXPECT_EQ(timeline.at(100.0).track, MusicTrack::None);
+    EXPECT_FALSE(timeline.at(100.0).ended);
+    EXPECT_EQ(timeline.at(Finale + 1.0).track, MusicTrack::Second);
+    EXPECT_NEAR(timeline.at(Finale + 1.0).position, 1.0, 1e-4);
+    EXPECT_NEAR(timeline.end(), Finale + SecondLength, 1e-9);
+}
+
+TEST(MusicTimeline, WithoutAFinaleTheShowEndsAfterTheScriptOrSoonAfterTheFinaleWouldStart)
+{
+    struct Case {
+        double lastKey;
+        double end;
+    };
+    for (const Case c : {Case{250.0, 250.0}, Case{100.0, Finale + MusicTimeline::SilentFinale},
+                         Case{0.0, Finale + MusicTimeline::SilentFinale}}) {
+        const MusicTimeline timeline(FirstLength, std::nullopt, c.lastKey);
+        EXPECT_NEAR(timeline.end(), c.end, 1e-4) << "last key " << c.lastKey;
+        EXPECT_EQ(timeline.at(c.end - 0.5).track, MusicTrack::None);
+        EXPECT_FALSE(timeline.at(c.end - 0.5).ended);
+        EXPECT_TRUE(timeline.at(c.end).ended);
+    }
+}
+
+TEST(MusicTimeline, LengthsThatAreNoLengthsCountAsBrokenTracks)
+{
+    const MusicTimeline timeline(0.0, -1.0);
+    EXPECT_FALSE(timeline.firstLength());
+    EXPECT_FALSE(timeline.secondLength());
+    EXPECT_EQ(timeline.at(5.0).track, MusicTrack::None);
+}
+
+} // namespace
