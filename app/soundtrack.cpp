@@ -17,6 +17,8 @@ std::optional<double> lengthOf(const Held<Sound>& sound)
     return sound ? std::optional(sound->playLength()) : std::nullopt;
 }
 
+constexpr double SamePlaceTolerance = 0.05;
+
 std::optional<double> fileLength(const std::string& path)
 {
     std::string whyNot;
@@ -83,7 +85,8 @@ void Soundtrack::update(double time)
 
 void Soundtrack::apply(const MusicState& state, bool jump)
 {
-    const MusicTrack track = state.ended ? MusicTrack::None : state.track;
+    // At the end the finale is left to play out its last buffer rather than cut.
+    const MusicTrack track = state.track;
     const bool changed = track != _current;
     if (changed) {
         if (Sound* previous = sound(_current)) {
@@ -98,8 +101,13 @@ void Soundtrack::apply(const MusicState& state, bool jump)
     if (current->getVolume() != state.volume) {
         current->setVolume(state.volume);
     }
-    if (changed || jump) {
+    // A track taking over where it already waits (the finale, opened at its start) just
+    // plays: moving it would throw away what is decoded ahead.
+    const bool inPlace = std::abs(current->playPosition() - state.position) < SamePlaceTolerance;
+    if (jump || (changed && !inPlace)) {
         current->setPlayPosition(milliseconds(state.position));
+    }
+    if (changed || jump) {
         current->setIsPaused(_paused);
     }
 }

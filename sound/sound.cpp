@@ -55,6 +55,7 @@ bool Sound::start(bool paused)
         alSourcei(_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     _paused = paused;
     _spare.assign(_buffers.begin(), _buffers.end());
+    stream();
     return true;
 }
 
@@ -103,12 +104,16 @@ void Sound::setPlayPosition(std::uint32_t milliseconds)
     _decoder.seek(target);
     _decodePosition = target;
     _decoderAtEnd = false;
-    auto lock = _engine->lockContext();
     {
         std::lock_guard readyLock(_readyMutex);
         _ready.clear();
     }
+    // Decoded here rather than left to the worker, so the new place is heard at the next mix
+    // however busy the machine is.
+    decodeWhileHeld();
+    auto lock = _engine->lockContext();
     clearQueue(target);
+    stream();
 }
 
 double Sound::playPosition() const
@@ -142,6 +147,11 @@ double Sound::playLength() const
 void Sound::decodeAhead()
 {
     std::lock_guard decodeLock(_decodeMutex);
+    decodeWhileHeld();
+}
+
+void Sound::decodeWhileHeld()
+{
     while (!_decoderAtEnd) {
         {
             std::lock_guard readyLock(_readyMutex);

@@ -66,13 +66,15 @@ private:
     Sound(SoundEngine& engine, Decoder decoder, bool looped, bool holdsEngine);
     ~Sound() override;
 
-    // Called by the engine's worker without its lock: tops up the decoded chunks.
+    // Called without the engine's lock: tops up the decoded chunks.
     void decodeAhead();
+    // The same, with the decoder's lock held.
+    void decodeWhileHeld();
 
     // The members below are called with the engine's context lock held.
 
-    // Creates the OpenAL objects; the worker queues the sound and plays it unless paused.
-    // False when OpenAL has no source left.
+    // Creates the OpenAL objects, queues what is decoded and plays unless paused. False when
+    // OpenAL has no source left.
     bool start(bool paused);
     // Called by the engine's worker: queues decoded chunks on the played buffers.
     void stream();

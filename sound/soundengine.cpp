@@ -52,6 +52,8 @@ Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPause
     }
     const bool handedOut = track || startPaused;
     auto* sound = new Sound(*this, std::move(*decoder), looped, handedOut);
+    // Nobody else knows the sound yet: its first buffers are decoded before taking the lock.
+    sound->decodeAhead();
     auto lock = lockContext();
     if (!sound->start(startPaused)) {
         lock.unlock();
@@ -60,6 +62,7 @@ Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPause
         return nullptr;
     }
     _sounds.push_back(sound);
+    wakeWorker();
     if (handedOut)
         return sound;
     _untracked.push_back(sound);
@@ -71,6 +74,12 @@ std::unique_lock<std::mutex> SoundEngine::lockContext()
     std::unique_lock lock(_mutex);
     _device->makeCurrent();
     return lock;
+}
+
+void SoundEngine::wakeWorker()
+{
+    _wakeRequested = true;
+    _wake.notify_all();
 }
 
 void SoundEngine::forget(Sound& sound, std::unique_lock<std::mutex>& lock)
@@ -105,8 +114,8 @@ void SoundEngine::refillUntilStopped(std::stop_token stop)
                 sound->drop();
             lock.lock();
         }
-        // Woken early only to stop.
-        _wake.wait_for(lock, stop, refillInterval, [] { return false; });
+        // Woken early to stop, or to fill a sound that is waiting to be heard.
+        _wake.wait_for(lock, stop, refillInterval, [this] { return std::exchange(_wakeRequested, false); });
     }
     _device->release();
 }

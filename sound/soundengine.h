@@ -46,12 +46,15 @@ private:
     // Takes the sound off the worker's list, waiting (with `lock` released) while the worker
     // is decoding for it.
     void forget(Sound& sound, std::unique_lock<std::mutex>& lock);
+    // Has the worker fill queues at once rather than on its next round; called with the lock.
+    void wakeWorker();
     void refillUntilStopped(std::stop_token stop);
     std::vector<Sound*> takeFinishedUntracked();
 
     std::unique_ptr<AudioDevice> _device;
     std::mutex _mutex;
     std::condition_variable_any _wake;
+    bool _wakeRequested = false;
     std::vector<Sound*> _sounds;
     // The sounds the worker is decoding for, without the lock.
     std::vector<Sound*> _decoding;

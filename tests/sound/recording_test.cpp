@@ -1,5 +1,7 @@
 #include "soundtesting.h"
 
+#include "app/showtimeline.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,37 +152,81 @@ TEST_F(Recorded, TwoSoundsKeepTheirOwnVolumes)
 // With a sound device, the show's music is heard as it should be.
 TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
 {
-    const std::string firstPath = tone(0.4, 440, Encoding::Mp3);
-    const std::string secondPath = tone(0.5, 880, Encoding::Mp3);
-    startRecording();
-    const auto [shown, secondStarted, finished] = TwoTrackShow::play(*engine, firstPath, secondPath, start, sounds);
-    constexpr double fadeFrom = TwoTrackShow::fadeFrom;
-    constexpr double fadeTo = TwoTrackShow::fadeTo;
+    const std::string root = musicFolder(tone(0.4, 440, Encoding::Mp3), tone(0.5, 880, Encoding::Mp3));
+    start = Clock::now();
+    auto soundtrack = std::make_unique<Soundtrack>(DeviceChoice::Automatic, root);
+    ASSERT_TRUE(soundtrack->hasEngine());
+    const auto [shown, secondStarted, finished] = TwoTrackShow::play(*soundtrack, start);
     ASSERT_GT(secondStarted, 0.0);
     ASSERT_GT(finished, 0.0);
-    EXPECT_GE(finished - secondStarted, 0.5 - margin);
-    EXPECT_LE(finished - secondStarted, 0.5 + margin + 0.1);
+    EXPECT_NEAR(finished - secondStarted, 0.5, 0.05) << "the show ends with its finale";
     sleepFor(0.2);
-    const Recording heard = stop();
+    soundtrack.reset();
+    const Recording heard = Recording::load(recordingFile());
 
-    const double full = heard.level(440, shown, shown + fadeFrom - margin);
-    EXPECT_GT(full, 0.2);
+    const double fadeEnd = shown + TwoTrackShow::fadeEnd();
+    const double startVolume = *timeline::fadeVolume(static_cast<float>(TwoTrackShow::from));
+    const double start = heard.level(440, shown + margin, shown + 0.3);
+    EXPECT_GT(start, 0.2 * startVolume);
     // Quieter step by step: each window no louder than the one before, halfway about half.
-    double previous = full;
-    for (double from = shown + fadeFrom; from + 0.05 < shown + fadeTo; from += 0.05) {
+    double previous = start;
+    for (double from = shown + 0.3; from + 0.05 < fadeEnd; from += 0.05) {
         const double level = heard.level(440, from, from + 0.05);
         EXPECT_LE(level, previous * 1.01) << "at " << from << " s";
         previous = level;
     }
-    const double middle = shown + (fadeFrom + fadeTo) / 2;
+    const double middle = (shown + fadeEnd) / 2;
     const double halfway = heard.level(440, middle - 0.05, middle + 0.05);
-    EXPECT_GT(halfway, 0.2 * full);
-    EXPECT_LT(halfway, 0.9 * full);
-    EXPECT_LT(heard.level(440, shown + fadeTo, heard.seconds()), 0.03 * full);
+    EXPECT_GT(halfway, 0.2 * start);
+    EXPECT_LT(halfway, 0.9 * start);
+    EXPECT_LT(heard.level(440, fadeEnd + margin, heard.seconds()), 0.03 * start);
+    const double full = start / startVolume;
     EXPECT_LT(heard.level(880, 0.0, secondStarted - margin), 0.01 * full);
-    EXPECT_GT(heard.level(880, secondStarted, secondStarted + 0.5 - margin), 0.8 * full);
+    EXPECT_GT(heard.level(880, secondStarted + margin, secondStarted + 0.5 - margin), 0.8 * full);
     // The end is in the file by the time it is noticed.
-    EXPECT_LT(heard.level(880, finished, heard.seconds()), 0.01 * full);
+    EXPECT_LT(heard.level(880, finished + margin, heard.seconds()), 0.01 * full);
+}
+
+// A seek takes the music to the track, place and volume of the show's new time at once.
+TEST_F(Recorded, SeekingMovesTheMusicWithTheShow)
+{
+    // The finale rises in pitch second by second, so the place played in it can be heard.
+    const std::string first = tone(3.0, 440, Encoding::Mp3);
+    const std::string second = tones({{8.0, 660}, {4.0, 880}}, Encoding::Mp3);
+    const std::string root = musicFolder(first, second);
+    start = Clock::now();
+    auto soundtrack = std::make_unique<Soundtrack>(DeviceChoice::Automatic, root);
+    ASSERT_TRUE(soundtrack->hasEngine());
+
+    struct Jump {
+        double showTime;
+        double at;
+    };
+    // 10 s: the first act; 228.72: the fade, at half volume; 241: 9.17 s into the finale;
+    // 5: back in the first act.
+    const std::vector<Jump> jumps = {{10.0, 0.0}, {228.72, 0.0}, {241.0, 0.0}, {5.0, 0.0}};
+    std::vector<double> times;
+    soundtrack->setPaused(false);
+    for (const Jump& jump : jumps) {
+        times.push_back(secondsSince(start));
+        soundtrack->seek(jump.showTime);
+        sleepFor(0.6);
+    }
+    times.push_back(secondsSince(start));
+    soundtrack.reset();
+    const Recording heard = Recording::load(recordingFile());
+
+    const auto level = [&](int frequency, std::size_t jump) {
+        return heard.level(frequency, times[jump] + margin, times[jump + 1]);
+    };
+    const double full = level(440, 0);
+    EXPECT_GT(full, 0.2);
+    EXPECT_NEAR(level(440, 1), 0.5 * full, 0.15 * full) << "the fade's volume";
+    EXPECT_LT(level(660, 2), 0.1 * full) << "the start of the finale instead of its place";
+    EXPECT_GT(level(880, 2), 0.8 * full) << "the finale at its place";
+    EXPECT_LT(level(440, 2), 0.05 * full) << "the first track is silent in the finale";
+    EXPECT_GT(level(440, 3), 0.8 * full) << "back to the first act at full volume";
+    EXPECT_LT(level(880, 3), 0.05 * full);
 }
 
 // Untracked sounds belong to the engine: let go when they finish, or when the engine goes.

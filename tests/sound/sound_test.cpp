@@ -1,5 +1,10 @@
 #include "soundtesting.h"
 
+#include "app/showclock.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace soundtesting;
@@ -151,15 +156,73 @@ TEST_F(SoundTiming, VolumeIsTheOneLastSetWithinZeroToOne)
 // Without a sound device the show still ends when its second track has played.
 TEST_F(SoundTiming, TwoTrackShowEnds)
 {
-    const std::string first = tone(0.4, 440, Encoding::Mp3);
-    const std::string second = tone(0.5, 880, Encoding::Mp3);
-    std::vector<Held<Sound>> sounds;
-    const auto show = TwoTrackShow::play(*engine, first, second, Clock::now(), sounds);
-    ASSERT_GT(show.secondStarted, show.shown + TwoTrackShow::secondFrom);
+    Soundtrack soundtrack(DeviceChoice::Loopback, musicFolder(tone(0.4, 440, Encoding::Mp3), tone(0.5, 880, Encoding::Mp3)));
+    const auto show = TwoTrackShow::play(soundtrack, Clock::now());
+    ASSERT_GT(show.secondStarted, show.shown + TwoTrackShow::finaleStart() - 0.02);
     ASSERT_GT(show.finished, 0.0);
-    EXPECT_GE(show.finished - show.secondStarted, 0.5 - early);
-    EXPECT_LE(show.finished - show.secondStarted, 0.5 + late);
-    EXPECT_FALSE(sounds.front()->isFinished());
+    EXPECT_NEAR(show.finished - show.secondStarted, 0.5, 0.05);
+    const Sound& finale = *soundtrack.sound(MusicTrack::Second);
+    EXPECT_GE(waitUntilFinished(finale, Clock::now(), 1.0), 0.0) << "the finale's sound played to its end";
+    EXPECT_FALSE(soundtrack.sound(MusicTrack::First)->isFinished());
+}
+
+TEST_F(SoundTiming, PlayPositionIsWhatHasBeenHeard)
+{
+    const auto sound = play(tone(3.0, 440, Encoding::Mp3));
+    ASSERT_TRUE(sound);
+    const auto started = Clock::now();
+    sleepFor(0.5);
+    EXPECT_NEAR(sound->playPosition(), secondsSince(started), late);
+    EXPECT_NEAR(sound->playLength(), 3.0, 0.001);
+
+    sound->setPlayPosition(2000);
+    EXPECT_NEAR(sound->playPosition(), 2.0, 0.001) << "a jump shows at once";
+    sound->setIsPaused(true);
+    sleepFor(0.3);
+    const double paused = sound->playPosition();
+    EXPECT_NEAR(paused, 2.0, late);
+    sleepFor(0.3);
+    EXPECT_EQ(sound->playPosition(), paused) << "paused, it holds its place";
+    sound->setIsPaused(false);
+    EXPECT_GE(waitUntilFinished(*sound, Clock::now(), 2.0), 0.0);
+    EXPECT_NEAR(sound->playPosition(), 3.0, 0.001) << "a finished sound stands at its end";
+}
+
+TEST_F(SoundTiming, PlayPositionOfALoopWraps)
+{
+    const auto sound = play(tone(0.5, 440, Encoding::Mp3), true);
+    ASSERT_TRUE(sound);
+    const auto started = Clock::now();
+    sleepFor(0.8);
+    const double expected = std::fmod(secondsSince(started), 0.5);
+    const double position = sound->playPosition();
+    EXPECT_LT(position, 0.5);
+    // Near the wrap either side of it is close.
+    EXPECT_LT(std::min(std::abs(position - expected), 0.5 - std::abs(position - expected)), late);
+}
+
+// With slow frames the clock, following the music, keeps to what is heard instead of falling
+// behind a thirtieth of a second a frame.
+TEST_F(SoundTiming, FollowingTheMusicKeepsTheClockWithItWhenFramesAreSlow)
+{
+    Soundtrack soundtrack(DeviceChoice::Loopback, musicFolder(tone(4.0, 440, Encoding::Mp3), tone(1.0, 880, Encoding::Mp3)));
+    ShowClock clock;
+    clock.setFollowMusic(true);
+    clock.seek(100.0f);
+    soundtrack.seek(clock.time());
+    soundtrack.setPaused(false);
+    const auto started = Clock::now();
+    constexpr double frame = 0.1;
+    double worst = 0.0;
+    for (int i = 0; i < 20; ++i) {
+        sleepFor(frame);
+        clock.advance(static_cast<float>(frame), soundtrack.heardTime(clock.time()));
+        soundtrack.update(clock.time());
+        worst = std::max(worst, std::abs(clock.time() - *soundtrack.heardTime(clock.time())));
+    }
+    EXPECT_LT(worst, frame) << "the picture stays within a frame of the music";
+    EXPECT_NEAR(clock.time() - 100.0, secondsSince(started), late)
+        << "20 slow frames move the show by the time they took, not by 20 thirtieths";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "soundtesting.h"
 
+#include "app/showtimeline.h"
+
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -111,6 +113,29 @@ std::string tone(double seconds, int frequency, Encoding encoding, int channels)
     return wanted;
 }
 
+std::string tones(const std::vector<std::pair<double, int>>& parts, Encoding encoding)
+{
+    std::ostringstream name;
+    std::vector<std::string> sox{"sox"};
+    for (const auto& [seconds, frequency] : parts) {
+        name << "-" << seconds << "s" << frequency << "hz";
+        sox.push_back(tone(seconds, frequency));
+    }
+    const std::string wav = (scratchFolder() / ("tones" + name.str() + ".wav")).string();
+    const std::string wanted = encoding == Encoding::Wav ? wav : (scratchFolder() / ("tones" + name.str() + ".mp3")).string();
+    if (std::filesystem::exists(wanted))
+        return wanted;
+    sox.push_back(wav);
+    if (!runProgram(sox))
+        throw std::runtime_error("failed: " + join(sox));
+    if (encoding == Encoding::Mp3) {
+        const std::vector<std::string> lame{"lame", "--silent", wav, wanted};
+        if (!runProgram(lame))
+            throw std::runtime_error("failed: " + join(lame));
+    }
+    return wanted;
+}
+
 std::string emptyFile()
 {
     const std::string path = (scratchFolder() / "empty.wav").string();
@@ -140,23 +165,38 @@ void sleepFor(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-TwoTrackShow TwoTrackShow::play(SoundEngine& engine, const std::string& first, const std::string& second,
-                                Clock::time_point start, std::vector<Held<Sound>>& sounds)
+std::string musicFolder(const std::string& first, const std::string& second)
+{
+    static int folders = 0;
+    const std::filesystem::path root = scratchFolder() / ("show-" + std::to_string(++folders));
+    std::filesystem::create_directories(root / "music");
+    std::filesystem::copy_file(first, root / Soundtrack::FirstTrack);
+    std::filesystem::copy_file(second, root / Soundtrack::SecondTrack);
+    return root.string() + "/";
+}
+
+double TwoTrackShow::fadeEnd()
+{
+    return timeline::FadeEnd - from;
+}
+
+double TwoTrackShow::finaleStart()
+{
+    return timeline::FinaleStart - from;
+}
+
+TwoTrackShow TwoTrackShow::play(Soundtrack& soundtrack, Clock::time_point start)
 {
     TwoTrackShow show;
-    Sound& firstTrack = *sounds.emplace_back(engine.play2D(first, true, true, true));
     show.shown = secondsSince(start);
-    firstTrack.setIsPaused(false);
-    Sound* current = &firstTrack;
-    while (show.finished < 0.0 && secondsSince(start) < show.shown + 5.0) {
-        const double t = secondsSince(start) - show.shown;
-        // Faded to the end even if a stalled frame jumps past it, or nothing would go on.
-        if (t > fadeFrom && current == &firstTrack && firstTrack.getVolume() > 0.0f)
-            firstTrack.setVolume(static_cast<float>(1.0 - (t - fadeFrom) / (fadeTo - fadeFrom)));
-        else if (t > secondFrom && current->getVolume() < 0.5f) {
+    soundtrack.seek(from);
+    soundtrack.setPaused(false);
+    while (show.finished < 0.0 && secondsSince(start) < show.shown + 8.0) {
+        const double t = from + secondsSince(start) - show.shown;
+        soundtrack.update(t);
+        if (t > timeline::FinaleStart && show.secondStarted < 0.0)
             show.secondStarted = secondsSince(start);
-            current = sounds.emplace_back(engine.play2D(second, false, false, true)).get();
-        } else if (current->isFinished())
+        if (soundtrack.ended(t))
             show.finished = secondsSince(start);
         sleepFor(0.01);
     }

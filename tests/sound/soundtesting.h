@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/soundtrack.h"
+#include "sound/held.h"
 #include "sound/sound.h"
 #include "sound/soundengine.h"
 
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What every sound test shares: a scratch folder, tones made with sox and lame, and OpenAL
@@ -15,13 +18,6 @@ namespace soundtesting {
 
 using Clock = std::chrono::steady_clock;
 
-// Drops the reference when the test leaves its scope.
-template <typename T>
-struct Dropper {
-    void operator()(T* object) const { object->drop(); }
-};
-template <typename T>
-using Held = std::unique_ptr<T, Dropper<T>>;
 
 // Must run before the process's first OpenAL call (OpenAL Soft reads its settings once):
 // the default device becomes the wave writer, recording into `recordingFile()`.
@@ -33,6 +29,8 @@ std::filesystem::path recordingFile();
 enum class Encoding { Wav, Mp3 };
 // A sine tone at half of full scale, made once per process and kept in the scratch folder.
 std::string tone(double seconds, int frequency, Encoding encoding = Encoding::Wav, int channels = 1);
+// Tones one after another, each (seconds, frequency).
+std::string tones(const std::vector<std::pair<double, int>>& parts, Encoding encoding = Encoding::Wav);
 // A valid WAV file without a single frame.
 std::string emptyFile();
 
@@ -45,22 +43,25 @@ double secondsSince(Clock::time_point start);
 double waitUntilFinished(const Sound& sound, Clock::time_point start, double timeout);
 void sleepFor(double seconds);
 
-// The show's music in miniature, played the way the show drives it, one frame every 10 ms:
-// a looped track started paused and then let go, faded out by volume steps from `fadeFrom`
-// to `fadeTo`, a second track started after `secondFrom` once the first is quiet, until the
-// second finishes. The sounds are left in `sounds`.
-struct TwoTrackShow {
-    static constexpr double fadeFrom = 0.4;
-    static constexpr double fadeTo = 0.8;
-    static constexpr double secondFrom = 0.9;
+// A folder laid out as the show reads its music, the two tracks being the given files; the
+// returned prefix stands where the show's asset root would.
+std::string musicFolder(const std::string& first, const std::string& second);
 
-    // Seconds since `start`; negative for what did not happen within 5 s.
+// The end of the show's music, played by the show's own soundtrack on a clock that follows the
+// wall clock, one frame every 10 ms: from `from`, inside the first track's fade, through the
+// moment of silence and the finale, until the soundtrack says the show has ended.
+struct TwoTrackShow {
+    static constexpr double from = 229.0;
+
+    // Seconds since `start`; negative for what did not happen within 8 s.
     double shown = -1.0;
     double secondStarted = -1.0;
     double finished = -1.0;
 
-    static TwoTrackShow play(SoundEngine& engine, const std::string& first, const std::string& second,
-                             Clock::time_point start, std::vector<Held<Sound>>& sounds);
+    static TwoTrackShow play(Soundtrack& soundtrack, Clock::time_point start);
+    // Seconds after `shown` that the fade ends and the finale starts.
+    static double fadeEnd();
+    static double finaleStart();
 };
 
 // A recorded file, its first channel as floats in -1..1.
