@@ -20,6 +20,12 @@ FileWatcher::Stamp FileWatcher::look() const
     return stamp;
 }
 
+void FileWatcher::markSeen()
+{
+    _seen = look();
+    _pending.reset();
+}
+
 bool FileWatcher::poll(Clock::time_point now)
 {
     if (now - _lastLook < Interval) {

@@ -20,6 +20,8 @@ public:
     const std::filesystem::path& path() const { return _path; }
     // True once for each change that has settled by `now`.
     bool poll(Clock::time_point now = Clock::now());
+    // Takes the file as it is now as seen: it was just read by other means.
+    void markSeen();
 
 private:
     struct Stamp {

@@ -188,8 +188,11 @@ void Quillmoor::loadAnimationScript()
 
 void Quillmoor::watchScript(const std::string& path)
 {
+    // Whatever this load read counts as seen, so a save that F2 already loaded is not loaded twice.
     if (!_scriptWatcher || _scriptWatcher->path() != path) {
         _scriptWatcher.emplace(path);
+    } else {
+        _scriptWatcher->markSeen();
     }
 }
 

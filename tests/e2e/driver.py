@@ -397,6 +397,17 @@ def stand_in_music(first=((4.0, 440),), second=((2.0, 880),)):
     return folder
 
 
+def broken_music(first=None, second=None):
+    """A music folder where the track not given is a file that holds no sound."""
+    folder = Path(tempfile.mkdtemp(dir=_scratch))
+    for name, parts in ((FIRST_TRACK, first), (SECOND_TRACK, second)):
+        if parts is None:
+            (folder / name).write_text("not a sound file\n")
+        else:
+            tones(folder / name, list(parts))
+    return folder
+
+
 def recording_env(folder):
     """Environment that makes OpenAL Soft's default device a wave writer into folder/sound.wav."""
     folder = Path(folder)

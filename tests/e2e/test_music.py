@@ -1,12 +1,14 @@
 """What a listener hears: the show recorded through OpenAL Soft's wave writer, with short
 tones standing in for the music so that each track can be told apart by its pitch."""
 
+import json
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from driver import (Show, error_lines, recorded_seconds, recording_env, sound_windows, stand_in_music)
+from driver import (E2E_DATA, FIRST_TRACK, SECOND_TRACK, Show, broken_music, error_lines,
+                    recorded_seconds, recording_env, sound_windows, stand_in_music)
 
 WINDOW = 0.25
 # Zero crossings per second of a sine tone are twice its frequency.
@@ -85,20 +87,45 @@ class Recorded(unittest.TestCase):
         self.assertAlmostEqual((ended - finale) * WINDOW, 2.0, delta=SLACK, msg="the finale was not played whole")
         self.assertLessEqual((len(level) - ended) * WINDOW, 5.0, "the show lingered after the finale")
 
-    def test_after_the_finale_time_the_first_track_goes_on(self):
-        show, wav = self.record(stand_in_music(first=((5.0, FIRST),), second=((2.0, SECOND),)),
-                                "[Animation]\ntimeOffset = 232\n")
-        self.assertTrue(show.ready(), "the show never ran")
-        while recorded_seconds(wav) < 8.0:
-            self.assertTrue(show.running(), "the show ended although its volume never fell")
-            time.sleep(0.2)
-        show.key("Escape")
-        self.assertEqual(show.wait(timeout=60), 0)
+    def test_a_time_offset_inside_the_finale_plays_the_finale_from_there_and_ends_with_it(self):
+        # The finale is 2 s low then 2 s high: starting 2 s into it, only the high part plays.
+        show, wav = self.record(stand_in_music(first=((5.0, FIRST),), second=((2.0, LOW), (2.0, HIGH))),
+                                "[Animation]\ntimeOffset = 233.83333\n")
+        self.assertEqual(show.wait_for_exit(timeout=120), 0, "the show did not end with its finale")
+        self.assertEqual(error_lines(show.output()), [])
+        runs = segments(sound_windows(wav, WINDOW), (FIRST, LOW, HIGH))
+        heard = [run for run in runs if run[0] is not None]
+        self.assertEqual([run[0] for run in heard], [HIGH], runs)
+        self.assertAlmostEqual(heard[0][2], 2.0, delta=SLACK + WINDOW, msg=runs)
 
+    def test_a_first_track_that_cannot_play_leaves_the_finale_on_time(self):
+        music = broken_music(second=((2.0, SECOND),))
+        show, wav = self.record(music, "[Animation]\ntimeOffset = 229.5\n")
+        self.assertEqual(show.wait_for_exit(timeout=120), 0, "the show did not end with its finale")
+        complaints = error_lines(show.output())
+        self.assertEqual(len(complaints), 1, complaints)
+        self.assertTrue(complaints[0].startswith("Cannot play sound file ./assets/music/%s: " % FIRST_TRACK), complaints)
         runs = segments(sound_windows(wav, WINDOW), (FIRST, SECOND))
         heard = [run for run in runs if run[0] is not None]
-        self.assertEqual([run[0] for run in heard], [FIRST], runs)
-        self.assertGreaterEqual(heard[0][2], 6.0, runs)
+        self.assertEqual([run[0] for run in heard], [SECOND], runs)
+        # 229.5 to 231.833 in silence, then the finale.
+        self.assertGreaterEqual(heard[0][1], 2.333 - SLACK, runs)
+        self.assertAlmostEqual(heard[0][2], 2.0, delta=SLACK + WINDOW, msg=runs)
+
+    def test_a_finale_that_cannot_play_ends_the_show_after_the_scripts_last_key(self):
+        script = json.loads((E2E_DATA / "animation.json").read_text())
+        # A last key at 236 s (24 ticks a second).
+        script["Crate"]["ObjectAnimation"].append([236 * 24, [0, 1, 0], [0, 0, 0]])
+        show = Show.fixture(animation=script, music=broken_music(first=((5.0, FIRST),)),
+                            settings="[Animation]\ntimeOffset = 233\n").start()
+        self.addCleanup(show.close)
+        self.assertTrue(show.ready(), "the show never ran")
+        started = show.show_time()[0]
+        self.assertEqual(show.wait_for_exit(timeout=120), 0, "the show never ended")
+        complaints = error_lines(show.output())
+        self.assertEqual(len(complaints), 1, complaints)
+        self.assertTrue(complaints[0].startswith("Cannot play sound file ./assets/music/%s: " % SECOND_TRACK), complaints)
+        self.assertLess(started, 236.0)
 
     def test_pause_silences_and_restart_plays_the_track_from_its_start(self):
         # 1.5 s low then 4.5 s high, looped: a restart shows as the low tone coming back early.

@@ -64,4 +64,14 @@ TEST_F(FileWatcherTest, AFileThatGoesAwayIsNoEditToLoad)
     EXPECT_TRUE(watcher.poll(start + 4s)) << "it came back";
 }
 
+TEST_F(FileWatcherTest, ASaveAlreadyReadIsNotReportedAgain)
+{
+    FileWatcher watcher(path, start);
+    write("{\"a\": 3}");
+    EXPECT_FALSE(watcher.poll(start + 1s));
+    watcher.markSeen();
+    EXPECT_FALSE(watcher.poll(start + 2s));
+    EXPECT_FALSE(watcher.poll(start + 3s));
+}
+
 } // namespace
