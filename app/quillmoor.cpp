@@ -16,6 +16,7 @@
 #include <iostream>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -334,6 +335,12 @@ void Quillmoor::togglePause()
 
 void Quillmoor::handleKey(const KeyInput& input)
 {
+    const bool shift = (input.mods & GLFW_MOD_SHIFT) != 0;
+    if (input.action == KeyAction::Pressed && (input.key == KeyLeft || input.key == KeyRight)) {
+        // Seeks act on release, but Shift counts as it was held at the press: fingers often
+        // let go of Shift first.
+        _longSeek = shift;
+    }
     if (input.action != KeyAction::Released) {
         return;
     }
@@ -367,7 +374,8 @@ void Quillmoor::handleKey(const KeyInput& input)
         break;
     case KeyLeft:
     case KeyRight: {
-        const float jump = (input.mods & GLFW_MOD_SHIFT) != 0 ? LongSeekStep : SeekStep;
+        const bool longSeek = std::exchange(_longSeek, false) || shift;
+        const float jump = longSeek ? LongSeekStep : SeekStep;
         seek(_clock.time() + (input.key == KeyRight ? jump : -jump));
         break;
     }

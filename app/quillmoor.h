@@ -108,4 +108,6 @@ private:
     float _scriptEnd = 0.0f;
     bool _scriptLoaded = false;
     std::optional<FileWatcher> _scriptWatcher;
+    // Shift was held when the seek key now down was pressed.
+    bool _longSeek = false;
 };

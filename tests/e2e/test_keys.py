@@ -78,6 +78,41 @@ class ClockKeys(unittest.TestCase):
         self.assertEqual(show.wait(timeout=60), 0)
 
 
+    def test_arrows_seek_home_restarts_and_a_seek_to_the_end_ends_the_show(self):
+        show = self.show
+        show.key("p")
+        show.sync()
+        paused = show.show_time()[0]
+        # (key, jump from the time before, as xdotool names the key)
+        for key, jump in (("Right", 5.0), ("shift+Right", 30.0), ("Left", -5.0), ("shift+Left", -30.0)):
+            with self.subTest(key=key):
+                show.key(key)
+                show.sync()
+                now = show.show_time()[0]
+                self.assertAlmostEqual(now, paused + jump, delta=1e-3, msg="%s jumps %g s" % (key, jump))
+                time.sleep(0.3)
+                self.assertEqual(show.show_time()[0], now, "a seek ended the pause")
+                paused = now
+
+        # Clamped to the start of the show.
+        for _ in range(2):
+            show.key("shift+Left")
+        show.sync()
+        self.assertEqual(show.show_time()[0], 0.0)
+
+        show.key("Home")
+        show.sync()
+        restarted = show.show_time()[0]
+        self.assertGreaterEqual(restarted, OFFSET, "Home goes back to timeOffset")
+        self.assertClockRuns()
+
+        # The stand-in finale ends at 233.83 s: a seek there ends the show.
+        for _ in range(8):
+            show.key("shift+Right")
+        self.assertEqual(show.wait(timeout=60), 0, "the show did not end at its end")
+        self.assertEqual(error_lines(show.output()), [])
+
+
 class CameraKeyframe(unittest.TestCase):
     """C switches between the animated camera (cursor hidden) and the free one (cursor shown);
     X prints the camera pose as a keyframe that, pasted into the camera track, gives that pose back."""

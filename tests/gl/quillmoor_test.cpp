@@ -251,6 +251,53 @@ TEST_F(QuillmoorTest, PauseStepAndRestartDriveTheClock)
     EXPECT_EQ(show.particles->_count, 0u);
 }
 
+TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
+{
+    show.handleKey(released(GLFW_KEY_P));
+    show._clock.seek(0.0f);
+    show.poseScene();
+    const auto atRest = readBack<glm::mat4>(*show.boneBuffer);
+    show.advance(0.1f);
+    EXPECT_EQ(readBack<glm::mat4>(*show.boneBuffer), atRest) << "paused: nothing moves";
+
+    // A burst of particles to be cleared.
+    show.handleKey(released(GLFW_KEY_P));
+    show.advance(0.1f);
+    ASSERT_GT(show.particles->_count, 0u);
+    show.handleKey(released(GLFW_KEY_P));
+
+    // The doll's clip lifts its upper bone in its first second.
+    show._clock.seek(0.0f);
+    show.handleKey(released(GLFW_KEY_RIGHT));
+    EXPECT_EQ(show._clock.time(), Quillmoor::SeekStep);
+    EXPECT_TRUE(show._clock.paused());
+    EXPECT_EQ(show.particles->_count, 0u) << "a seek clears the particles";
+    show._clock.seek(1.0f);
+    show.poseScene();
+    const auto lifted = readBack<glm::mat4>(*show.boneBuffer);
+    ASSERT_NE(lifted, atRest);
+    show.seek(1.0f);
+    EXPECT_EQ(readBack<glm::mat4>(*show.boneBuffer), lifted) << "the picture shows the new time at once";
+
+    show.seek(-10.0f);
+    EXPECT_EQ(show._clock.time(), 0.0f);
+    show.seek(1e6f);
+    EXPECT_EQ(show._clock.time(), static_cast<float>(show.musicTimeline().end()));
+}
+
+TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
+{
+    show._clock.seek(100.0f);
+    show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_LEFT, GLFW_MOD_SHIFT});
+    show.handleKey(KeyInput{KeyAction::Released, GLFW_KEY_LEFT, 0});
+    EXPECT_EQ(show._clock.time(), 100.0f - Quillmoor::LongSeekStep);
+    show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_RIGHT, 0});
+    show.handleKey(KeyInput{KeyAction::Released, GLFW_KEY_RIGHT, 0});
+    EXPECT_EQ(show._clock.time(), 100.0f - Quillmoor::LongSeekStep + Quillmoor::SeekStep);
+    show.handleKey(KeyInput{KeyAction::Released, GLFW_KEY_HOME, 0});
+    EXPECT_EQ(show._clock.time(), show._clock.timeOffset());
+}
+
 TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
 {
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
