@@ -4,6 +4,7 @@ leaves the show as it was."""
 import json
 import re
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -63,6 +64,33 @@ class Reload(unittest.TestCase):
         after = show.screenshot(self.shots / "after.png")
         self.assertGreater(differing_pixels(before, after), CRATE_PIXELS, "the crate did not move away")
 
+        show.key("Escape")
+        self.assertEqual(show.wait(timeout=60), 0)
+
+    def test_a_saved_script_is_reloaded_by_itself(self):
+        show = self.show
+        before = show.screenshot(self.shots / "before.png")
+        clock = show.show_time()[0]
+        show.write_script(script_with_crate_at([0, 100, 0]))
+        deadline = time.monotonic() + 10.0
+        moved = False
+        while not moved and time.monotonic() < deadline:
+            time.sleep(0.25)
+            show.sync()
+            self.step()
+            moved = differing_pixels(before, show.screenshot(self.shots / "after.png")) > CRATE_PIXELS
+        self.assertTrue(moved, "the saved script was not loaded")
+        self.assertLess(show.show_time()[0] - clock, 1.0, "the reload moved the clock")
+        self.assertEqual(error_lines(show.output()), [])
+
+        # A save that does not load is reported once, and the show keeps what it had.
+        start = len(show.lines)
+        show.write_script(json.dumps(script_with_crate_at([0, 0, 0]))[:-20])
+        time.sleep(2.0)
+        show.sync()
+        printed = error_lines(show.output()[start:])
+        self.assertEqual(len(printed), 1, printed)
+        self.assertRegex(printed[0], SCRIPT_ERROR)
         show.key("Escape")
         self.assertEqual(show.wait(timeout=60), 0)
 
