@@ -214,6 +214,19 @@ std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPe
     return members;
 }
 
+std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* sceneRoot)
+{
+    std::string found;
+    for (const ScriptMember& entry : members) {
+        if (entry.track && entry.fragment.find("Orlo") == std::string::npos
+            && entry.fragment.find("Camera") != std::string::npos
+            && SceneObject::findByName(sceneRoot, entry.fragment) != nullptr) {
+            found = entry.fragment;
+        }
+    }
+    return found;
+}
+
 void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject* sceneRoot,
                           AnimationTrack& characterTrack, AnimationTrack& cameraTrack)
 {

@@ -55,6 +55,10 @@ std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPe
 // The latest time (seconds) of any keyframe or clip start in the script; 0 for none.
 float lastScriptTime(const std::vector<ScriptMember>& members);
 
+// The name of the member whose track drives the camera, as applyAnimationScript routes the
+// tracks; empty when none does.
+std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* sceneRoot);
+
 // Where the script's tracks go: every member's track and clips to the object it names
 // (clips to everything below it too); the "Orlo" member's track also drives the character,
 // otherwise a "Camera" member's track drives the camera.

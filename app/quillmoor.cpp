@@ -2,6 +2,7 @@
 
 #include "app/animationscript.h"
 #include "app/scenerecords.h"
+#include "app/scriptedit.h"
 #include "app/showtimeline.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
@@ -12,8 +13,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <cmath>
 #include <iostream>
+#include <sstream>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -30,6 +32,8 @@ constexpr int KeyF2 = GLFW_KEY_F2;
 constexpr int KeyLeft = GLFW_KEY_LEFT;
 constexpr int KeyRight = GLFW_KEY_RIGHT;
 constexpr int KeyHome = GLFW_KEY_HOME;
+constexpr int KeyK = GLFW_KEY_K;
+constexpr int KeyZ = GLFW_KEY_Z;
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
 
@@ -161,11 +165,12 @@ void Quillmoor::loadAnimationScript()
     const AnimationSettings settings = readAnimationSettings(assetRoot + "settings.ini");
     const std::string path = assetRoot + settings.animationPath;
     std::vector<ScriptMember> members;
+    std::string text;
     try {
-        std::ifstream file(path);
-        if (!file) {
+        if (!ScriptFile::read(path, text)) {
             throw std::runtime_error("the file cannot be opened");
         }
+        std::istringstream file(text);
         members = parseAnimationScript(file, settings.ticksPerSecond);
     } catch (const std::exception& error) {
         std::cout << "Error: Could not load the animation script " << path << ": " << error.what() << std::endl;
@@ -180,6 +185,8 @@ void Quillmoor::loadAnimationScript()
     applySettings(settings);
     applyAnimationScript(members, sceneRoot.get(), characterTrack, cameraTrack);
     _scriptEnd = lastScriptTime(members);
+    _scriptFile.loaded(path, std::move(text));
+    _cameraMember = cameraMember(members, sceneRoot.get());
     if (soundtrack) {
         soundtrack->setLastKeyTime(_scriptEnd);
     }
@@ -327,6 +334,34 @@ void Quillmoor::restart()
     soundtrack->seek(_clock.time());
 }
 
+void Quillmoor::placeCameraKey()
+{
+    const double ticks = std::round(static_cast<double>(_clock.time()) * ticksPerSecond);
+    const std::string key = keyframeText(ticks, camera->_position, camera->_pitch * RadiansToNegativeDegrees,
+                                         camera->_yaw * RadiansToNegativeDegrees, camera->_viewSize);
+    std::string whyNot;
+    if (_cameraMember.empty()) {
+        whyNot = "the script has no camera track (a member named like \"Camera\")";
+    } else if (_scriptFile.insertKeyframe(_cameraMember, ticks, key, whyNot)) {
+        std::cout << "Camera keyframe at tick " << ticks << " written to " << _scriptFile.path().string() << "."
+                  << std::endl;
+        loadAnimationScript();
+        return;
+    }
+    std::cout << "Error: Cannot place the camera keyframe: " << whyNot << "." << std::endl;
+}
+
+void Quillmoor::undoScriptEdit()
+{
+    std::string whyNot;
+    if (!_scriptFile.undo(whyNot)) {
+        std::cout << "Error: Cannot undo: " << whyNot << "." << std::endl;
+        return;
+    }
+    std::cout << "Restored " << _scriptFile.path().string() << " as it was before the last keyframe." << std::endl;
+    loadAnimationScript();
+}
+
 void Quillmoor::togglePause()
 {
     _clock.togglePause();
@@ -367,6 +402,14 @@ void Quillmoor::handleKey(const KeyInput& input)
                   << ", 0 ]," << std::endl
                   << camera->_viewSize << std::endl
                   << "]" << std::endl;
+        break;
+    case KeyK:
+        placeCameraKey();
+        break;
+    case KeyZ:
+        if ((input.mods & GLFW_MOD_CONTROL) != 0) {
+            undoScriptEdit();
+        }
         break;
     case KeyF1:
     case KeyHome:

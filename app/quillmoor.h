@@ -2,6 +2,7 @@
 
 #include "app/filewatcher.h"
 #include "app/objectrecord.h"
+#include "app/scriptfile.h"
 #include "app/showclock.h"
 #include "app/soundtrack.h"
 #include "engine/application.h"
@@ -98,6 +99,10 @@ private:
     void closeWindow();
     void restart();
     void togglePause();
+    // K: the free camera's pose as a keyframe at the current time, written into the script.
+    void placeCameraKey();
+    // Ctrl+Z: the script as it was before the last keyframe written.
+    void undoScriptEdit();
     void watchScript(const std::string& path);
     void reloadEditedScript();
     void applySettings(const AnimationSettings& settings);
@@ -108,6 +113,8 @@ private:
     float _scriptEnd = 0.0f;
     bool _scriptLoaded = false;
     std::optional<FileWatcher> _scriptWatcher;
+    ScriptFile _scriptFile;
+    std::string _cameraMember;
     // Shift was held when the seek key now down was pressed.
     bool _longSeek = false;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The animation script file as the show last loaded it, and the show's own edits to it:
+// written safely (a file beside it, then renamed over it) and undone in turn.
+class ScriptFile {
+public:
+    // The show loaded `text` from `path`.
+    void loaded(std::filesystem::path path, std::string text);
+    const std::filesystem::path& path() const { return _path; }
+
+    // Puts a keyframe into `member`'s "ObjectAnimation" track (see insertKeyframe). Nothing is
+    // written when the file changed on disk since it was loaded, when the track cannot be found
+    // or when writing fails; `whyNot` then says why.
+    bool insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot);
+    // Puts the file back as it was before the last edit that is not undone yet.
+    bool undo(std::string& whyNot);
+    bool canUndo() const { return !_undo.empty(); }
+
+    // Replaces the file's whole content by writing `text` beside it and renaming it over the
+    // file, so the file is never seen half written and a failure leaves it whole.
+    static bool writeSafely(const std::filesystem::path& path, std::string_view text, std::string& whyNot);
+    static bool read(const std::filesystem::path& path, std::string& text);
+
+private:
+    // True when the file still holds what the show loaded.
+    bool unchanged(std::string& whyNot) const;
+
+    std::filesystem::path _path;
+    std::string _loaded;
+    // The texts before each edit, the last edit's last.
+    std::vector<std::string> _undo;
+};
