@@ -91,6 +91,7 @@ int Capture::run()
     if (!show.open(false)) {
         return 1;
     }
+    show.setOverlayShown(_options.overlay);
     const OfflineMix mix(assetRoot, show.scriptEnd(), SampleRate);
     const double from = _options.from.value_or(show.clock().timeOffset());
     const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());

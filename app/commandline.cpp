@@ -59,7 +59,8 @@ CommandLine invalid(std::string error)
 
 std::string usageLine()
 {
-    return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS]] [--help]";
+    return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay]] "
+           "[--help]";
 }
 
 std::string helpText()
@@ -71,6 +72,7 @@ std::string helpText()
                          "  --size WxH       size of the video in pixels (default: the settings' window size)\n"
                          "  --from SECONDS   show time of the first frame (default: the settings' timeOffset)\n"
                          "  --to SECONDS     show time where the video ends (default: the end of the show)\n"
+                         "  --overlay        draw the authoring overlay (F3) into the video too\n"
                          "  --help           print this and exit\n";
 }
 
@@ -83,6 +85,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         if (option == "--help" || option == "-h") {
             line.mode = CommandLine::Mode::Help;
             return line;
+        }
+        if (option == "--overlay") {
+            line.capture.overlay = true;
+            captureOnly = true;
+            continue;
         }
         const bool takesValue = option == "--capture" || option == "--fps" || option == "--size" || option == "--from"
             || option == "--to";
@@ -124,7 +131,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         }
     }
     if (captureOnly && line.mode != CommandLine::Mode::Capture) {
-        return invalid("--fps, --size, --from and --to go with --capture");
+        return invalid("--fps, --size, --from, --to and --overlay go with --capture");
     }
     if (line.capture.from && line.capture.to && *line.capture.from >= *line.capture.to) {
         return invalid("--from must come before --to");

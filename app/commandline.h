@@ -14,6 +14,8 @@ struct CaptureOptions {
     // Show times in seconds; the time offset and the end of the show when not given.
     std::optional<double> from;
     std::optional<double> to;
+    // Draws the authoring overlay into the video too.
+    bool overlay = false;
 };
 
 struct CommandLine {

@@ -16,20 +16,22 @@ std::optional<double> lengthOf(const auto& track)
 
 } // namespace
 
-OfflineMix::OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate)
+OfflineMix::OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report)
     : _rate(sampleRate),
-      _first(load(assetRoot + Soundtrack::FirstTrack)),
-      _second(load(assetRoot + Soundtrack::SecondTrack)),
+      _first(load(assetRoot + Soundtrack::FirstTrack, report)),
+      _second(load(assetRoot + Soundtrack::SecondTrack, report)),
       _timeline(lengthOf(_first), lengthOf(_second), lastKeyTime)
 {
 }
 
-std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path)
+std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool report)
 {
     std::string whyNot;
     auto decoder = Decoder::open(path, whyNot);
     if (!decoder) {
-        std::cout << "Cannot play sound file " << path << ": " << whyNot << std::endl;
+        if (report) {
+            std::cout << "Cannot play sound file " << path << ": " << whyNot << std::endl;
+        }
         return std::nullopt;
     }
     Track track;
@@ -46,6 +48,9 @@ std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path)
         }
     }
     if (track.frames() == 0) {
+        if (!report) {
+            return std::nullopt;
+        }
         std::cout << "Cannot play sound file " << path << ": the file holds no sound" << std::endl;
         return std::nullopt;
     }

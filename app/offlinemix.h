@@ -15,9 +15,9 @@ class OfflineMix {
 public:
     static constexpr int Channels = 2;
 
-    // Reads both tracks below `assetRoot`; a track that cannot be read is reported on one
-    // line, as live playback does, and is silent.
-    OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate);
+    // Reads both tracks below `assetRoot`; a track that cannot be read is silent, and reported
+    // on one line, as live playback does, when `report`.
+    OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report = true);
 
     const MusicTimeline& timeline() const { return _timeline; }
     int sampleRate() const { return _rate; }
@@ -35,7 +35,7 @@ private:
         double length() const { return static_cast<double>(frames()) / rate; }
     };
 
-    static std::optional<Track> load(const std::string& path);
+    static std::optional<Track> load(const std::string& path, bool report);
     static void sample(const Track& track, double position, float volume, float* out);
 
     int _rate;

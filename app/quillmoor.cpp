@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cmath>
 #include <iostream>
@@ -33,6 +34,7 @@ constexpr int KeyLeft = GLFW_KEY_LEFT;
 constexpr int KeyRight = GLFW_KEY_RIGHT;
 constexpr int KeyHome = GLFW_KEY_HOME;
 constexpr int KeyK = GLFW_KEY_K;
+constexpr int KeyF3 = GLFW_KEY_F3;
 constexpr int KeyZ = GLFW_KEY_Z;
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
@@ -53,6 +55,11 @@ void upload(Buffer& buffer, const std::vector<Record>& records)
     if (!records.empty()) {
         buffer.update(records.data(), records.size() * sizeof(Record));
     }
+}
+
+float milliseconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<float, std::milli>(duration).count();
 }
 
 std::unique_ptr<SceneObject> importScene()
@@ -76,7 +83,10 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
 {
 }
 
-Quillmoor::~Quillmoor() = default;
+Quillmoor::~Quillmoor()
+{
+    window().setInputFilter(nullptr);
+}
 
 void Quillmoor::init()
 {
@@ -103,6 +113,11 @@ void Quillmoor::init()
     _clock.restart();
     soundtrack->seek(_clock.time());
     soundtrack->setPaused(false);
+    if (GLFWwindow* handle = window().handle()) {
+        _overlay = std::make_unique<Overlay>(handle);
+        window().setInputFilter(_overlay.get());
+        _waveform = std::make_unique<Waveform>(assetRoot, _scriptEnd);
+    }
 }
 
 void Quillmoor::createBuffers()
@@ -187,6 +202,12 @@ void Quillmoor::loadAnimationScript()
     _scriptEnd = lastScriptTime(members);
     _scriptFile.loaded(path, std::move(text));
     _cameraMember = cameraMember(members, sceneRoot.get());
+    _clipStarts.clear();
+    for (const ScriptMember& member : members) {
+        if (member.clips && member.fragment.find("Orlo") != std::string::npos) {
+            _clipStarts.insert(_clipStarts.end(), member.clips->startTimes.begin(), member.clips->startTimes.end());
+        }
+    }
     if (soundtrack) {
         soundtrack->setLastKeyTime(_scriptEnd);
     }
@@ -221,9 +242,16 @@ void Quillmoor::applySettings(const AnimationSettings& settings)
 
 void Quillmoor::update(float dt)
 {
+    const auto started = std::chrono::steady_clock::now();
+    if (_frameStarted) {
+        _frame.whole = milliseconds(started - *_frameStarted);
+        _frameTimes.add(_frame);
+    }
+    _frameStarted = started;
     camera->update(window(), dt);
     reloadEditedScript();
     advance(dt);
+    _frame.update = milliseconds(std::chrono::steady_clock::now() - started);
 }
 
 void Quillmoor::advance(float dt)
@@ -306,6 +334,59 @@ void Quillmoor::followTracks(float frameTime)
 
 void Quillmoor::render(float)
 {
+    const auto started = std::chrono::steady_clock::now();
+    drawScene();
+    if (_overlay && _overlay->shown()) {
+        const OverlayRequests requests = _overlay->build(overlayState());
+        _overlay->draw();
+        follow(requests);
+    }
+    _frame.render = milliseconds(std::chrono::steady_clock::now() - started);
+}
+
+OverlayState Quillmoor::overlayState() const
+{
+    OverlayState state;
+    state.time = _clock.time();
+    state.ticksPerSecond = ticksPerSecond;
+    state.end = soundtrack->timeline().end();
+    state.fadeStart = timeline::FadeStart;
+    state.finaleStart = timeline::FinaleStart;
+    state.paused = _clock.paused();
+    state.speed = _clock.speed();
+    state.cameraKeys = cameraTrack.times;
+    state.characterKeys = characterTrack.times;
+    state.clipStarts = _clipStarts;
+    if (_waveform) {
+        state.waveform = _waveform->peaks();
+        state.waveformBucket = Waveform::BucketSeconds;
+    }
+    state.frames = &_frameTimes;
+    state.canUndo = _scriptFile.canUndo();
+    return state;
+}
+
+void Quillmoor::follow(const OverlayRequests& requests)
+{
+    if (requests.togglePause) {
+        togglePause();
+    }
+    if (requests.speed) {
+        _clock.setSpeed(*requests.speed);
+    }
+    if (requests.seek) {
+        seek(*requests.seek);
+    }
+    if (requests.placeCameraKey) {
+        placeCameraKey();
+    }
+    if (requests.undo) {
+        undoScriptEdit();
+    }
+}
+
+void Quillmoor::drawScene()
+{
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUseProgram(program->_program);
     bindStorageBuffers();
@@ -380,6 +461,11 @@ void Quillmoor::handleKey(const KeyInput& input)
         return;
     }
     switch (input.key) {
+    case KeyF3:
+        if (_overlay) {
+            _overlay->setShown(!_overlay->shown());
+        }
+        break;
     case KeyC:
         cameraAnimated = !cameraAnimated;
         setCursorMode();

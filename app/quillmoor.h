@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/filewatcher.h"
+#include "app/frametimes.h"
+#include "app/overlay.h"
+#include "app/waveform.h"
 #include "app/objectrecord.h"
 #include "app/scriptfile.h"
 #include "app/showclock.h"
@@ -17,6 +20,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +53,14 @@ public:
     float scriptEnd() const { return _scriptEnd; }
     // The music's timeline for the show as loaded: which track plays when, and the end.
     const MusicTimeline& musicTimeline() const { return soundtrack->timeline(); }
+
+    // Shows or hides the authoring overlay (F3); for capture, which has no keys.
+    void setOverlayShown(bool shown)
+    {
+        if (_overlay) {
+            _overlay->setShown(shown);
+        }
+    }
 
     // Offline rendering (capture): poses the show at exactly `time`, moves the particles by
     // `step` and draws into the bound framebuffer; no input, no music, no pacing.
@@ -99,6 +111,10 @@ private:
     void closeWindow();
     void restart();
     void togglePause();
+    void drawScene();
+    OverlayState overlayState() const;
+    // Acts on what the author asked for through the overlay.
+    void follow(const OverlayRequests& requests);
     // K: the free camera's pose as a keyframe at the current time, written into the script.
     void placeCameraKey();
     // Ctrl+Z: the script as it was before the last keyframe written.
@@ -115,6 +131,12 @@ private:
     std::optional<FileWatcher> _scriptWatcher;
     ScriptFile _scriptFile;
     std::string _cameraMember;
+    std::vector<float> _clipStarts;
+    std::unique_ptr<Overlay> _overlay;
+    std::unique_ptr<Waveform> _waveform;
+    FrameTimes _frameTimes;
+    FrameTimes::Frame _frame;
+    std::optional<std::chrono::steady_clock::time_point> _frameStarted;
     // Shift was held when the seek key now down was pressed.
     bool _longSeek = false;
 };

@@ -68,6 +68,7 @@ bool Window::create(bool visible)
     glfwSetMouseButtonCallback(_window, mouseButtonCallback);
     glfwSetScrollCallback(_window, scrollCallback);
     glfwSetKeyCallback(_window, keyCallback);
+    glfwSetCharCallback(_window, characterCallback);
     return true;
 }
 
@@ -136,17 +137,33 @@ void Window::dispatchScroll(double yOffset)
     }
 }
 
-void Window::keyCallback(GLFWwindow* window, int key, int, int action, int mods)
+void Window::keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
-    windowOf(window)->dispatchKey(key, action, mods);
+    Window* self = windowOf(window);
+    if (self->_filter == nullptr || !self->_filter->takeKey(key, scancode, action, mods)) {
+        self->dispatchKey(key, action, mods);
+    }
 }
 
-void Window::mouseButtonCallback(GLFWwindow* window, int button, int action, int)
+void Window::mouseButtonCallback(GLFWwindow* window, int button, int action, int mods)
 {
-    windowOf(window)->dispatchMouseButton(button, action);
+    Window* self = windowOf(window);
+    if (self->_filter == nullptr || !self->_filter->takeMouseButton(button, action, mods)) {
+        self->dispatchMouseButton(button, action);
+    }
 }
 
-void Window::scrollCallback(GLFWwindow* window, double, double yOffset)
+void Window::scrollCallback(GLFWwindow* window, double xOffset, double yOffset)
 {
-    windowOf(window)->dispatchScroll(yOffset);
+    Window* self = windowOf(window);
+    if (self->_filter == nullptr || !self->_filter->takeScroll(xOffset, yOffset)) {
+        self->dispatchScroll(yOffset);
+    }
+}
+
+void Window::characterCallback(GLFWwindow* window, unsigned int codepoint)
+{
+    if (InputFilter* filter = windowOf(window)->_filter) {
+        filter->character(codepoint);
+    }
 }

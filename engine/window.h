@@ -17,6 +17,18 @@ struct WindowParams {
     int samples = 1;
 };
 
+// Sees every input event before the registered handlers and may keep it from them: an overlay
+// under the pointer, or one being typed into.
+class InputFilter {
+public:
+    virtual ~InputFilter() = default;
+    // Each returns true when the event is taken and the handlers must not see it.
+    virtual bool takeKey(int key, int scancode, int action, int mods) = 0;
+    virtual bool takeMouseButton(int button, int action, int mods) = 0;
+    virtual bool takeScroll(double xOffset, double yOffset) = 0;
+    virtual void character(unsigned int codepoint) = 0;
+};
+
 // The one GLFW window with its settings and the registries of input handlers.
 class Window {
 public:
@@ -35,6 +47,9 @@ public:
     void removeMouseHandler(unsigned id);
     bool hasMouseHandler(unsigned id) const { return _mouseHandlers.contains(id); }
 
+    // Null for none. The filter must outlive its place here.
+    void setInputFilter(InputFilter* filter) { _filter = filter; }
+
     void setTitleFps(int frames);
     static std::string fpsTitle(const std::string& title, int frames);
 
@@ -46,6 +61,7 @@ public:
     static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
     static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
     static void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);
+    static void characterCallback(GLFWwindow* window, unsigned int codepoint);
 
     GLFWwindow* handle() const { return _window; }
     bool glfwReady() const { return _glfwReady; }
@@ -55,6 +71,7 @@ private:
     WindowParams _params;
     GLFWwindow* _window = nullptr;
     bool _glfwReady = false;
+    InputFilter* _filter = nullptr;
     std::unordered_map<unsigned, MouseHandler> _mouseHandlers;
     std::unordered_map<unsigned, KeyHandler> _keyHandlers;
 };

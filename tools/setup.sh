@@ -34,6 +34,7 @@ packages=(
   libopenal-dev libsndfile1-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  libimgui-dev
   xvfb xdotool imagemagick lame sox libsox-fmt-mp3 xauth x11-utils
   python3
 )

@@ -166,10 +166,10 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
 
     const double fadeEnd = shown + TwoTrackShow::fadeEnd();
     const double startVolume = *timeline::fadeVolume(static_cast<float>(TwoTrackShow::from));
-    const double start = heard.level(440, shown + margin, shown + 0.3);
-    EXPECT_GT(start, 0.2 * startVolume);
+    const double opening = heard.level(440, shown + margin, shown + 0.3);
+    EXPECT_GT(opening, 0.2 * startVolume);
     // Quieter step by step: each window no louder than the one before, halfway about half.
-    double previous = start;
+    double previous = opening;
     for (double from = shown + 0.3; from + 0.05 < fadeEnd; from += 0.05) {
         const double level = heard.level(440, from, from + 0.05);
         EXPECT_LE(level, previous * 1.01) << "at " << from << " s";
@@ -177,10 +177,10 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
     }
     const double middle = (shown + fadeEnd) / 2;
     const double halfway = heard.level(440, middle - 0.05, middle + 0.05);
-    EXPECT_GT(halfway, 0.2 * start);
-    EXPECT_LT(halfway, 0.9 * start);
-    EXPECT_LT(heard.level(440, fadeEnd + margin, heard.seconds()), 0.03 * start);
-    const double full = start / startVolume;
+    EXPECT_GT(halfway, 0.2 * opening);
+    EXPECT_LT(halfway, 0.9 * opening);
+    EXPECT_LT(heard.level(440, fadeEnd + margin, heard.seconds()), 0.03 * opening);
+    const double full = opening / startVolume;
     EXPECT_LT(heard.level(880, 0.0, secondStarted - margin), 0.01 * full);
     EXPECT_GT(heard.level(880, secondStarted + margin, secondStarted + 0.5 - margin), 0.8 * full);
     // The end is in the file by the time it is noticed.

@@ -17,7 +17,8 @@ TEST(CommandLine, NoArgumentsPlaysTheShow)
 TEST(CommandLine, CaptureTakesItsOptionsInAnyOrder)
 {
     const CommandLine line =
-        parseCommandLine({"--fps", "24", "--capture", "out.mp4", "--size", "640x360", "--to", "12.5", "--from", "2"});
+        parseCommandLine({"--fps", "24", "--capture", "out.mp4", "--size", "640x360", "--to", "12.5", "--from", "2",
+                          "--overlay"});
     ASSERT_EQ(line.mode, CommandLine::Mode::Capture) << line.error;
     EXPECT_EQ(line.capture.file, "out.mp4");
     EXPECT_EQ(line.capture.fps, 24);
@@ -25,6 +26,7 @@ TEST(CommandLine, CaptureTakesItsOptionsInAnyOrder)
     EXPECT_EQ(line.capture.height, 360);
     EXPECT_EQ(line.capture.from, 2.0);
     EXPECT_EQ(line.capture.to, 12.5);
+    EXPECT_TRUE(line.capture.overlay);
 }
 
 TEST(CommandLine, CaptureDefaultsAreLeftToTheShow)
@@ -79,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--capture"}, "needs a value"},
                       BadCase{{"--capture", ""}, "file name"},
                       BadCase{{"--fps", "30"}, "go with --capture"},
+                      BadCase{{"--overlay"}, "go with --capture"},
                       BadCase{{"--speed", "2"}, "unknown option --speed"},
                       BadCase{{"show.mp4"}, "unknown option show.mp4"}));
 
