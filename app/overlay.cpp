@@ -108,10 +108,6 @@ OverlayRequests Overlay::build(const OverlayState& state)
     ImGui::End();
 
     frameGraph(state);
-    if (state.canUndo && ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z))
-        && !ImGui::GetIO().WantTextInput) {
-        requests.undo = true;
-    }
     ImGui::Render();
     return requests;
 }
@@ -124,6 +120,7 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
     const float width = std::max(size.x, 1.0f);
     const float top = origin.y;
     const float bottom = origin.y + std::max(size.y, 1.0f);
+    _area = {left, width, top, bottom};
     ImGui::InvisibleButton("scrub", {width, bottom - top});
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsItemActivated() || (ImGui::IsItemActive() && io.MouseDelta.x != 0.0f)) {
@@ -207,8 +204,9 @@ void Overlay::draw()
 bool Overlay::takeKey(int key, int scancode, int action, int mods)
 {
     ImGui_ImplGlfw_KeyCallback(_window, key, scancode, action, mods);
-    // The overlay's own key always reaches the show.
-    return _shown && key != GLFW_KEY_F3 && ImGui::GetIO().WantCaptureKeyboard;
+    // Keys are the overlay's only while something is typed into it; its own key always
+    // reaches the show.
+    return _shown && key != GLFW_KEY_F3 && ImGui::GetIO().WantTextInput;
 }
 
 bool Overlay::takeMouseButton(int button, int action, int mods)

@@ -67,6 +67,15 @@ public:
     // m:ss.ff
     static std::string clockText(double seconds);
 
+    // Where the last `build` laid the timeline, in window pixels from the left and the top.
+    struct Area {
+        float left = 0.0f;
+        float width = 0.0f;
+        float top = 0.0f;
+        float bottom = 0.0f;
+    };
+    const Area& timelineArea() const { return _area; }
+
     bool takeKey(int key, int scancode, int action, int mods) override;
     bool takeMouseButton(int button, int action, int mods) override;
     bool takeScroll(double xOffset, double yOffset) override;
@@ -79,4 +88,5 @@ private:
     GLFWwindow* _window;
     bool _shown = false;
     float _speedField = 1.0f;
+    Area _area;
 };

@@ -451,15 +451,16 @@ void Quillmoor::togglePause()
 
 void Quillmoor::handleKey(const KeyInput& input)
 {
-    const bool shift = (input.mods & GLFW_MOD_SHIFT) != 0;
-    if (input.action == KeyAction::Pressed && (input.key == KeyLeft || input.key == KeyRight)) {
-        // Seeks act on release, but Shift counts as it was held at the press: fingers often
-        // let go of Shift first.
-        _longSeek = shift;
+    if (input.action == KeyAction::Pressed) {
+        // Keys act on release, but a modifier counts as it was held at the press: fingers
+        // often let go of Shift or Ctrl first.
+        _modsAtPress[input.key] = input.mods;
     }
     if (input.action != KeyAction::Released) {
         return;
     }
+    const int mods = input.mods | std::exchange(_modsAtPress[input.key], 0);
+    const bool shift = (mods & GLFW_MOD_SHIFT) != 0;
     switch (input.key) {
     case KeyF3:
         if (_overlay) {
@@ -493,7 +494,7 @@ void Quillmoor::handleKey(const KeyInput& input)
         placeCameraKey();
         break;
     case KeyZ:
-        if ((input.mods & GLFW_MOD_CONTROL) != 0) {
+        if ((mods & GLFW_MOD_CONTROL) != 0) {
             undoScriptEdit();
         }
         break;
@@ -503,8 +504,7 @@ void Quillmoor::handleKey(const KeyInput& input)
         break;
     case KeyLeft:
     case KeyRight: {
-        const bool longSeek = std::exchange(_longSeek, false) || shift;
-        const float jump = longSeek ? LongSeekStep : SeekStep;
+        const float jump = shift ? LongSeekStep : SeekStep;
         seek(_clock.time() + (input.key == KeyRight ? jump : -jump));
         break;
     }

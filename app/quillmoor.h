@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct AnimationSettings;
@@ -137,6 +138,6 @@ private:
     FrameTimes _frameTimes;
     FrameTimes::Frame _frame;
     std::optional<std::chrono::steady_clock::time_point> _frameStarted;
-    // Shift was held when the seek key now down was pressed.
-    bool _longSeek = false;
+    // The modifiers held when each key now down was pressed.
+    std::unordered_map<int, int> _modsAtPress;
 };

@@ -127,13 +127,13 @@ class Show:
         self.window = None
 
     @classmethod
-    def fixture(cls, animation=None, settings="", music=None, extra_objects=(), env=None):
+    def fixture(cls, animation=None, settings="", music=None, extra_objects=(), env=None, size=(320, 180)):
         """The small test show (a doll, a crate, a flag and a camera rig) with the real shaders.
 
         `animation` is the script as a JSON-ready value (the e2e script by default), `settings`
-        lines appended to a 320 x 180 window, `music` a folder holding both tracks (short
+        lines appended to a window of `size`, `music` a folder holding both tracks (short
         stand-ins by default), `extra_objects` model files added to the scene folder."""
-        show = cls(settings="[WindowParams]\nwidth = 320\nheight = 180\n" + settings, link=("shader",),
+        show = cls(settings="[WindowParams]\nwidth = %d\nheight = %d\n" % size + settings, link=("shader",),
                    env=env, sources={"music": music or stand_in_music()})
         objects = show.assets / "objects"
         objects.mkdir()

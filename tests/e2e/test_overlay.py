@@ -1,0 +1,111 @@
+"""The authoring overlay (F3) as an author uses it: scrubbing the timeline, a drag on the
+overlay that stays off the free camera, and K writing the free camera's pose into the script."""
+
+import re
+import time
+import unittest
+
+from driver import Show, error_lines
+
+WIDTH, HEIGHT = 640, 360
+# The stand-in music: a 4 s first track and a 2 s finale from 231.833 s.
+END = 231.83333 + 2.0
+# Dear ImGui's window padding: the timeline runs from 8 px to 8 px short of the right edge,
+# and fills the panel along the bottom below its row of buttons.
+LEFT, RIGHT = 8, WIDTH - 8
+TIMELINE_Y = HEIGHT - 40
+KEY_WRITTEN = re.compile(r"^Camera keyframe at tick (\d+) written to \./assets/animation\.json\.$")
+
+
+def timeline_x(seconds):
+    return round(LEFT + seconds / END * (RIGHT - LEFT))
+
+
+class Overlay(unittest.TestCase):
+    def setUp(self):
+        self.show = Show.fixture(size=(WIDTH, HEIGHT)).start()
+        self.addCleanup(self.show.close)
+        self.assertTrue(self.show.ready(), "the show never ran")
+        self.show.key("p")
+        self.show.key("F3")
+        self.show.sync()
+
+    def click(self, x, y):
+        self.show.mouse_move(x, y)
+        self.show.sync()
+        self.show.mouse_button(1, True)
+        self.show.sync()
+        self.show.mouse_button(1, False)
+        self.show.sync()
+
+    def drag(self, start, end):
+        self.show.mouse_move(*start)
+        self.show.sync()
+        self.show.mouse_button(1, True)
+        self.show.sync()
+        self.show.mouse_move(*end)
+        self.show.sync()
+        self.show.mouse_button(1, False)
+        self.show.sync()
+
+    def test_a_click_on_the_timeline_moves_the_clock(self):
+        show = self.show
+        for seconds in (200.0, 50.0):
+            with self.subTest(seconds=seconds):
+                self.click(timeline_x(seconds), TIMELINE_Y)
+                now = show.show_time()[0]
+                self.assertAlmostEqual(now, seconds, delta=END / (RIGHT - LEFT) * 1.5)
+                time.sleep(0.3)
+                self.assertEqual(show.show_time()[0], now, "a paused show stays paused")
+        self.assertEqual(error_lines(show.output()), [])
+
+    def test_a_drag_on_the_overlay_leaves_the_free_camera_alone(self):
+        show = self.show
+        show.key("c")
+        show.sync()
+        pose = show.camera_keyframe()[1]
+        self.drag((200, TIMELINE_Y), (300, TIMELINE_Y - 10))
+        self.assertEqual(show.camera_keyframe()[1], pose, "the drag on the overlay turned the camera")
+        # Above the overlay the same drag turns it.
+        self.drag((200, 60), (300, 50))
+        self.assertNotEqual(show.camera_keyframe()[1], pose)
+
+    def test_k_writes_the_free_cameras_pose_into_the_script_and_ctrl_z_takes_it_back(self):
+        show = self.show
+        script = show.assets / "animation.json"
+        original = script.read_bytes()
+        self.click(timeline_x(100.0), TIMELINE_Y)
+        at = show.show_time()
+        show.key("c")
+        show.scroll(3)
+        show.sync()
+        _, pose = show.camera_keyframe()
+
+        line = show.press("k", KEY_WRITTEN.pattern)
+        self.assertIsNotNone(line, show.output()[-5:])
+        tick = int(KEY_WRITTEN.match(line).group(1))
+        self.assertEqual(tick, round(at[1]))
+        written = script.read_text()
+        self.assertIn("[%d, [ " % tick, written)
+        self.assertTrue(written.startswith(original.decode()[:20]))
+
+        # Back on the animated camera one frame later, past the script's last key, the shot is
+        # the one placed.
+        show.key("c")
+        show.key("n")
+        show.sync()
+        position, angles, size = show.camera_keyframe()[1]
+        for got, want in zip([*position, size], [*pose[0], pose[2]]):
+            self.assertAlmostEqual(got, want, delta=1e-3 * max(1.0, abs(want)))
+        for got, want in zip(angles, pose[1]):
+            # -180 and 180 degrees are the same heading.
+            self.assertAlmostEqual((got - want + 180.0) % 360.0 - 180.0, 0.0, delta=0.2)
+
+        restored = show.press("ctrl+z", r"^Restored ")
+        self.assertIsNotNone(restored, show.output()[-5:])
+        self.assertEqual(script.read_bytes(), original, "Ctrl+Z did not restore the script byte for byte")
+        self.assertEqual(error_lines(show.output()), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
