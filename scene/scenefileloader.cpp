@@ -4,6 +4,7 @@
 #include "engine/shader.h"
 #include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
+#include "scene/modelanswer.h"
 #include "scene/scenetexture.h"
 #include "scene/texturematerial.h"
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -135,12 +137,18 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     case ImportOutcome::Kind::Scene:
         break;
     }
-    _scene = _importer.ReadFileFromMemory(outcome.body.data(), outcome.body.size(), 0, "assbin");
-    if (_scene == nullptr || _scene->mRootNode == nullptr) {
+    const std::optional<modelanswer::SceneParts> parts = modelanswer::sceneParts(outcome.body);
+    if (parts) {
+        _scene = _importer.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
+    }
+    if (_scene == nullptr || _scene->mRootNode == nullptr || parts->meshNames.size() != _scene->mNumMeshes) {
         std::cout << "Scene " << _path << " was null." << std::endl;
-        std::cout << "The importer's answer cannot be read back: " << reason(_importer.GetErrorString())
-                  << std::endl;
+        std::cout << "The importer's answer cannot be read back: "
+                  << (parts ? reason(_importer.GetErrorString()) : "it is cut short") << std::endl;
         return;
+    }
+    for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
+        _scene->mMeshes[i]->mName.Set(parts->meshNames[i]);
     }
     importNode(*_scene->mRootNode, sceneFileBaseName(_path), root);
     for (unsigned int i = 0; i < _scene->mNumAnimations; ++i) {

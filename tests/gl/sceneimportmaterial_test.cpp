@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ERROR: Multiple Textures on one object not supported."}},
         TextureCase{"rgb.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("rgb.png", "has 3 channels, not 1 or 4")},
         TextureCase{"missing.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("missing.png", "is missing")},
-        TextureCase{"broken.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("broken.png", "cannot be decoded (BROKEN)")},
+        TextureCase{"broken.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("broken.png", "cannot be decoded (unknown image type)")},
         // ../escaped.png exists, yet lies outside the texture folder.
         TextureCase{"escape.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart,
                     {"ERROR: Texture path ../escaped.png leaves ./assets/textures/; it is refused and a "

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -85,8 +86,10 @@ TEST(ModelAnswer, SceneComesBackThroughAssbinAsTheImporterReadIt)
     Assimp::Importer helper;
     const std::string answer = modelanswer::answerFor(helper, importData + "animation/clips.gltf");
     ASSERT_EQ(kindOf(answer), ImportOutcome::Kind::Scene);
+    const auto parts = modelanswer::sceneParts(std::string_view(answer).substr(1));
+    ASSERT_TRUE(parts);
     Assimp::Importer program;
-    const aiScene* back = program.ReadFileFromMemory(answer.data() + 1, answer.size() - 1, 0, "assbin");
+    const aiScene* back = program.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
     ASSERT_NE(back, nullptr) << program.GetErrorString();
 
     EXPECT_EQ(back->mNumMeshes, read->mNumMeshes);
@@ -102,6 +105,20 @@ TEST(ModelAnswer, SceneComesBackThroughAssbinAsTheImporterReadIt)
         EXPECT_EQ(channel.mPositionKeys[k].mTime, original.mPositionKeys[k].mTime);
         EXPECT_EQ(channel.mPositionKeys[k].mValue, original.mPositionKeys[k].mValue);
     }
+}
+
+TEST(ModelAnswer, MeshNamesTravelAheadOfTheAssbinWhichDropsThem)
+{
+    Assimp::Importer importer;
+    const std::string answer = modelanswer::answerFor(importer, importData + "geometry/mixed.obj");
+    ASSERT_EQ(kindOf(answer), ImportOutcome::Kind::Scene);
+    const std::string_view body = std::string_view(answer).substr(1);
+    const auto parts = modelanswer::sceneParts(body);
+    ASSERT_TRUE(parts);
+    EXPECT_THAT(parts->meshNames, ElementsAre("Mixed"));
+    EXPECT_EQ(parts->assbin.substr(0, 8), "ASSIMP.b");
+    EXPECT_FALSE(modelanswer::sceneParts(body.substr(0, 6))) << "a name cut short";
+    EXPECT_FALSE(modelanswer::sceneParts(body.substr(0, 2))) << "a count cut short";
 }
 
 TEST(ModelAnswer, UnreadableFileGivesTheImportersReason)
