@@ -29,16 +29,16 @@ std::unique_ptr<SceneObject> loadScene(const std::string& folder, const ImportLi
             files.push_back(path);
         }
     }
-    const std::vector<ImportOutcome> outcomes = readInHelpers(files, limits);
+    ImportHelpers helpers(files, limits);
 
-    auto outcome = outcomes.begin();
+    std::size_t file = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (isFolder[i]) {
             std::cout << "Scene " << paths[i] << " was null." << std::endl;
             std::cout << paths[i] << " is a folder." << std::endl;
             continue;
         }
-        const SceneFileLoader loader(paths[i], *outcome++, root.get());
+        const SceneFileLoader loader(paths[i], helpers.take(file++), root.get());
     }
     return root;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/importprocess.h"
+#include "scene/importhelpers.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/geometrydata.h"
-#include "scene/importprocess.h"
+#include "scene/importhelpers.h"
 
 #include <assimp/Importer.hpp>
 #include <glm/mat4x4.hpp>
@@ -26,7 +26,7 @@ std::string sceneFileBaseName(const std::string& path);
 // the loader, so everything the scene keeps is copied out first. Needs a current GL
 // context (textures are created as it goes).
 //
-// The file itself is read by the import helper (see readInHelpers), never in this
+// The file itself is read by the import helper (see ImportHelpers), never in this
 // process; the loader builds the scene objects from the helper's outcome.
 //
 // Problems with the file's content are reported one line each on standard output and

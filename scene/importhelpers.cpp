@@ -1,4 +1,4 @@
-#include "scene/importprocess.h"
+#include "scene/importhelpers.h"
 
 #include "engine/check.h"
 #include "scene/modelanswer.h"
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -31,6 +32,8 @@ ImportOutcome failed(std::string what)
 {
     return {ImportOutcome::Kind::Failed, std::move(what)};
 }
+
+} // namespace
 
 // One helper at work on one file: the child process and the reading end of the pipe that
 // carries its answer. A helper still running when this goes away is ended.
@@ -138,6 +141,8 @@ private:
     std::string _answer;
 };
 
+namespace {
+
 class SpawnActions {
 public:
     SpawnActions() { posix_spawn_file_actions_init(&_actions); }
@@ -185,56 +190,94 @@ std::string importHelperPath()
     return (error ? std::filesystem::path() : self.parent_path()).append("quillmoor-import").string();
 }
 
+ImportHelpers::ImportHelpers(std::vector<std::string> paths, ImportLimits limits, std::string helper)
+    : _paths(std::move(paths)), _limits(limits), _helper(std::move(helper)), _startOrder(_paths.size()),
+      _outcomes(_paths.size())
+{
+    QM_CHECK(_limits.parallel > 0, "ImportHelpers: at least one helper must run at a time");
+    // The largest files take longest: started first, they are read while the caller
+    // builds from the smaller ones.
+    std::vector<std::uintmax_t> sizes;
+    for (const std::string& path : _paths) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        sizes.push_back(error ? 0 : size);
+    }
+    std::iota(_startOrder.begin(), _startOrder.end(), std::size_t{0});
+    std::stable_sort(_startOrder.begin(), _startOrder.end(),
+                     [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+}
+
+ImportHelpers::~ImportHelpers() = default;
+
+ImportOutcome ImportHelpers::take(std::size_t index)
+{
+    QM_CHECK(index < _paths.size(), "ImportHelpers: no such file");
+    while (!_outcomes[index]) {
+        startHelpers();
+        collect();
+    }
+    ImportOutcome outcome = std::move(*_outcomes[index]);
+    _outcomes[index].reset();
+    return outcome;
+}
+
+void ImportHelpers::startHelpers()
+{
+    while (_running.size() < _limits.parallel && _started < _startOrder.size()) {
+        const std::size_t index = _startOrder[_started++];
+        auto started = start(_helper, _paths[index], index, _limits);
+        if (auto* run = std::get_if<std::unique_ptr<HelperRun>>(&started)) {
+            _running.push_back(std::move(*run));
+        } else {
+            _outcomes[index] = std::get<ImportOutcome>(std::move(started));
+        }
+    }
+}
+
+void ImportHelpers::collect()
+{
+    if (_running.empty()) {
+        return;
+    }
+    // A helper that has closed its pipe is usually gone a moment later; until it is
+    // reaped, look again every few milliseconds.
+    constexpr auto exitPoll = std::chrono::milliseconds(5);
+    std::vector<pollfd> watched;
+    Clock::time_point soonest = Clock::time_point::max();
+    for (const auto& run : _running) {
+        watched.push_back({run->fd(), POLLIN, 0}); // a closed pipe (-1) is left out by poll
+        soonest = std::min(soonest, run->reading() ? run->deadline()
+                                                   : std::min(run->deadline(), Clock::now() + exitPoll));
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
+    ::poll(watched.data(), static_cast<nfds_t>(watched.size()),
+           static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0)));
+
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = _running.size(); i-- > 0;) {
+        HelperRun& run = *_running[i];
+        if (run.reading() && (watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            run.read();
+        }
+        if (std::optional<ImportOutcome> outcome = run.ended()) {
+            _outcomes[run.index()] = std::move(*outcome);
+        } else if (now >= run.deadline()) {
+            _outcomes[run.index()] = run.expire(_limits.timeLimit);
+        } else {
+            continue;
+        }
+        _running.erase(_running.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 std::vector<ImportOutcome> readInHelpers(const std::vector<std::string>& paths, const ImportLimits& limits,
                                          const std::string& helper)
 {
-    QM_CHECK(limits.parallel > 0, "readInHelpers: at least one helper must run at a time");
-    std::vector<ImportOutcome> outcomes(paths.size());
-    std::vector<std::unique_ptr<HelperRun>> running;
-    std::size_t next = 0;
-    while (next < paths.size() || !running.empty()) {
-        while (running.size() < limits.parallel && next < paths.size()) {
-            auto started = start(helper, paths[next], next, limits);
-            if (auto* run = std::get_if<std::unique_ptr<HelperRun>>(&started)) {
-                running.push_back(std::move(*run));
-            } else {
-                outcomes[next] = std::get<ImportOutcome>(std::move(started));
-            }
-            ++next;
-        }
-        if (running.empty()) {
-            continue;
-        }
-
-        // A helper that has closed its pipe is usually gone a moment later; until it is
-        // reaped, look again every few milliseconds.
-        constexpr auto exitPoll = std::chrono::milliseconds(5);
-        std::vector<pollfd> watched;
-        Clock::time_point soonest = Clock::time_point::max();
-        for (const auto& run : running) {
-            watched.push_back({run->fd(), POLLIN, 0}); // a closed pipe (-1) is left out by poll
-            soonest = std::min(soonest, run->reading() ? run->deadline()
-                                                       : std::min(run->deadline(), Clock::now() + exitPoll));
-        }
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
-        ::poll(watched.data(), static_cast<nfds_t>(watched.size()),
-               static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0)));
-
-        const Clock::time_point now = Clock::now();
-        for (std::size_t i = running.size(); i-- > 0;) {
-            HelperRun& run = *running[i];
-            if (run.reading() && (watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                run.read();
-            }
-            if (std::optional<ImportOutcome> outcome = run.ended()) {
-                outcomes[run.index()] = std::move(*outcome);
-            } else if (now >= run.deadline()) {
-                outcomes[run.index()] = run.expire(limits.timeLimit);
-            } else {
-                continue;
-            }
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    ImportHelpers helpers(paths, limits, helper);
+    std::vector<ImportOutcome> outcomes;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        outcomes.push_back(helpers.take(i));
     }
     return outcomes;
 }

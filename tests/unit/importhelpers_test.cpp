@@ -1,4 +1,4 @@
-#include "scene/importprocess.h"
+#include "scene/importhelpers.h"
 #include "scene/modelanswer.h"
 
 #include <assimp/Importer.hpp>
@@ -45,7 +45,7 @@ std::string nodeChain(std::size_t depth)
 
 class ScratchFolder {
 public:
-    ScratchFolder() : _path(fs::temp_directory_path() / ("quillmoor-importprocess-" + std::to_string(getpid())))
+    ScratchFolder() : _path(fs::temp_directory_path() / ("quillmoor-importhelpers-" + std::to_string(getpid())))
     {
         fs::remove_all(_path);
         fs::create_directories(_path);
