@@ -70,12 +70,12 @@ TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
     EXPECT_THAT(childNames(*root), ElementsAre("Bush"));
     EXPECT_TRUE(named(root.get(), "Bush")->_children.at(0)->_hasMesh);
     const std::string path = folder.string() + "/";
-    EXPECT_THAT(lines, ElementsAre(::testing::StartsWith("Error: Could not import " + path +
-                                                         "Chain.gltf: the importer crashed (signal "),
+    // Built with AddressSanitizer, the helper reports a crash itself and exits with code 1.
+    const std::string crashed = ": the importer (crashed \\(signal [0-9]+\\)|ended with exit code 1)\\.";
+    EXPECT_THAT(lines, ElementsAre(::testing::MatchesRegex("Error: Could not import " + path + "Chain.gltf" + crashed),
                                    "Error: Could not import " + path +
                                        "Deep.gltf: its nodes are nested more than 1000 levels deep.",
-                                   ::testing::MatchesRegex("Error: Could not import " + path +
-                                                           "FirstLine.obj: the importer crashed \\(signal 1?[0-9]\\)\\."),
+                                   ::testing::MatchesRegex("Error: Could not import " + path + "FirstLine.obj" + crashed),
                                    "Error: Could not import " + path + "Stalled.obj: the importer took longer than 3 s."));
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 const std::string importData = QUILLMOOR_TEST_DATA "/import/";
 
@@ -237,9 +236,11 @@ TEST(ReadInHelpers, HelperIsLookedForBesideTheRunningProgram)
 }
 
 // The real helper on the files that crashed assimp inside the program, and on one that
-// never ends (a named pipe nobody writes to).
+// never ends (a named pipe nobody writes to). Built with AddressSanitizer, the helper
+// reports the crash itself and exits with code 1 instead of dying by the signal.
 TEST(ReadInHelpers, RealHelperOnFilesThatCrashOrHangTheImporter)
 {
+    const std::string crashed = "the importer (crashed \\(signal [0-9]+\\)|ended with exit code 1)";
     const ScratchFolder folder;
     const std::string pipe = (folder.path() / "Stalled.obj").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -251,10 +252,9 @@ TEST(ReadInHelpers, RealHelperOnFilesThatCrashOrHangTheImporter)
         readInHelpers({importData + "crash/FirstLine.obj", chain, pipe, importData + "scan/Bush.obj"}, limits);
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].kind, ImportOutcome::Kind::Failed);
-    EXPECT_THAT(outcomes[0].body, StartsWith("the importer crashed (signal "));
+    EXPECT_THAT(outcomes[0].body, ::testing::MatchesRegex(crashed));
     EXPECT_EQ(outcomes[1].kind, ImportOutcome::Kind::Failed);
-    EXPECT_THAT(outcomes[1].body, ::testing::AnyOf(StartsWith("the importer crashed (signal "),
-                                                   HasSubstr("nested more than 1000 levels deep")));
+    EXPECT_THAT(outcomes[1].body, ::testing::MatchesRegex(crashed));
     EXPECT_EQ(outcomes[2].kind, ImportOutcome::Kind::Failed);
     EXPECT_EQ(outcomes[2].body, "the importer took longer than 2 s");
     EXPECT_EQ(outcomes[3].kind, ImportOutcome::Kind::Scene);
