@@ -19,9 +19,21 @@ namespace {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
+// A value of the script that the show cannot use, although the JSON library takes it.
+class ValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// JSON numbers are doubles; one beyond a float's range (1e39) would become an infinity
+// and blank the picture, so it fails the load like a value of the wrong kind.
 float number(const json& value)
 {
-    return value.get<float>();
+    const float result = value.get<float>();
+    if (!std::isfinite(result)) {
+        throw ValueError(value.dump() + " is beyond the range of a float");
+    }
+    return result;
 }
 
 // A missing scale, null, [] or {} all mean 1.
@@ -194,7 +206,12 @@ Keyframe scriptKeyframe(const json& keyframe, float ticksPerSecond, float& time)
     return key;
 }
 
-std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond)
+MemberFilter membersMatching(SceneObject* sceneRoot)
+{
+    return [sceneRoot](const std::string& fragment) { return SceneObject::findByName(sceneRoot, fragment) != nullptr; };
+}
+
+std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond, const MemberFilter& matches)
 {
     const json script = json::parse(text);
     std::vector<ScriptMember> members;
@@ -205,9 +222,14 @@ std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPe
         throw std::runtime_error(std::string("the script must be an object, but is ") + script.type_name());
     }
     for (const auto& [fragment, value] : script.items()) {
+        if (matches && !matches(fragment)) {
+            continue;
+        }
         try {
             members.push_back(parseMember(fragment, value, ticksPerSecond));
         } catch (const json::exception& error) {
+            throw std::runtime_error("member \"" + fragment + "\": " + error.what());
+        } catch (const ValueError& error) {
             throw std::runtime_error("member \"" + fragment + "\": " + error.what());
         }
     }

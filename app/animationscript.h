@@ -6,6 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -47,10 +48,19 @@ glm::quat quaternionFromEuler(const glm::vec3& angles);
 // One keyframe array [ticks, [x, y, z], [degrees x, y, z], scale]; its time in seconds goes to `time`.
 Keyframe scriptKeyframe(const nlohmann::json& keyframe, float ticksPerSecond, float& time);
 
-// Parses a whole script, members in name order. Throws nlohmann::json::exception (or
-// std::runtime_error) on text that is not a valid script. Keyframes and clip entries out
-// of time order are sorted (stably) and reported, one line per member.
-std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond);
+// Tells which member names the script is read for; an empty filter takes every member.
+using MemberFilter = std::function<bool(const std::string& fragment)>;
+
+// The members whose fragment names an object of the scene below `sceneRoot`.
+MemberFilter membersMatching(SceneObject* sceneRoot);
+
+// Parses a whole script, members in name order; members that `matches` turns down are
+// passed over unread, so a fault in one of them cannot fail the load. Throws
+// nlohmann::json::exception (or std::runtime_error) on text that is not a valid script,
+// and on a number beyond a float's range. Keyframes and clip entries out of time order
+// are sorted (stably) and reported, one line per member.
+std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond,
+                                               const MemberFilter& matches = {});
 
 // The latest time (seconds) of any keyframe or clip start in the script; 0 for none.
 float lastScriptTime(const std::vector<ScriptMember>& members);

@@ -149,16 +149,11 @@ void Quillmoor::bindStorageBuffers() const
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materialBuffer->_id);
 }
 
+// Set through the Shader, so F5's rebuilt program is lit the same.
 void Quillmoor::setLight()
 {
-    const GLint color = program->getUniformLocation("dirL.color");
-    if (color != -1) {
-        glProgramUniform3f(program->_program, color, 1.0f, 1.0f, 1.0f);
-    }
-    const GLint direction = program->getUniformLocation("dirL.direction");
-    if (direction != -1) {
-        glProgramUniform3f(program->_program, direction, 0.4319342f, -0.8638684f, -0.25916055f);
-    }
+    program->setUniform("dirL.color", glm::vec3(1.0f, 1.0f, 1.0f));
+    program->setUniform("dirL.direction", glm::vec3(0.4319342f, -0.8638684f, -0.25916055f));
 }
 
 void Quillmoor::setCursorMode()
@@ -186,7 +181,7 @@ void Quillmoor::loadAnimationScript()
             throw std::runtime_error("the file cannot be opened");
         }
         std::istringstream file(text);
-        members = parseAnimationScript(file, settings.ticksPerSecond);
+        members = parseAnimationScript(file, settings.ticksPerSecond, membersMatching(sceneRoot.get()));
     } catch (const std::exception& error) {
         std::cout << "Error: Could not load the animation script " << path << ": " << error.what() << std::endl;
         // A running show keeps what the last good load set; the first load still takes

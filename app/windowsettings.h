@@ -10,5 +10,6 @@ struct WindowSettings {
     int samples = 1;
 };
 
-// A missing file, section, key or unreadable value gives the default, silently.
+// A missing file, section, key or unreadable value gives the default, silently. Values
+// beyond what 32 bits hold become the nearest one they hold.
 WindowSettings readWindowSettings(const std::string& path);

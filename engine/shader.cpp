@@ -138,42 +138,55 @@ GLint Shader::getUniformLocation(const std::string& name)
 
 void Shader::setUniform(const std::string& name, GLuint value)
 {
-    if (const GLint location = getUniformLocation(name); location != -1) {
-        glProgramUniform1ui(_program, location, value);
-    }
+    apply(name, _uniformValues[name] = value);
 }
 
 void Shader::setUniform(const std::string& name, float value)
 {
-    if (const GLint location = getUniformLocation(name); location != -1) {
-        glProgramUniform1f(_program, location, value);
-    }
+    apply(name, _uniformValues[name] = value);
 }
 
 void Shader::setUniform(const std::string& name, const glm::vec3& value)
 {
-    if (const GLint location = getUniformLocation(name); location != -1) {
-        glProgramUniform3f(_program, location, value.x, value.y, value.z);
-    }
+    apply(name, _uniformValues[name] = value);
 }
 
 void Shader::setUniform(const std::string& name, const glm::vec4& value)
 {
-    if (const GLint location = getUniformLocation(name); location != -1) {
-        glProgramUniform4f(_program, location, value.x, value.y, value.z, value.w);
-    }
+    apply(name, _uniformValues[name] = value);
 }
 
 void Shader::setUniform(const std::string& name, const glm::mat4& value)
 {
-    if (const GLint location = getUniformLocation(name); location != -1) {
-        glProgramUniformMatrix4fv(_program, location, 1, GL_FALSE, glm::value_ptr(value));
-    }
+    apply(name, _uniformValues[name] = value);
 }
 
-// The cached uniform locations are kept: they stay valid as long as the edited sources
-// keep their uniforms' locations. `_program` is cleared before linking so that a fatal
-// error in the new sources never leaves a stale name behind for the destructor.
+void Shader::apply(const std::string& name, const UniformValue& value)
+{
+    const GLint location = getUniformLocation(name);
+    if (location == -1) {
+        return;
+    }
+    struct Setter {
+        GLuint program;
+        GLint location;
+        void operator()(GLuint v) const { glProgramUniform1ui(program, location, v); }
+        void operator()(float v) const { glProgramUniform1f(program, location, v); }
+        void operator()(const glm::vec3& v) const { glProgramUniform3f(program, location, v.x, v.y, v.z); }
+        void operator()(const glm::vec4& v) const { glProgramUniform4f(program, location, v.x, v.y, v.z, v.w); }
+        void operator()(const glm::mat4& v) const
+        {
+            glProgramUniformMatrix4fv(program, location, 1, GL_FALSE, glm::value_ptr(v));
+        }
+    };
+    std::visit(Setter{_program, location}, value);
+}
+
+// A new program starts with every uniform at zero and may place its uniforms elsewhere
+// (an edit that adds or reorders them), so its locations are asked afresh and every
+// remembered value is set on it again: F5 must show the same picture for the same
+// sources. `_program` is cleared before linking so that a fatal error in the new sources
+// never leaves a stale name behind for the destructor.
 void Shader::reload()
 {
     GLint current = 0;
@@ -181,6 +194,10 @@ void Shader::reload()
     const bool wasCurrent = static_cast<GLuint>(current) == _program;
     glDeleteProgram(std::exchange(_program, 0));
     _program = link();
+    _uniformLocations.clear();
+    for (const auto& [name, value] : _uniformValues) {
+        apply(name, value);
+    }
     if (wasCurrent) {
         glUseProgram(_program);
     }

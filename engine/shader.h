@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 // GL stage type -> extension of its source file (".vert", ".frag", ...).
 extern const std::unordered_map<GLenum, std::string> _stageExtensions;
@@ -31,14 +32,17 @@ public:
     // -1 when the program has no active uniform of that name; GL is asked once per name.
     GLint getUniformLocation(const std::string& name);
 
-    // Each setter does nothing when the program lacks the uniform.
+    // Each setter does nothing when the program lacks the uniform. The value is remembered
+    // by name all the same, so a rebuilt program gets it too.
     void setUniform(const std::string& name, GLuint value);
     void setUniform(const std::string& name, float value);
     void setUniform(const std::string& name, const glm::vec3& value);
     void setUniform(const std::string& name, const glm::vec4& value);
     void setUniform(const std::string& name, const glm::mat4& value);
 
-    // Rebuilds the program from its files; a program that was current stays current.
+    // Rebuilds the program from its files; a program that was current stays current. The
+    // new program gets every value set through this Shader before, each uniform at the
+    // location the new program gives it.
     void reload();
 
     // Reloads this Shader when F5 is released. The handler must not outlive the Shader.
@@ -48,6 +52,13 @@ public:
     std::unordered_map<GLenum, std::string> _stagePaths;
     std::unordered_set<GLenum> _stages;
     std::unordered_map<std::string, GLint> _uniformLocations;
+
+    using UniformValue = std::variant<GLuint, float, glm::vec3, glm::vec4, glm::mat4>;
+    // The last value set under each name.
+    std::unordered_map<std::string, UniformValue> _uniformValues;
+
+private:
+    void apply(const std::string& name, const UniformValue& value);
 };
 
 // The process-wide program cache: one shared vertex-plus-fragment program per name,

@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 
 namespace {
@@ -19,6 +21,23 @@ unsigned nextHandlerId()
 Window* windowOf(GLFWwindow* window)
 {
     return static_cast<Window*>(glfwGetWindowUserPointer(window));
+}
+
+// Before a context exists the driver cannot be asked how large it renders; no current
+// driver renders less than this. GLFW asserts on sizes below 0, and drivers crash or
+// swallow gigabytes on sizes far above what they render.
+constexpr int LargestSideBeforeContext = 16384;
+
+bool sidesWithin(const WindowParams& params, int largest)
+{
+    return params.width > 0 && params.height > 0 && params.width <= largest && params.height <= largest;
+}
+
+int largestRenderedSide()
+{
+    std::array<GLint, 2> viewport{};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport.data());
+    return std::min(viewport[0], viewport[1]);
 }
 
 } // namespace
@@ -46,6 +65,10 @@ Window::~Window()
 
 bool Window::create(bool visible)
 {
+    if (!sidesWithin(_params, LargestSideBeforeContext)) {
+        std::cout << "Could not create window." << std::endl;
+        return false;
+    }
     glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
     GLFWmonitor* monitor = _params.fullscreen && visible ? glfwGetPrimaryMonitor() : nullptr;
     _window = glfwCreateWindow(_params.width, _params.height, _params.title.c_str(), monitor, nullptr);
@@ -59,6 +82,12 @@ bool Window::create(bool visible)
         glfwTerminate();
         _window = nullptr;
         std::cout << "Could not initialize GLEW." << std::endl;
+        return false;
+    }
+    if (!sidesWithin(_params, largestRenderedSide())) {
+        glfwTerminate();
+        _window = nullptr;
+        std::cout << "Could not create window." << std::endl;
         return false;
     }
     if (_params.samples > 1) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,11 +58,28 @@ bool sortedPairs(const std::vector<float>& times, const std::vector<T>& values)
     return std::is_sorted(times.begin(), times.end()) && times.size() == values.size();
 }
 
-// Sampling searches the times, so whatever order the script has, a member comes out sorted.
+bool finite(const Keyframe& key)
+{
+    const std::array<float, 11> values{key.position.x, key.position.y, key.position.z, key.angles.x, key.angles.y,
+                                       key.angles.z,   key.rotation.x, key.rotation.y, key.rotation.z, key.rotation.w,
+                                       key.scale};
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+bool finiteTimes(const std::vector<float>& times)
+{
+    return std::all_of(times.begin(), times.end(), [](float t) { return std::isfinite(t); });
+}
+
+// Sampling searches the times, so whatever order the script has, a member comes out sorted;
+// and a value no float holds would blank the picture, so every accepted one is finite.
 bool wellFormed(const ScriptMember& member)
 {
-    return (!member.track || sortedPairs(member.track->times, member.track->keys)) &&
-           (!member.clips || sortedPairs(member.clips->startTimes, member.clips->clipNames));
+    return (!member.track || (sortedPairs(member.track->times, member.track->keys) &&
+                              finiteTimes(member.track->times) &&
+                              std::all_of(member.track->keys.begin(), member.track->keys.end(), finite))) &&
+           (!member.clips || (sortedPairs(member.clips->startTimes, member.clips->clipNames) &&
+                              finiteTimes(member.clips->startTimes)));
 }
 
 constexpr std::array<float, 7> sampleTimes{-1.0f, 0.0f, 0.25f, 1.0f, 2.5f, 7.0f, 1000.0f};
@@ -85,21 +103,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    FuzzScene scene;
     std::vector<ScriptMember> members;
     try {
-        members = parseAnimationScript(text, 24.0f);
+        members = parseAnimationScript(text, 24.0f, membersMatching(scene.root.get()));
     } catch (const std::exception&) {
         return 0;
     }
 
     for (const ScriptMember& member : members) {
         if (!wellFormed(member)) {
-            std::fprintf(stderr, "member \"%s\" came out unsorted or with unpaired entries\n", member.fragment.c_str());
+            std::fprintf(stderr, "member \"%s\" came out unsorted, with unpaired entries or with values no float holds\n",
+                         member.fragment.c_str());
             std::abort();
         }
     }
 
-    FuzzScene scene;
     AnimationTrack character;
     AnimationTrack camera;
     applyAnimationScript(members, scene.root.get(), character, camera);

@@ -4,6 +4,7 @@
 #include "engine/shader.h"
 #include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
+#include "scene/modelanswer.h"
 #include "scene/scenetexture.h"
 #include "scene/texturematerial.h"
 
@@ -15,11 +16,11 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
 
-constexpr unsigned int triangulateOnly = 8; // aiProcess_Triangulate, no other post-processing
 constexpr std::size_t longestName = 1023;   // what an aiString holds
 constexpr float largestFloat = std::numeric_limits<float>::max();
 const glm::vec3 upWithoutNormals{0.0f, 1.0f, 0.0f};
@@ -75,6 +76,11 @@ void growBounds(GeometryData& geometry, const glm::vec3& p)
     }
 }
 
+bool isFinite(const glm::vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 // Scaling is not animated; a key passes when each component rounds to 1 in ninths.
 bool isUnitScale(const aiVector3D& scale)
 {
@@ -93,6 +99,13 @@ bool isAscending(const std::vector<float>& times)
     return true;
 }
 
+// assimp's error texts may end in a line break, or be empty.
+std::string reason(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    return end == std::string::npos ? "no reason given" : text.substr(0, end + 1);
+}
+
 } // namespace
 
 std::string sceneFileBaseName(const std::string& path)
@@ -104,13 +117,38 @@ std::string sceneFileBaseName(const std::string& path)
     return path.substr(start, std::min(end - start, longestName));
 }
 
-SceneFileLoader::SceneFileLoader(std::string path, SceneObject* root) : _path(std::move(path))
+SceneFileLoader::SceneFileLoader(std::string path, SceneObject* root)
+    : SceneFileLoader(path, readInHelpers({path}).front(), root)
+{
+}
+
+SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome, SceneObject* root)
+    : _path(std::move(path))
 {
     QM_CHECK(root != nullptr, "SceneFileLoader: root cannot be null");
-    _scene = _importer.ReadFile(_path, triangulateOnly);
-    if (_scene == nullptr || _scene->mRootNode == nullptr) {
-        std::cout << "Scene " << _path << " was null." << std::endl;
+    switch (outcome.kind) {
+    case ImportOutcome::Kind::Failed:
+        std::cout << "Error: Could not import " << _path << ": " << outcome.body << "." << std::endl;
         return;
+    case ImportOutcome::Kind::Null:
+        std::cout << "Scene " << _path << " was null." << std::endl;
+        std::cout << "The importer says: " << reason(outcome.body) << std::endl;
+        return;
+    case ImportOutcome::Kind::Scene:
+        break;
+    }
+    const std::optional<modelanswer::SceneParts> parts = modelanswer::sceneParts(outcome.body);
+    if (parts) {
+        _scene = _importer.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
+    }
+    if (_scene == nullptr || _scene->mRootNode == nullptr || parts->meshNames.size() != _scene->mNumMeshes) {
+        std::cout << "Scene " << _path << " was null." << std::endl;
+        std::cout << "The importer's answer cannot be read back: "
+                  << (parts ? reason(_importer.GetErrorString()) : "it is cut short") << std::endl;
+        return;
+    }
+    for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
+        _scene->mMeshes[i]->mName.Set(parts->meshNames[i]);
     }
     importNode(*_scene->mRootNode, sceneFileBaseName(_path), root);
     for (unsigned int i = 0; i < _scene->mNumAnimations; ++i) {
@@ -188,7 +226,9 @@ GeometryData SceneFileLoader::readVertices(const aiMesh& mesh) const
         geometry.normals.push_back(hasNormals ? toGlm(mesh.mNormals[i]) : upWithoutNormals);
         geometry.uvs.push_back(hasUvs ? glm::vec2(mesh.mTextureCoords[0][i].x, mesh.mTextureCoords[0][i].y)
                                       : glm::vec2(0.0f));
-        growBounds(geometry, position);
+        if (isFinite(position)) {
+            growBounds(geometry, position);
+        }
     }
     return geometry;
 }
@@ -200,11 +240,19 @@ void SceneFileLoader::readTriangles(const aiMesh& mesh, GeometryData& geometry) 
 {
     const unsigned int vertexCount = vertexCountOf(mesh);
     const auto isOwnVertex = [vertexCount](unsigned int index) { return index < vertexCount; };
+    // A position that is no finite number (NaN, infinity) would stretch its triangles
+    // across the whole picture or blank it.
+    const auto isFiniteVertex = [&](unsigned int index) { return isFinite(geometry.positions[index]); };
     unsigned int leftOut = 0;
+    unsigned int notFinite = 0;
     for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
         if (face.mNumIndices != 3 || !std::all_of(face.mIndices, face.mIndices + 3, isOwnVertex)) {
             ++leftOut;
+            continue;
+        }
+        if (!std::all_of(face.mIndices, face.mIndices + 3, isFiniteVertex)) {
+            ++notFinite;
             continue;
         }
         geometry.indices.insert(geometry.indices.end(), face.mIndices, face.mIndices + 3);
@@ -212,6 +260,10 @@ void SceneFileLoader::readTriangles(const aiMesh& mesh, GeometryData& geometry) 
     if (leftOut > 0) {
         std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
                   << " faces that are no triangles of its own vertices; they are left out." << std::endl;
+    }
+    if (notFinite > 0) {
+        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << notFinite
+                  << " faces on vertices whose positions are not finite numbers; they are left out." << std::endl;
     }
 }
 
@@ -348,9 +400,12 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
 {
     const std::string nodeName = nameOf(channel.mNodeName);
     const std::string item = "Channel " + nodeName + " of animation " + animationName;
-    // Keys are read in pairs; unpaired lists would leave keys without a partner.
+    // Keys are read in pairs, as many as there are position keys: rotation keys beyond
+    // those are left over, while too few would leave position keys without a partner.
     if (channel.mNumPositionKeys != channel.mNumRotationKeys) {
         std::cout << "Error: Invalid animaion keys." << std::endl;
+    }
+    if (channel.mNumRotationKeys < channel.mNumPositionKeys) {
         std::cout << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys
                   << " position and " << channel.mNumRotationKeys << " rotation keys; it is skipped." << std::endl;
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/geometrydata.h"
+#include "scene/importhelpers.h"
 
 #include <assimp/Importer.hpp>
 #include <glm/mat4x4.hpp>
@@ -25,11 +26,17 @@ std::string sceneFileBaseName(const std::string& path);
 // the loader, so everything the scene keeps is copied out first. Needs a current GL
 // context (textures are created as it goes).
 //
+// The file itself is read by the import helper (see ImportHelpers), never in this
+// process; the loader builds the scene objects from the helper's outcome.
+//
 // Problems with the file's content are reported one line each on standard output and
 // skip only the item concerned; nothing the file holds leaves undefined data behind.
 class SceneFileLoader {
 public:
+    // Reads the file in a helper of its own, with the default limits.
     SceneFileLoader(std::string path, SceneObject* root);
+    // Builds from what a helper made of the file at `path`.
+    SceneFileLoader(std::string path, const ImportOutcome& outcome, SceneObject* root);
     SceneFileLoader(const SceneFileLoader&) = delete;
     SceneFileLoader& operator=(const SceneFileLoader&) = delete;
 

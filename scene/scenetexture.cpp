@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -43,23 +45,39 @@ struct DecodedImage {
     int height = 0;
     int channels = 0; // the file's own count; the pixels are always RGBA
     std::unique_ptr<stbi_uc, PixelFree> pixels;
+    std::string fault; // why there are no pixels
 };
 
 DecodedImage decodeRgba(const std::string& path)
 {
     DecodedImage image;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (file) {
-        image.pixels.reset(stbi_load_from_file(file.get(), &image.width, &image.height, &image.channels, 4));
+    if (!file) {
+        image.fault = errno == ENOENT ? std::string("is missing") : std::string("cannot be opened: ") + std::strerror(errno);
+        return image;
+    }
+    image.pixels.reset(stbi_load_from_file(file.get(), &image.width, &image.height, &image.channels, 4));
+    if (!image.pixels) {
+        image.fault = std::string("cannot be decoded (") + stbi_failure_reason() + ")";
     }
     return image;
 }
 
-bool fitsTexture(const DecodedImage& image)
+// Why the decoded image cannot be the texture; empty when it can.
+std::string unusable(const DecodedImage& image)
 {
+    if (!image.pixels) {
+        return image.fault;
+    }
+    if (image.channels != 1 && image.channels != 4) {
+        return "has " + std::to_string(image.channels) + " channels, not 1 or 4";
+    }
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    return image.width > 0 && image.height > 0 && image.width <= largest && image.height <= largest;
+    if (image.width > largest || image.height > largest) {
+        return "is larger than the " + std::to_string(largest) + " texels a side GL holds";
+    }
+    return {};
 }
 
 // stb_image always hands out RGBA; R8 storage wants one byte per texel, and GL's default
@@ -133,10 +151,9 @@ std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile
     }
     const std::string path = textureFolder + *inFolder;
     const DecodedImage image = decodeRgba(path);
-    const bool usable = image.pixels && (image.channels == 1 || image.channels == 4) && fitsTexture(image);
-    if (!usable) {
+    if (const std::string fault = unusable(image); !fault.empty()) {
         std::cout << "ERROR: This texture is not supported." << std::endl;
-        std::cout << "Texture " << path << " is replaced by a placeholder." << std::endl;
+        std::cout << "Texture " << path << " " << fault << "; a placeholder is used." << std::endl;
         return placeholderTexture();
     }
     return upload(image);

@@ -11,8 +11,9 @@ class Texture2DBL;
 //
 // An image with one channel becomes R8, one with four SRGB8_ALPHA8. Anything else (a
 // missing file, an undecodable one, another channel count, a side GL cannot hold) prints
-// "ERROR: This texture is not supported." and yields placeholderTexture(), so the material
-// still carries a texture with a usable handle and the fault shows on screen.
+// "ERROR: This texture is not supported." and a line saying which of these it is, and
+// yields placeholderTexture(), so the material still carries a texture with a usable
+// handle and the fault shows on screen.
 std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile);
 
 // An 8 × 8 magenta and black checker: clearly wrong on purpose.

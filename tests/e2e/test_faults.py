@@ -47,8 +47,12 @@ class Faults(unittest.TestCase):
         (folder / "Broken.gltf").write_text('{"asset": {"version": "2.0"}, "nodes": [')
         show = self.start(Show.fixture(extra_objects=[folder / "Broken.gltf", folder / "Gone.obj"]))
         self.assertRunsOn(show)
-        self.assertEqual(show.output()[:2], ["Scene ./assets/objects/Broken.gltf was null.",
-                                             "Scene ./assets/objects/Gone.obj was null."])
+        self.assertEqual(show.output()[:4], [
+            "Scene ./assets/objects/Broken.gltf was null.",
+            "The importer says: No suitable reader found for the file format of file "
+            "\"./assets/objects/Broken.gltf\".",
+            "Scene ./assets/objects/Gone.obj was null.",
+            "The importer says: Unable to open file \"./assets/objects/Gone.obj\"."])
         self.assertEqual(error_lines(show.output()), [])
         shot = show.screenshot(self.scratch() / "shot.png")
         self.assertGreater(sum(map(looks_brown, pixels(shot))), 2000, "the crate is not drawn")
@@ -63,7 +67,7 @@ class Faults(unittest.TestCase):
                                        extra_objects=[faults / "Painted.obj", faults / "Painted.mtl_"]))
         self.assertRunsOn(show)
         self.assertEqual(show.output()[:2], ["ERROR: This texture is not supported.",
-                                             "Texture ./assets/textures/missing.png is replaced by a placeholder."])
+                                             "Texture ./assets/textures/missing.png is missing; a placeholder is used."])
         self.assertEqual(error_lines(show.output()), ["ERROR: This texture is not supported."])
         shot = pixels(show.screenshot(self.scratch() / "shot.png"))
         self.assertGreater(sum(map(looks_magenta, shot)), 500, "no placeholder to be seen")

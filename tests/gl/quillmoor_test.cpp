@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -201,6 +202,60 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
 KeyInput released(int key)
 {
     return KeyInput{KeyAction::Released, key};
+}
+
+// The scene program after an edit that adds a uniform and moves every other one.
+std::string editedSceneShader(std::string source)
+{
+    const std::string declared = "uniform DirectionalLight dirL;\nuniform vec3 camera_world;\nuniform vec3 feetPosition;\n";
+    const std::string used = "fragColor = vec4(toDisplay(color), 1.0);";
+    const auto at = source.find(declared);
+    const auto use = source.find(used);
+    if (at == std::string::npos || use == std::string::npos) {
+        return {};
+    }
+    source.replace(use, used.size(), "fragColor = vec4(toDisplay(color) + brightness, 1.0);");
+    source.replace(at, declared.size(),
+                   "layout(location = 11) uniform vec3 feetPosition;\nuniform float brightness;\n"
+                   "layout(location = 2) uniform vec3 camera_world;\nlayout(location = 5) uniform DirectionalLight dirL;\n");
+    return source;
+}
+
+TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
+{
+    constexpr int Size = 48;
+    Keyframe view; // the crate, the doll and the flag from the front
+    view.position = {0.0f, 1.0f, 10.0f};
+    view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+    view.scale = 12.0f;
+    show.camera->applyKeyframe(view, true);
+    const Offscreen target(Size, Size);
+    const auto picture = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        show.render(0.0f);
+        return readPixels(Size, Size);
+    };
+    const KeyHandler reload = show.program->makeReloadHandler();
+    show.poseScene();
+    const std::vector<unsigned char> before = picture();
+    ASSERT_GT(std::count_if(before.begin(), before.end(), [](unsigned char c) { return c > 40; }), 100)
+        << "the scene is not in view";
+
+    reload(released(GLFW_KEY_F5));
+    EXPECT_EQ(picture(), before) << "F5 with unchanged sources changed pixels";
+
+    // The sources are edited in a copy of the shader folder in place of the link to it.
+    const fs::path shaders = fs::path("assets") / "shader";
+    fs::remove(shaders);
+    fs::copy(repositoryRoot() / "assets" / "shader", shaders);
+    std::ifstream original(shaders / "phongPhong.frag");
+    const std::string edited = editedSceneShader(std::string(std::istreambuf_iterator<char>(original), {}));
+    ASSERT_FALSE(edited.empty()) << "the scene shader no longer has the lines this test edits";
+    std::ofstream(shaders / "phongPhong.frag") << edited;
+    const GLint lightBefore = show.program->getUniformLocation("dirL.color");
+    reload(released(GLFW_KEY_F5));
+    EXPECT_NE(show.program->getUniformLocation("dirL.color"), lightBefore) << "the edit was meant to move the light";
+    EXPECT_EQ(picture(), before) << "the light no longer applies after an edit";
 }
 
 std::string printed(TestShow& show, int key)

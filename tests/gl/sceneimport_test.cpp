@@ -6,7 +6,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -20,14 +24,59 @@ TEST_F(SceneImportTest, FolderScanSkipsUnderscoreEntriesAndReportsUnreadableOnes
     EXPECT_EQ(scene.root->_name, "root");
     EXPECT_EQ(scene.root->_localTransform, glm::mat4(1.0f));
     // Sorted by name: Bush before Tree; Rock.obj_ and Tree.mtl_ are skipped, the folder
-    // "nested" is handed to the importer like a file and not entered.
+    // "nested" is reported like an unreadable file and not entered. Each report says why.
     EXPECT_THAT(childNames(*scene.root), ElementsAre("Bush", "Tree"));
-    EXPECT_THAT(scene.lines, ElementsAre("Scene " + dataPath("scan") + "/broken.gltf was null.",
-                                         "Scene " + dataPath("scan") + "/nested was null."));
+    const std::string broken = dataPath("scan") + "/broken.gltf";
+    const std::string nested = dataPath("scan") + "/nested";
+    EXPECT_THAT(scene.lines, ElementsAre("Scene " + broken + " was null.",
+                                         "The importer says: No suitable reader found for the file format of file \"" +
+                                             broken + "\".",
+                                         "Scene " + nested + " was null.", nested + " is a folder."));
     EXPECT_THAT(childNames(*scene.root->_children[1]), ElementsAre("Trunk"));
     EXPECT_TRUE(named(scene.root.get(), "Trunk")->_hasMesh);
     EXPECT_EQ(named(scene.root.get(), "Stone"), nullptr);
     EXPECT_EQ(named(scene.root.get(), "Deep"), nullptr);
+}
+
+// Files that crash assimp's readers (the regression corpus in crash/, a glTF chain of
+// 20000 nodes), one nested deeper than the import survives, and one that never ends (a
+// named pipe nobody writes to) lie beside a good model: each costs one line and itself.
+TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = stage() / "hostile";
+    fs::create_directories(folder);
+    fs::copy(dataPath("crash"), folder);
+    fs::copy_file(dataPath("scan/Bush.obj"), folder / "Bush.obj");
+    const auto chain = [&](const std::string& name, int depth) {
+        std::ofstream file(folder / name);
+        file << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)";
+        for (int i = 0; i < depth; ++i) {
+            file << (i > 0 ? "," : "") << R"({"name": "n)" << i << '"'
+                 << (i + 1 < depth ? R"(, "children": [)" + std::to_string(i + 1) + "]" : "") << '}';
+        }
+        file << "]}";
+    };
+    chain("Chain.gltf", 20000);
+    chain("Deep.gltf", 1500);
+    ASSERT_EQ(mkfifo((folder / "Stalled.obj").c_str(), 0600), 0);
+    ImportLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(3000);
+
+    ::testing::internal::CaptureStdout();
+    const std::unique_ptr<SceneObject> root = loadScene(folder.string(), limits);
+    const std::vector<std::string> lines = splitLines(::testing::internal::GetCapturedStdout());
+
+    EXPECT_THAT(childNames(*root), ElementsAre("Bush"));
+    EXPECT_TRUE(named(root.get(), "Bush")->_children.at(0)->_hasMesh);
+    const std::string path = folder.string() + "/";
+    // Built with AddressSanitizer, the helper reports a crash itself and exits with code 1.
+    const std::string crashed = ": the importer (crashed \\(signal [0-9]+\\)|ended with exit code 1)\\.";
+    EXPECT_THAT(lines, ElementsAre(::testing::MatchesRegex("Error: Could not import " + path + "Chain.gltf" + crashed),
+                                   "Error: Could not import " + path +
+                                       "Deep.gltf: its nodes are nested more than 1000 levels deep.",
+                                   ::testing::MatchesRegex("Error: Could not import " + path + "FirstLine.obj" + crashed),
+                                   "Error: Could not import " + path + "Stalled.obj: the importer took longer than 3 s."));
 }
 
 TEST_F(SceneImportTest, FolderThatCannotBeListedRaises)
@@ -109,6 +158,20 @@ TEST_F(SceneImportTest, FacesThatAreNoTrianglesAreLeftOut)
     EXPECT_THAT(mixed->_geometry.indices, ElementsAre(0u, 1u, 2u, 5u, 6u, 7u));
     EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh Mixed in " + dataPath("geometry/mixed.obj") +
                                          " has 1 faces that are no triangles of its own vertices; they are left out."));
+}
+
+TEST_F(SceneImportTest, FacesOnVerticesThatAreNoFiniteNumbersAreLeftOut)
+{
+    const Import scene = importFile("geometry/notfinite.obj");
+    const SceneObject* spiked = named(scene.root.get(), "Spiked");
+    ASSERT_NE(spiked, nullptr);
+
+    EXPECT_THAT(spiked->_geometry.indices, ElementsAre(0u, 1u, 2u));
+    EXPECT_EQ(spiked->_geometry.boundsMin, glm::vec3(0, 0, 0));
+    EXPECT_EQ(spiked->_geometry.boundsMax, glm::vec3(1, 1, 0));
+    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh Spiked in " + dataPath("geometry/notfinite.obj") +
+                                         " has 2 faces on vertices whose positions are not finite numbers;"
+                                         " they are left out."));
 }
 
 TEST_F(SceneImportTest, MeshWithoutNormalsTextureCoordinatesOrColoursGetsDefaults)

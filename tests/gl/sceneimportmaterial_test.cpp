@@ -105,10 +105,11 @@ TEST_P(SceneImportTextureTest, TexturedMaterialCarriesAResidentTextureOfTheRight
     EXPECT_EQ(material->_shader, getShader("phongPhong"));
 }
 
-std::vector<std::string> unsupported(const std::string& texture)
+// The fixed line for every unusable texture, then what is wrong with this one.
+std::vector<std::string> unsupported(const std::string& texture, const std::string& fault)
 {
     return {"ERROR: This texture is not supported.",
-            "Texture ./assets/textures/" + texture + " is replaced by a placeholder."};
+            "Texture ./assets/textures/" + texture + " " + fault + "; a placeholder is used."};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Several diffuse textures: the first is used.
         TextureCase{"layered.x", GL_SRGB8_ALPHA8, 2, 2, {255, 0, 0, 255},
                     {"ERROR: Multiple Textures on one object not supported."}},
-        TextureCase{"rgb.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("rgb.png")},
-        TextureCase{"missing.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("missing.png")},
-        TextureCase{"broken.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("broken.png")},
+        TextureCase{"rgb.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("rgb.png", "has 3 channels, not 1 or 4")},
+        TextureCase{"missing.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("missing.png", "is missing")},
+        TextureCase{"broken.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("broken.png", "cannot be decoded (unknown image type)")},
         // ../escaped.png exists, yet lies outside the texture folder.
         TextureCase{"escape.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart,
                     {"ERROR: Texture path ../escaped.png leaves ./assets/textures/; it is refused and a "
@@ -144,7 +145,8 @@ TEST_F(SceneImportMaterialTest, ImageWiderThanGLTexturesGetsThePlaceholder)
     const auto material = textureMaterialOf(scene);
     ASSERT_NE(material, nullptr);
 
-    EXPECT_THAT(scene.lines, ElementsAreArray(unsupported("wide.png")));
+    EXPECT_THAT(scene.lines, ElementsAreArray(unsupported(
+                                 "wide.png", "is larger than the " + std::to_string(largest) + " texels a side GL holds")));
     EXPECT_EQ(levelParameter(material->_texture->_id, GL_TEXTURE_WIDTH), 8);
 }
 

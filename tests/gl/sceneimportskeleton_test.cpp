@@ -134,8 +134,13 @@ TEST_F(SceneImportSkeletonTest, ChannelsBecomeTracksInSecondsOnTheirBones)
     EXPECT_NEAR(leg.keys[1].rotation.y, half, 1e-6f);
     // Hand: scaling keys are checked and otherwise ignored.
     EXPECT_EQ(armatureNamed(root, "Hand")->_animations.at("Wave").keys.size(), 2u);
-    // Foot: 2 position against 3 rotation keys, skipped whole.
-    EXPECT_THAT(armatureNamed(root, "Foot")->_animations, IsEmpty());
+    // Foot: 2 position against 3 rotation keys, read in pairs up to the position keys.
+    const AnimationTrack& foot = armatureNamed(root, "Foot")->_animations.at("Wave");
+    EXPECT_THAT(foot.times, ElementsAre(0.0f, 1.0f));
+    EXPECT_EQ(foot.keys[1].position, glm::vec3(1, 0, 0));
+    EXPECT_NEAR(foot.keys[1].rotation.y, half, 1e-6f);
+    // Toe: 3 position against 2 rotation keys, skipped whole.
+    EXPECT_THAT(armatureNamed(root, "Toe")->_animations, IsEmpty());
 }
 
 TEST_F(SceneImportSkeletonTest, AnimationProblemsAreReportedOneLineEach)
@@ -143,15 +148,15 @@ TEST_F(SceneImportSkeletonTest, AnimationProblemsAreReportedOneLineEach)
     const Import scene = importFile("animation/clips.gltf");
     const std::string file = dataPath("animation/clips.gltf");
 
-    EXPECT_EQ(countOf(scene.lines, "Error: Position and rotation timings do not match."), 1); // Leg
-    EXPECT_EQ(countOf(scene.lines, "Error: Invalid animaion keys."), 1);                       // Foot
+    EXPECT_EQ(countOf(scene.lines, "Error: Position and rotation timings do not match."), 2); // Leg, Foot
+    EXPECT_EQ(countOf(scene.lines, "Error: Invalid animaion keys."), 2);                       // Foot, Toe
     // Hand scales by 1.05, 1.06, 0.94, (0.945, 1.0555), (0.9, 1.2) and 1: three keys round off 1.
     EXPECT_EQ(countOf(scene.lines, "Error: Scaling in animation not supported"), 3);
-    EXPECT_THAT(scene.lines, Contains(AllOf(HasSubstr("Channel Foot of animation Wave in " + file),
-                                            HasSubstr("it is skipped"))));
+    EXPECT_THAT(scene.lines, Contains(AllOf(HasSubstr("Channel Toe of animation Wave in " + file),
+                                            HasSubstr("3 position and 2 rotation keys; it is skipped"))));
     EXPECT_THAT(scene.lines, Contains(AllOf(HasSubstr("Channel Ghost of animation Wave in " + file),
                                             HasSubstr("matches nothing below the Armature"))));
-    EXPECT_EQ(scene.lines.size(), 7u);
+    EXPECT_EQ(scene.lines.size(), 9u);
 }
 
 TEST_F(SceneImportSkeletonTest, AnimationWithoutTicksPerSecondIsSkipped)

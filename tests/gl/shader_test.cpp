@@ -44,6 +44,18 @@ out vec4 colour;
 void main() { colour = edited; }
 )";
 
+// The fragment source after an edit that adds a uniform and moves the others to
+// locations of their own choosing.
+const char* const reorderedFragmentSource = R"(#version 460 core
+layout(location = 9) uniform uint index;
+layout(location = 1) uniform vec3 added;
+layout(location = 7) uniform float scale;
+layout(location = 3) uniform vec4 base;
+layout(location = 0) uniform vec3 tint;
+out vec4 colour;
+void main() { colour = base + vec4(tint * scale + added, float(index)); }
+)";
+
 const char* const computeSource = R"(#version 460 core
 layout(local_size_x = 1) in;
 layout(std430, binding = 0) buffer Result { uint value; };
@@ -228,8 +240,9 @@ TEST_F(ShaderTest, AsksGLOncePerUniformNameIncludingAbsentOnes)
         EXPECT_EQ(uniformQueries, 3);
 
         shader.reload();
+        EXPECT_EQ(uniformQueries, 6) << "a rebuilt program is asked once for each name set before";
         shader.setUniform("scale", 3.0f);
-        EXPECT_EQ(uniformQueries, 3) << "locations survive a reload";
+        EXPECT_EQ(uniformQueries, 6);
     }
     float scale = 0.0f;
     glGetUniformfv(shader._program, glGetUniformLocation(shader._program, "scale"), &scale);
@@ -245,6 +258,42 @@ TEST_F(ShaderTest, ReloadReadsTheFilesAgainAndKeepsTheCurrentProgramCurrent)
     shader.reload();
     EXPECT_EQ(currentProgram(), shader._program);
     EXPECT_NE(glGetUniformLocation(shader._program, "edited"), -1);
+}
+
+TEST_F(ShaderTest, ReloadGivesTheNewProgramEveryValueSetBeforeWhereverItPutsTheUniform)
+{
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    shader.setUniform("index", 7u);
+    shader.setUniform("scale", 0.25f);
+    shader.setUniform("scale", 0.5f); // the last value counts
+    shader.setUniform("tint", glm::vec3(1.0f, 2.0f, 3.0f));
+    shader.setUniform("base", glm::vec4(4.0f, 5.0f, 6.0f, 7.0f));
+    shader.setUniform("missing", 9.0f);
+    const std::array<GLint, 4> before{shader.getUniformLocation("index"), shader.getUniformLocation("scale"),
+                                      shader.getUniformLocation("tint"), shader.getUniformLocation("base")};
+
+    for (const char* source : {fragmentSource, reorderedFragmentSource}) {
+        SCOPED_TRACE(source == fragmentSource ? "unchanged sources" : "uniforms added and moved");
+        folder().write("program.frag", source);
+        shader.reload();
+        const GLuint program = shader._program;
+        EXPECT_EQ(shader.getUniformLocation("scale"), glGetUniformLocation(program, "scale"));
+        GLuint index = 0;
+        glGetUniformuiv(program, glGetUniformLocation(program, "index"), &index);
+        EXPECT_EQ(index, 7u);
+        float scale = 0.0f;
+        glGetUniformfv(program, glGetUniformLocation(program, "scale"), &scale);
+        EXPECT_EQ(scale, 0.5f);
+        std::array<float, 3> tint{};
+        glGetUniformfv(program, glGetUniformLocation(program, "tint"), tint.data());
+        EXPECT_EQ(tint, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+        std::array<float, 4> base{};
+        glGetUniformfv(program, glGetUniformLocation(program, "base"), base.data());
+        EXPECT_EQ(base, (std::array<float, 4>{4.0f, 5.0f, 6.0f, 7.0f}));
+    }
+    const std::array<GLint, 4> after{shader.getUniformLocation("index"), shader.getUniformLocation("scale"),
+                                     shader.getUniformLocation("tint"), shader.getUniformLocation("base")};
+    EXPECT_NE(after, before) << "the edit was meant to move the uniforms";
 }
 
 TEST_F(ShaderTest, ReloadLeavesAnotherCurrentProgramCurrent)

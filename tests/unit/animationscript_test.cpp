@@ -102,6 +102,44 @@ TEST(AnimationScript, RejectsScriptsThatAreNotScripts)
     }
 }
 
+TEST(AnimationScript, NumbersBeyondAFloatFailTheLoadNamingMemberAndValue)
+{
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"time", R"({"Cart": {"ObjectAnimation": [[1e39, [0,0,0], [0,0,0]]]}})"},
+        {"position", R"({"Cart": {"ObjectAnimation": [[0, [0,1e300,0], [0,0,0]]]}})"},
+        {"rotation", R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,-1e39]]]}})"},
+        {"scale", R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,0], 1e39]]}})"},
+        {"clip time", R"({"Cart": {"RiggedAnimation": [[1e300, "Walk"]]}})"},
+    };
+    for (const auto& [what, text] : cases) {
+        try {
+            parse(text);
+            ADD_FAILURE() << what << " was taken";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("\"Cart\"")) << what;
+            EXPECT_THAT(error.what(), ::testing::ContainsRegex("1e\\+(39|300)")) << what;
+        }
+    }
+    // The largest float itself still fits.
+    EXPECT_NO_THROW(parse(R"({"Cart": {"ObjectAnimation": [[0, [3.4028234e38,0,0], [0,0,0]]]}})"));
+}
+
+TEST(AnimationScript, MembersThatMatchNothingArePassedOverUnread)
+{
+    SceneObject root("root", glm::mat4(1.0f), nullptr);
+    new SceneObject("Cart", glm::mat4(1.0f), &root);
+    const std::string malformedStray = R"("Nowhere": {"ObjectAnimation": [["x", 5]]})";
+
+    std::istringstream good(R"({"Cart": {"ObjectAnimation": [[0, [1,0,0], [0,0,0]]]}, )" + malformedStray + "}");
+    const auto members = parseAnimationScript(good, 24.0f, membersMatching(&root));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].fragment, "Cart");
+
+    // All or nothing still holds for members that match.
+    std::istringstream bad(R"({"Cart": {"ObjectAnimation": [[0, [1,0], [0,0,0]]]}, )" + malformedStray + "}");
+    EXPECT_THROW(parseAnimationScript(bad, 24.0f, membersMatching(&root)), std::runtime_error);
+}
+
 TEST(AnimationScript, RoutesTracksAndHandsClipsToTheWholeSubtree)
 {
     SceneObject root("root", glm::mat4(1.0f), nullptr);

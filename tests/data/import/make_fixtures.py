@@ -297,7 +297,7 @@ def animations():
     g = Gltf()
     ghost = g.node("Ghost", root=True)
     arm = g.node("Armature", root=True)
-    names = ["Elbow", "Leg", "Foot", "Hand"]
+    names = ["Elbow", "Leg", "Foot", "Hand", "Toe"]
     bones = {name: g.node(name) for name in names}
     g.children(arm, list(bones.values()))
     quarter = quat_y(math.pi / 2)
@@ -309,6 +309,8 @@ def animations():
         (bones["Leg"], "rotation", [0.0, 0.75], still + quarter, 4),
         (bones["Foot"], "translation", [0.0, 1.0], [0, 0, 0, 1, 0, 0], 3),
         (bones["Foot"], "rotation", [0.0, 0.5, 1.0], still + quarter + still, 4),
+        (bones["Toe"], "translation", [0.0, 0.5, 1.0], [0, 0, 0, 1, 0, 0, 2, 0, 0], 3),
+        (bones["Toe"], "rotation", [0.0, 1.0], still + still, 4),
         (bones["Hand"], "translation", [0.0, 1.0], [0, 0, 0, 1, 0, 0], 3),
         (bones["Hand"], "rotation", [0.0, 1.0], still + still, 4),
         (bones["Hand"], "scale", [0.0, 0.25, 0.5, 0.75, 1.0, 1.5],
@@ -355,6 +357,9 @@ AnimationSet Limp {
 def geometry():
     write("geometry/quad.obj", obj_with("quad.mtl_", [("Quad", "Plain")]))
     write("geometry/quad.mtl_", "newmtl Plain\nKd 0 0 1\n")
+    # Positions that are no finite numbers: only the first triangle stands on finite ones.
+    write("geometry/notfinite.obj", "o Spiked\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv nan 1 0\nv 1 inf 0\nvn 0 0 1\n"
+                                    "f 1//1 2//1 3//1\nf 2//1 4//1 3//1\nf 1//1 2//1 5//1\n")
     # Triangulation keeps lines as lines: a line between two triangles of one object.
     write("geometry/mixed.obj", "o Mixed\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n"
                                 "f 1//1 2//1 3//1\nl 3 4\nf 2//1 4//1 3//1\n")
@@ -372,6 +377,15 @@ def geometry():
 """)
 
 
+# ---- Files that crash assimp's own readers -------------------------------------------
+
+def crashes():
+    # A texture statement before any "newmtl": the MTL reader writes through a material
+    # that does not exist yet.
+    write("crash/FirstLine.obj", obj_with("FirstLine.mtl_", [("Cube", "Grass")]))
+    write("crash/FirstLine.mtl_", "map_Kd grass.png\nnewmtl Grass\nKd 0 1 0\n")
+
+
 if __name__ == "__main__":
     textures()
     scan()
@@ -381,3 +395,4 @@ if __name__ == "__main__":
     skins()
     animations()
     geometry()
+    crashes()

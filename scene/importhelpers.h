@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What came of reading one model file in the import helper.
+struct ImportOutcome {
+    enum class Kind {
+        Scene,  // `body` holds the scene as assbin
+        Null,   // the importer could not read the file; `body` holds its reason
+        Failed, // nothing came back; `body` says what happened, e.g. "the importer crashed (signal 11)"
+    };
+    Kind kind = Kind::Failed;
+    std::string body;
+};
+
+struct ImportLimits {
+    // A helper still running after this long is ended. A 50 MB OBJ file takes the helper
+    // about 3 s on a busy two-core machine; this leaves ten times that.
+    std::chrono::milliseconds timeLimit{30'000};
+    // Helpers running at once.
+    unsigned parallel = 2;
+};
+
+// The helper executable, "quillmoor-import" in the running program's own folder.
+std::string importHelperPath();
+
+class HelperRun;
+
+// Reads every file of `paths` in a helper process of its own (quillmoor-import, started
+// without a shell, the path its one argument), at most `limits.parallel` at a time and the
+// largest files first. A helper that crashes, exits abnormally or runs past the time
+// limit costs only its own file. Helpers go on reading while the caller builds from the
+// outcomes taken so far.
+class ImportHelpers {
+public:
+    explicit ImportHelpers(std::vector<std::string> paths, ImportLimits limits = {},
+                           std::string helper = importHelperPath());
+    // Ends the helpers still running.
+    ~ImportHelpers();
+    ImportHelpers(const ImportHelpers&) = delete;
+    ImportHelpers& operator=(const ImportHelpers&) = delete;
+
+    // What came of paths[index], waiting for it if need be; each outcome is taken once.
+    ImportOutcome take(std::size_t index);
+
+private:
+    void startHelpers();
+    // Waits for output, an end or a deadline of a running helper, and collects the ends.
+    void collect();
+
+    std::vector<std::string> _paths;
+    ImportLimits _limits;
+    std::string _helper;
+    std::vector<std::size_t> _startOrder;
+    std::size_t _started = 0;
+    std::vector<std::unique_ptr<HelperRun>> _running;
+    std::vector<std::optional<ImportOutcome>> _outcomes;
+};
+
+// Every outcome at once, in the order of `paths`.
+std::vector<ImportOutcome> readInHelpers(const std::vector<std::string>& paths, const ImportLimits& limits = {},
+                                         const std::string& helper = importHelperPath());

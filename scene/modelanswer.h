@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct aiScene;
+
+namespace Assimp {
+class Importer;
+}
+
+// What the import helper (quillmoor-import) hands back for one model file: one kind byte,
+// then the body. The helper reads the file exactly as the scene import always has, and
+// sends the scene in assimp's own binary form ("assbin"), so the program rebuilds the
+// same aiScene without ever running a format reader in its own process.
+namespace modelanswer {
+
+enum class Kind : char {
+    Scene = 'S',   // body: the mesh names (see sceneBody), then the scene as assbin
+    Null = 'N',    // body: the importer's error text; the file cannot be read
+    Refused = 'R', // body: why the program could not survive the scene it got
+};
+
+// aiProcess_Triangulate and no other post-processing.
+constexpr unsigned int ImportFlags = 8;
+
+// The program walks the node tree recursively (import, posing, destruction), and so does
+// assimp's assbin reader; a chain deeper than this would exhaust the program's stack.
+constexpr std::size_t DeepestNesting = 1000;
+
+// assbin leaves out the names of meshes, which the import's messages use; they travel
+// ahead of it: their count, then each one's length and bytes, as 32-bit little-endian
+// numbers.
+std::string sceneBody(const aiScene& scene, std::string_view assbin);
+
+struct SceneParts {
+    std::vector<std::string> meshNames;
+    std::string_view assbin;
+};
+
+// The parts of a Scene body; nothing when it is cut short.
+std::optional<SceneParts> sceneParts(std::string_view body);
+
+// Reads the model file at `path` with `importer` and returns the whole answer: kind byte
+// and body. The scene stays with the importer, so the helper may leave without taking
+// apart a tree that is too deep to take apart.
+std::string answerFor(Assimp::Importer& importer, const std::string& path);
+
+} // namespace modelanswer

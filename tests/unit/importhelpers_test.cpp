@@ -1,0 +1,263 @@
+#include "scene/importhelpers.h"
+#include "scene/modelanswer.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const std::string importData = QUILLMOOR_TEST_DATA "/import/";
+
+// A glTF file whose nodes form one chain `depth` nodes long.
+std::string nodeChain(std::size_t depth)
+{
+    std::ostringstream text;
+    text << R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)";
+    for (std::size_t i = 0; i < depth; ++i) {
+        text << (i > 0 ? "," : "") << R"({"name": "n)" << i << '"';
+        if (i + 1 < depth) {
+            text << R"(, "children": [)" << i + 1 << ']';
+        }
+        text << '}';
+    }
+    text << "]}";
+    return text.str();
+}
+
+class ScratchFolder {
+public:
+    ScratchFolder() : _path(fs::temp_directory_path() / ("quillmoor-importhelpers-" + std::to_string(getpid())))
+    {
+        fs::remove_all(_path);
+        fs::create_directories(_path);
+    }
+    ~ScratchFolder() { fs::remove_all(_path); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string write(const std::string& name, const std::string& text, bool executable = false) const
+    {
+        const fs::path file = _path / name;
+        std::ofstream(file) << text;
+        if (executable) {
+            fs::permissions(file, fs::perms::owner_all);
+        }
+        return file.string();
+    }
+    const fs::path& path() const { return _path; }
+
+private:
+    fs::path _path;
+};
+
+ImportOutcome::Kind kindOf(const std::string& answer)
+{
+    return answer.empty() ? ImportOutcome::Kind::Failed
+           : answer[0] == 'S' ? ImportOutcome::Kind::Scene
+           : answer[0] == 'N' ? ImportOutcome::Kind::Null
+                              : ImportOutcome::Kind::Failed;
+}
+
+TEST(ModelAnswer, SceneComesBackThroughAssbinAsTheImporterReadIt)
+{
+    Assimp::Importer direct;
+    const aiScene* read = direct.ReadFile(importData + "animation/clips.gltf", modelanswer::ImportFlags);
+    ASSERT_NE(read, nullptr);
+
+    Assimp::Importer helper;
+    const std::string answer = modelanswer::answerFor(helper, importData + "animation/clips.gltf");
+    ASSERT_EQ(kindOf(answer), ImportOutcome::Kind::Scene);
+    const auto parts = modelanswer::sceneParts(std::string_view(answer).substr(1));
+    ASSERT_TRUE(parts);
+    Assimp::Importer program;
+    const aiScene* back = program.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
+    ASSERT_NE(back, nullptr) << program.GetErrorString();
+
+    EXPECT_EQ(back->mNumMeshes, read->mNumMeshes);
+    EXPECT_EQ(back->mNumAnimations, read->mNumAnimations);
+    const aiNode* toe = back->mRootNode->FindNode("Toe");
+    ASSERT_NE(toe, nullptr);
+    EXPECT_EQ(std::string(toe->mParent->mName.C_Str()), "Armature");
+    const aiNodeAnim& channel = *back->mAnimations[0]->mChannels[0];
+    const aiNodeAnim& original = *read->mAnimations[0]->mChannels[0];
+    EXPECT_EQ(std::string(channel.mNodeName.C_Str()), std::string(original.mNodeName.C_Str()));
+    ASSERT_EQ(channel.mNumPositionKeys, original.mNumPositionKeys);
+    for (unsigned int k = 0; k < channel.mNumPositionKeys; ++k) {
+        EXPECT_EQ(channel.mPositionKeys[k].mTime, original.mPositionKeys[k].mTime);
+        EXPECT_EQ(channel.mPositionKeys[k].mValue, original.mPositionKeys[k].mValue);
+    }
+}
+
+TEST(ModelAnswer, MeshNamesTravelAheadOfTheAssbinWhichDropsThem)
+{
+    Assimp::Importer importer;
+    const std::string answer = modelanswer::answerFor(importer, importData + "geometry/mixed.obj");
+    ASSERT_EQ(kindOf(answer), ImportOutcome::Kind::Scene);
+    const std::string_view body = std::string_view(answer).substr(1);
+    const auto parts = modelanswer::sceneParts(body);
+    ASSERT_TRUE(parts);
+    EXPECT_THAT(parts->meshNames, ElementsAre("Mixed"));
+    EXPECT_EQ(parts->assbin.substr(0, 8), "ASSIMP.b");
+    EXPECT_FALSE(modelanswer::sceneParts(body.substr(0, 6))) << "a name cut short";
+    EXPECT_FALSE(modelanswer::sceneParts(body.substr(0, 2))) << "a count cut short";
+}
+
+TEST(ModelAnswer, UnreadableFileGivesTheImportersReason)
+{
+    Assimp::Importer importer;
+    const std::string answer = modelanswer::answerFor(importer, importData + "scan/broken.gltf");
+    EXPECT_EQ(kindOf(answer), ImportOutcome::Kind::Null);
+    EXPECT_GT(answer.size(), 1u) << "no reason given";
+}
+
+TEST(ModelAnswer, NodeChainsDeeperThanTheProgramSurvivesAreRefused)
+{
+    const ScratchFolder folder;
+    Assimp::Importer deepest;
+    const std::string accepted = modelanswer::answerFor(
+        deepest, folder.write("deepest.gltf", nodeChain(modelanswer::DeepestNesting)));
+    EXPECT_EQ(kindOf(accepted), ImportOutcome::Kind::Scene);
+
+    Assimp::Importer tooDeep;
+    const std::string refused =
+        modelanswer::answerFor(tooDeep, folder.write("deeper.gltf", nodeChain(modelanswer::DeepestNesting + 1)));
+    EXPECT_EQ(refused, "Rits nodes are nested more than 1000 levels deep");
+}
+
+// Stand-ins for the helper: scripts that end the way a failing helper would.
+struct HelperCase {
+    const char* name;
+    const char* script;
+    ImportOutcome::Kind kind;
+    const char* body;
+};
+
+void PrintTo(const HelperCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HelperEndings : public ::testing::TestWithParam<HelperCase> {};
+
+TEST_P(HelperEndings, EachEndIsTold)
+{
+    const ScratchFolder folder;
+    const HelperCase& c = GetParam();
+    const std::string helper = folder.write("helper", std::string("#!/bin/sh\n") + c.script + "\n", true);
+    ImportLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(300);
+    const std::vector<ImportOutcome> outcomes = readInHelpers({"model.obj"}, limits, helper);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, c.kind);
+    EXPECT_EQ(outcomes[0].body, c.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HelperEndings,
+    ::testing::Values(
+        HelperCase{"scene", "printf 'Sbytes'", ImportOutcome::Kind::Scene, "bytes"},
+        HelperCase{"null", "printf 'Nno such file'", ImportOutcome::Kind::Null, "no such file"},
+        HelperCase{"refused", "printf 'Rtoo deep'", ImportOutcome::Kind::Failed, "too deep"},
+        HelperCase{"crash", "printf 'Spart'; kill -SEGV $$", ImportOutcome::Kind::Failed,
+                   "the importer crashed (signal 11)"},
+        HelperCase{"abort", "kill -ABRT $$", ImportOutcome::Kind::Failed, "the importer crashed (signal 6)"},
+        HelperCase{"exit", "printf 'Sbytes'; exit 3", ImportOutcome::Kind::Failed,
+                   "the importer ended with exit code 3"},
+        HelperCase{"silent", "exit 0", ImportOutcome::Kind::Failed, "the importer gave no answer"},
+        HelperCase{"garbled", "printf 'Xbytes'", ImportOutcome::Kind::Failed,
+                   "the importer gave an answer that cannot be read"},
+        HelperCase{"hang", "exec sleep 30", ImportOutcome::Kind::Failed, "the importer took longer than 0.3 s"},
+        // Output closed early, the process still going: the limit still holds.
+        HelperCase{"quiet_hang", "exec sleep 30 >&-", ImportOutcome::Kind::Failed,
+                   "the importer took longer than 0.3 s"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ReadInHelpers, MissingHelperIsToldForEveryFile)
+{
+    const std::vector<ImportOutcome> outcomes = readInHelpers({"a.obj", "b.obj"}, {}, "/no/such/quillmoor-import");
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const ImportOutcome& outcome : outcomes) {
+        EXPECT_EQ(outcome.kind, ImportOutcome::Kind::Failed);
+        EXPECT_THAT(outcome.body, AllOf(HasSubstr("/no/such/quillmoor-import could not be started"),
+                                        HasSubstr("No such file or directory")));
+    }
+}
+
+// Each stand-in notes its start and end in a shared log and answers with its argument, so
+// the log shows how many ran at once and the outcomes show their order.
+TEST(ReadInHelpers, RunsAtMostTheAllowedNumberAtOnceAndKeepsThePathsOrder)
+{
+    const ScratchFolder folder;
+    const std::string log = (folder.path() / "log").string();
+    const std::string helper = folder.write(
+        "helper", "#!/bin/sh\necho + >> " + log + "\nsleep $1\necho - >> " + log + "\nprintf \"N$1\"\n", true);
+    ImportLimits limits;
+    limits.parallel = 2;
+    const std::vector<ImportOutcome> outcomes = readInHelpers({"0.3", "0.1", "0.2", "0.1", "0"}, limits, helper);
+
+    std::vector<std::string> bodies;
+    for (const ImportOutcome& outcome : outcomes) {
+        bodies.push_back(outcome.body);
+    }
+    EXPECT_THAT(bodies, ElementsAre("0.3", "0.1", "0.2", "0.1", "0"));
+    std::ifstream lines(log);
+    int running = 0;
+    int most = 0;
+    for (std::string line; std::getline(lines, line);) {
+        running += line == "+" ? 1 : -1;
+        most = std::max(most, running);
+    }
+    EXPECT_EQ(most, 2);
+    EXPECT_EQ(running, 0);
+}
+
+TEST(ReadInHelpers, HelperIsLookedForBesideTheRunningProgram)
+{
+    EXPECT_EQ(fs::path(importHelperPath()), fs::read_symlink("/proc/self/exe").parent_path() / "quillmoor-import");
+    EXPECT_TRUE(fs::exists(importHelperPath())) << "the test programs' build copies the helper beside them";
+}
+
+// The real helper on the files that crashed assimp inside the program, and on one that
+// never ends (a named pipe nobody writes to). Built with AddressSanitizer, the helper
+// reports the crash itself and exits with code 1 instead of dying by the signal.
+TEST(ReadInHelpers, RealHelperOnFilesThatCrashOrHangTheImporter)
+{
+    const std::string crashed = "the importer (crashed \\(signal [0-9]+\\)|ended with exit code 1)";
+    const ScratchFolder folder;
+    const std::string pipe = (folder.path() / "Stalled.obj").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string chain = folder.write("Chain.gltf", nodeChain(20000));
+    ImportLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(2000);
+
+    const std::vector<ImportOutcome> outcomes =
+        readInHelpers({importData + "crash/FirstLine.obj", chain, pipe, importData + "scan/Bush.obj"}, limits);
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0].kind, ImportOutcome::Kind::Failed);
+    EXPECT_THAT(outcomes[0].body, ::testing::MatchesRegex(crashed));
+    EXPECT_EQ(outcomes[1].kind, ImportOutcome::Kind::Failed);
+    EXPECT_THAT(outcomes[1].body, ::testing::MatchesRegex(crashed));
+    EXPECT_EQ(outcomes[2].kind, ImportOutcome::Kind::Failed);
+    EXPECT_EQ(outcomes[2].body, "the importer took longer than 2 s");
+    EXPECT_EQ(outcomes[3].kind, ImportOutcome::Kind::Scene);
+}
+
+} // namespace
