@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <numbers>
 #include <sstream>
@@ -90,50 +91,56 @@ bool runProgram(const std::vector<std::string>& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string tone(double seconds, int frequency, Encoding encoding, int channels)
+namespace {
+
+void run(const std::vector<std::string>& arguments)
+{
+    if (!runProgram(arguments))
+        throw std::runtime_error("failed: " + join(arguments));
+}
+
+// Makes `name` in the scratch folder once: `makeWav` writes the WAV file, lame encodes it when asked.
+std::string madeOnce(const std::string& name, Encoding encoding, const std::function<void(const std::string&)>& makeWav)
 {
     static std::set<std::string> made;
-    std::ostringstream name;
-    name << "tone-" << seconds << "s-" << frequency << "hz-" << channels << "ch";
-    const std::string wav = (scratchFolder() / (name.str() + ".wav")).string();
-    const std::string wanted = encoding == Encoding::Wav ? wav : (scratchFolder() / (name.str() + ".mp3")).string();
+    const std::string wav = (scratchFolder() / (name + ".wav")).string();
+    const std::string wanted = encoding == Encoding::Wav ? wav : (scratchFolder() / (name + ".mp3")).string();
     if (made.contains(wanted))
         return wanted;
-    const std::vector<std::string> sox{"sox", "-n", "-r", "44100", "-c", std::to_string(channels), "-b", "16", wav,
-                                       "synth", std::to_string(seconds), "sine", std::to_string(frequency),
-                                       "vol", "0.5"};
-    if (!runProgram(sox))
-        throw std::runtime_error("failed: " + join(sox));
-    if (encoding == Encoding::Mp3) {
-        const std::vector<std::string> lame{"lame", "--silent", wav, wanted};
-        if (!runProgram(lame))
-            throw std::runtime_error("failed: " + join(lame));
-    }
+    if (!made.contains(wav))
+        makeWav(wav);
+    made.insert(wav);
+    if (encoding == Encoding::Mp3)
+        run({"lame", "--silent", wav, wanted});
     made.insert(wanted);
     return wanted;
+}
+
+} // namespace
+
+std::string tone(double seconds, int frequency, Encoding encoding, int channels)
+{
+    std::ostringstream name;
+    name << "tone-" << seconds << "s-" << frequency << "hz-" << channels << "ch";
+    return madeOnce(name.str(), encoding, [&](const std::string& wav) {
+        run({"sox", "-n", "-r", "44100", "-c", std::to_string(channels), "-b", "16", wav, "synth",
+             std::to_string(seconds), "sine", std::to_string(frequency), "vol", "0.5"});
+    });
 }
 
 std::string tones(const std::vector<std::pair<double, int>>& parts, Encoding encoding)
 {
     std::ostringstream name;
     std::vector<std::string> sox{"sox"};
+    name << "tones";
     for (const auto& [seconds, frequency] : parts) {
         name << "-" << seconds << "s" << frequency << "hz";
         sox.push_back(tone(seconds, frequency));
     }
-    const std::string wav = (scratchFolder() / ("tones" + name.str() + ".wav")).string();
-    const std::string wanted = encoding == Encoding::Wav ? wav : (scratchFolder() / ("tones" + name.str() + ".mp3")).string();
-    if (std::filesystem::exists(wanted))
-        return wanted;
-    sox.push_back(wav);
-    if (!runProgram(sox))
-        throw std::runtime_error("failed: " + join(sox));
-    if (encoding == Encoding::Mp3) {
-        const std::vector<std::string> lame{"lame", "--silent", wav, wanted};
-        if (!runProgram(lame))
-            throw std::runtime_error("failed: " + join(lame));
-    }
-    return wanted;
+    return madeOnce(name.str(), encoding, [&](const std::string& wav) {
+        sox.push_back(wav);
+        run(sox);
+    });
 }
 
 std::string emptyFile()
