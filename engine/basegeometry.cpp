@@ -1,13 +1,21 @@
 #include "engine/basegeometry.h"
 
 #include "engine/check.h"
+#include "engine/drawcommands.h"
 
 #include <utility>
 
 BaseGeometry::BaseGeometry(DrawCallInfo dci)
 {
     glCreateVertexArrays(1, &_vao);
-    _drawCall = std::make_unique<DrawCall>(this, std::move(dci));
+    const DrawCommands commands = buildCommands(dci);
+    if (commands.indirect) {
+        _indirectBuffer.emplace(*commands.indirect, 0);
+    }
+    if (commands.parameter) {
+        _parameterBuffer.emplace(*commands.parameter, GL_DYNAMIC_STORAGE_BIT);
+    }
+    _drawCall = std::make_unique<DrawCall>(std::move(dci));
 }
 
 BaseGeometry::~BaseGeometry()
@@ -29,9 +37,6 @@ BaseGeometry::BaseGeometry(BaseGeometry&& other) noexcept
       _attributeBuffers(other._attributeBuffers),
       _drawCall(std::move(other._drawCall))
 {
-    if (_drawCall) {
-        _drawCall->_geometry = this;
-    }
 }
 
 BaseGeometry& BaseGeometry::operator=(BaseGeometry&& other) noexcept
@@ -50,9 +55,6 @@ BaseGeometry& BaseGeometry::operator=(BaseGeometry&& other) noexcept
         _attributeFormats = other._attributeFormats;
         _attributeBuffers = other._attributeBuffers;
         _drawCall = std::move(other._drawCall);
-        if (_drawCall) {
-            _drawCall->_geometry = this;
-        }
     }
     return *this;
 }
@@ -94,5 +96,6 @@ void BaseGeometry::draw()
 {
     QM_CHECK(_drawCall != nullptr, "BaseGeometry: a moved-from geometry cannot be drawn.");
     glBindVertexArray(_vao);
-    _drawCall->draw();
+    const auto name = [](const std::optional<Buffer>& buffer) { return buffer ? buffer->_id : 0; };
+    _drawCall->draw({static_cast<GLsizei>(_indexCount), _indexType, name(_indirectBuffer), name(_parameterBuffer)});
 }

@@ -32,7 +32,7 @@ constexpr std::uint32_t componentSize(GLenum type)
 // that draws it. Moving leaves the source owning no GL object at all.
 class BaseGeometry {
 public:
-    // Builds the draw call, which already creates the indirect buffers of the indirect kinds.
+    // Builds the draw call and, for the indirect kinds, the buffers it draws from.
     explicit BaseGeometry(DrawCallInfo dci);
     virtual ~BaseGeometry();
     BaseGeometry(const BaseGeometry&) = delete;
@@ -65,7 +65,5 @@ protected:
     std::unique_ptr<DrawCall> _drawCall;
 
 private:
-    friend class DrawCall;
-
     void setUpAttribute(GLuint buffer, AttributeFormat format, std::uint32_t index) const;
 };
