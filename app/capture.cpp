@@ -105,6 +105,7 @@ int Capture::run()
 
     const int samples = std::max(settings.samples, 1);
     RenderTarget target(width, height, samples);
+    target.setLabel("capture target");
     PixelReadback readback(width, height);
     std::vector<float> sound;
     std::cout << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps

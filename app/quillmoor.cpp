@@ -42,11 +42,13 @@ constexpr float RadiansToNegativeDegrees = -57.29578f;
 // An empty list still gets a buffer of one zero record, so every binding of the
 // scene program stays valid.
 template <typename Record>
-std::unique_ptr<Buffer> storageBuffer(const std::vector<Record>& records, GLbitfield flags)
+std::unique_ptr<Buffer> storageBuffer(const std::vector<Record>& records, GLbitfield flags, std::string_view label)
 {
     static const Record zero{};
     const std::span<const Record> data = records.empty() ? std::span<const Record>(&zero, 1) : std::span(records);
-    return std::make_unique<Buffer>(data.data(), data.size_bytes(), flags);
+    auto buffer = std::make_unique<Buffer>(data.data(), data.size_bytes(), flags);
+    buffer->setLabel(label);
+    return buffer;
 }
 
 template <typename Record>
@@ -129,14 +131,15 @@ void Quillmoor::createBuffers()
     // Draw k of the one merged mesh is the k-th mesh node, like record k of the buffers.
     if (!records.geometry.empty()) {
         StaticMesh mesh(DrawCallInfo::fromGeometryData(records.geometry), records.geometry);
+        mesh.setLabel("scene mesh");
         meshes.push_back(std::move(mesh));
     }
 
-    objectBuffer = storageBuffer(objectRecords, GL_DYNAMIC_STORAGE_BIT);
-    boneBuffer = storageBuffer(boneMatrices, GL_DYNAMIC_STORAGE_BIT);
-    weightBuffer = storageBuffer(records.weights, 0);
-    weightOffsetBuffer = storageBuffer(records.weightOffsets, 0);
-    materialBuffer = storageBuffer(records.materials, 0);
+    objectBuffer = storageBuffer(objectRecords, GL_DYNAMIC_STORAGE_BIT, "scene objects");
+    boneBuffer = storageBuffer(boneMatrices, GL_DYNAMIC_STORAGE_BIT, "scene bones");
+    weightBuffer = storageBuffer(records.weights, 0, "scene bone weights");
+    weightOffsetBuffer = storageBuffer(records.weightOffsets, 0, "scene weight offsets");
+    materialBuffer = storageBuffer(records.materials, 0, "scene materials");
     bindStorageBuffers();
 }
 

@@ -1,13 +1,22 @@
 #include "engine/basegeometry.h"
 
 #include "engine/check.h"
+#include "engine/drawcommands.h"
+#include "engine/gldebug.h"
 
 #include <utility>
 
 BaseGeometry::BaseGeometry(DrawCallInfo dci)
 {
     glCreateVertexArrays(1, &_vao);
-    _drawCall = std::make_unique<DrawCall>(this, std::move(dci));
+    const DrawCommands commands = buildCommands(dci);
+    if (commands.indirect) {
+        _indirectBuffer.emplace(*commands.indirect, 0);
+    }
+    if (commands.parameter) {
+        _parameterBuffer.emplace(*commands.parameter, GL_DYNAMIC_STORAGE_BIT);
+    }
+    _drawCall = std::make_unique<DrawCall>(std::move(dci));
 }
 
 BaseGeometry::~BaseGeometry()
@@ -27,11 +36,9 @@ BaseGeometry::BaseGeometry(BaseGeometry&& other) noexcept
       _parameterBuffer(std::move(other._parameterBuffer)),
       _attributeFormats(other._attributeFormats),
       _attributeBuffers(other._attributeBuffers),
-      _drawCall(std::move(other._drawCall))
+      _drawCall(std::move(other._drawCall)),
+      _label(std::move(other._label))
 {
-    if (_drawCall) {
-        _drawCall->_geometry = this;
-    }
 }
 
 BaseGeometry& BaseGeometry::operator=(BaseGeometry&& other) noexcept
@@ -50,9 +57,7 @@ BaseGeometry& BaseGeometry::operator=(BaseGeometry&& other) noexcept
         _attributeFormats = other._attributeFormats;
         _attributeBuffers = other._attributeBuffers;
         _drawCall = std::move(other._drawCall);
-        if (_drawCall) {
-            _drawCall->_geometry = this;
-        }
+        _label = std::move(other._label);
     }
     return *this;
 }
@@ -66,6 +71,7 @@ std::int32_t BaseGeometry::addVertexBuffer(Buffer&& buffer, AttributeFormat form
     _vertexBuffers.push_back(std::move(buffer));
     _attributeFormats.push_back(format);
     _attributeBuffers[index] = static_cast<std::uint32_t>(_vertexBuffers.size() - 1);
+    labelBuffers();
     return static_cast<std::int32_t>(index);
 }
 
@@ -93,6 +99,33 @@ Buffer& BaseGeometry::vertexBuffer(std::size_t i)
 void BaseGeometry::draw()
 {
     QM_CHECK(_drawCall != nullptr, "BaseGeometry: a moved-from geometry cannot be drawn.");
+    const DebugScope scope(_label);
     glBindVertexArray(_vao);
-    _drawCall->draw();
+    const auto name = [](const std::optional<Buffer>& buffer) { return buffer ? buffer->_id : 0; };
+    _drawCall->draw({static_cast<GLsizei>(_indexCount), _indexType, name(_indirectBuffer), name(_parameterBuffer)});
+}
+
+void BaseGeometry::setLabel(std::string_view label)
+{
+    _label = label;
+    labelObject(GL_VERTEX_ARRAY, _vao, _label);
+    labelBuffers();
+}
+
+void BaseGeometry::labelBuffers()
+{
+    if (_label.empty()) {
+        return;
+    }
+    for (const auto& [index, position] : _attributeBuffers) {
+        _vertexBuffers[position].setLabel(_label + " attribute " + std::to_string(index));
+    }
+    const auto labelOptional = [this](std::optional<Buffer>& buffer, const char* role) {
+        if (buffer) {
+            buffer->setLabel(_label + " " + role);
+        }
+    };
+    labelOptional(_indexBuffer, "indices");
+    labelOptional(_indirectBuffer, "commands");
+    labelOptional(_parameterBuffer, "draw count");
 }

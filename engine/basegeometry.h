@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +34,7 @@ constexpr std::uint32_t componentSize(GLenum type)
 // that draws it. Moving leaves the source owning no GL object at all.
 class BaseGeometry {
 public:
-    // Builds the draw call, which already creates the indirect buffers of the indirect kinds.
+    // Builds the draw call and, for the indirect kinds, the buffers it draws from.
     explicit BaseGeometry(DrawCallInfo dci);
     virtual ~BaseGeometry();
     BaseGeometry(const BaseGeometry&) = delete;
@@ -52,6 +54,11 @@ public:
     // Binds the vertex array (it stays bound) and issues the draw call.
     void draw();
 
+    // Names the vertex array `label` and each buffer after it and its role, for GL debuggers
+    // and the debug output; buffers added later are named as they come.
+    void setLabel(std::string_view label);
+    const std::string& label() const { return _label; }
+
 protected:
     GLuint _vao = 0;
     std::uint32_t _indexCount = 0;
@@ -63,9 +70,10 @@ protected:
     std::vector<AttributeFormat> _attributeFormats;
     std::unordered_map<std::uint32_t, std::uint32_t> _attributeBuffers; // attribute index -> buffer position
     std::unique_ptr<DrawCall> _drawCall;
+    std::string _label;
 
 private:
-    friend class DrawCall;
+    void labelBuffers();
 
     void setUpAttribute(GLuint buffer, AttributeFormat format, std::uint32_t index) const;
 };

@@ -1,6 +1,7 @@
 #include "engine/buffer.h"
 
 #include "engine/check.h"
+#include "engine/gldebug.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,7 +21,7 @@ Buffer::~Buffer()
 }
 
 Buffer::Buffer(Buffer&& other) noexcept
-    : _id(std::exchange(other._id, 0)), _size(std::exchange(other._size, 0))
+    : _id(std::exchange(other._id, 0)), _size(std::exchange(other._size, 0)), _label(std::move(other._label))
 {
 }
 
@@ -32,6 +33,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
         }
         _id = std::exchange(other._id, 0);
         _size = std::exchange(other._size, 0);
+        _label = std::move(other._label);
     }
     return *this;
 }
@@ -41,11 +43,19 @@ void Buffer::update(const void* data, std::uint64_t size, std::uint64_t offset)
     QM_CHECK(size != 0, "Buffer: size cannot be 0");
     QM_CHECK(offset < _size, "Buffer: offset cannot be greater than size");
     const std::uint64_t written = std::min(size, _size - offset);
+    const DebugScope scope(_label);
     glNamedBufferSubData(_id, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(written), data);
 }
 
 void Buffer::read(void* dst, std::uint64_t size) const
 {
     const std::uint64_t copied = std::min(size, _size);
+    const DebugScope scope(_label);
     glGetNamedBufferSubData(_id, 0, static_cast<GLsizeiptr>(copied), dst);
+}
+
+void Buffer::setLabel(std::string_view label)
+{
+    _label = label;
+    labelObject(GL_BUFFER, _id, _label);
 }

@@ -5,6 +5,8 @@
 #include <concepts>
 #include <cstdint>
 #include <ranges>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 // Any contiguous run of plain records that can be copied to or from the GPU as bytes.
@@ -53,6 +55,13 @@ public:
         read(std::ranges::data(dst), byteSize(dst));
     }
 
+    // The name GL debuggers and the debug output show for this buffer.
+    void setLabel(std::string_view label);
+    const std::string& label() const { return _label; }
+
     GLuint _id = 0;
     std::uint64_t _size = 0;
+
+private:
+    std::string _label;
 };

@@ -1,6 +1,5 @@
 #include "engine/drawcall.h"
 
-#include "engine/basegeometry.h"
 #include "engine/check.h"
 
 #include <numeric>
@@ -25,89 +24,74 @@ const void* offset(std::uintptr_t bytes)
 }
 
 template <GLenum mode>
-void drawArrays(const DrawCall& call)
+void drawArrays(const DrawCall& call, const DrawSource&)
 {
     glDrawArrays(mode, static_cast<GLint>(call._info.first[0]), size(call._info.count[0]));
 }
 
 template <GLenum mode>
-void drawElements(const DrawCall& call)
+void drawElements(const DrawCall& call, const DrawSource& source)
 {
-    glDrawElements(mode, call.indexCount(), call.indexType(), offset(call._info.indices[0]));
+    glDrawElements(mode, source.indexCount, source.indexType, offset(call._info.indices[0]));
 }
 
-void drawPatchArrays(const DrawCall& call)
+void drawPatchArrays(const DrawCall& call, const DrawSource& source)
 {
     glPatchParameteri(GL_PATCH_VERTICES, static_cast<GLint>(call._info.patchVertices));
-    drawArrays<GL_PATCHES>(call);
+    drawArrays<GL_PATCHES>(call, source);
 }
 
-void drawPatchElements(const DrawCall& call)
+void drawPatchElements(const DrawCall& call, const DrawSource& source)
 {
     glPatchParameteri(GL_PATCH_VERTICES, static_cast<GLint>(call._info.patchVertices));
-    drawElements<GL_PATCHES>(call);
+    drawElements<GL_PATCHES>(call, source);
 }
 
 template <GLenum mode>
-void drawArraysInstanced(const DrawCall& call)
+void drawArraysInstanced(const DrawCall& call, const DrawSource&)
 {
     glDrawArraysInstanced(mode, static_cast<GLint>(call._info.first[0]), size(call._info.count[0]),
                           size(call._info.instanceCount));
 }
 
-void drawElementsInstanced(const DrawCall& call)
+void drawElementsInstanced(const DrawCall& call, const DrawSource& source)
 {
-    glDrawElementsInstanced(GL_TRIANGLES, call.indexCount(), call.indexType(), offset(call._info.indices[0]),
+    glDrawElementsInstanced(GL_TRIANGLES, source.indexCount, source.indexType, offset(call._info.indices[0]),
                             size(call._info.instanceCount));
 }
 
 template <GLenum mode>
-void drawArraysIndirect(const DrawCall& call)
+void drawArraysIndirect(const DrawCall& call, const DrawSource& source)
 {
-    call.bindIndirectBuffer();
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, source.indirectBuffer);
     glDrawArraysIndirect(mode, offset(call._info.indirect));
 }
 
-void drawElementsIndirect(const DrawCall& call)
+void drawElementsIndirect(const DrawCall& call, const DrawSource& source)
 {
-    call.bindIndirectBuffer();
-    glDrawElementsIndirect(GL_TRIANGLES, call.indexType(), offset(call._info.indirect));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, source.indirectBuffer);
+    glDrawElementsIndirect(GL_TRIANGLES, source.indexType, offset(call._info.indirect));
 }
 
-void multiDrawArraysIndirect(const DrawCall& call)
+void multiDrawArraysIndirect(const DrawCall& call, const DrawSource& source)
 {
-    call.bindIndirectBuffer();
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, source.indirectBuffer);
     glMultiDrawArraysIndirect(GL_TRIANGLES, offset(call._info.indirect), static_cast<GLsizei>(call._count.size()), 0);
 }
 
-void multiDrawElementsIndirect(const DrawCall& call)
+void multiDrawElementsIndirect(const DrawCall& call, const DrawSource& source)
 {
-    call.bindIndirectBuffer();
-    glMultiDrawElementsIndirect(GL_TRIANGLES, call.indexType(), offset(call._info.indirect),
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, source.indirectBuffer);
+    glMultiDrawElementsIndirect(GL_TRIANGLES, source.indexType, offset(call._info.indirect),
                                 static_cast<GLsizei>(call._count.size()), 0);
 }
 
-void multiDrawElementsIndirectCount(const DrawCall& call)
+void multiDrawElementsIndirectCount(const DrawCall& call, const DrawSource& source)
 {
-    call.bindIndirectBuffer();
-    call.bindParameterBuffer();
-    glMultiDrawElementsIndirectCount(GL_TRIANGLES, call.indexType(), offset(call._info.indirect), 0,
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, source.indirectBuffer);
+    glBindBuffer(GL_PARAMETER_BUFFER, source.parameterBuffer);
+    glMultiDrawElementsIndirectCount(GL_TRIANGLES, source.indexType, offset(call._info.indirect), 0,
                                      static_cast<GLsizei>(call._info.count.size()), 0);
-}
-
-// Where each draw starts in the shared vertex or index buffer: the draws of `count` lie
-// back to back, whatever order the range draws them in.
-std::vector<std::uint32_t> drawOffsets(const std::vector<std::uint32_t>& count)
-{
-    std::vector<std::uint32_t> offsets(count.size());
-    std::exclusive_scan(count.begin(), count.end(), offsets.begin(), 0u);
-    return offsets;
-}
-
-bool isArrayType(GeometryType type)
-{
-    return type == GeometryType::Triangles || type == GeometryType::TriangleStrip
-        || type == GeometryType::TriangleFan;
 }
 
 GeometryType arrayType(std::size_t vertexCount)
@@ -138,12 +122,21 @@ const std::unordered_map<std::uint32_t, DrawCall::DrawFunction> _drawCallTypes =
     {key(GeometryType::IndexedTriangles, DrawCallType::MultiIndirectCount), &multiDrawElementsIndirectCount},
 };
 
-DrawCall::DrawCall(BaseGeometry* geometry, DrawCallInfo dci) : _geometry(geometry), _info(std::move(dci))
+namespace {
+
+DrawCall::DrawFunction drawFunction(const DrawCallInfo& dci)
 {
-    const auto draw = _drawCallTypes.find(key(_info.geometryType, _info.drawCallType));
+    const auto draw = _drawCallTypes.find(key(dci.geometryType, dci.drawCallType));
     QM_CHECK(draw != _drawCallTypes.end(),
              "DrawCallInfo: combination of geometry type and draw call type is not available.");
-    _draw = draw->second;
+    return draw->second;
+}
+
+} // namespace
+
+DrawCall::DrawCall(DrawCallInfo dci) : _info(std::move(dci))
+{
+    _draw = drawFunction(_info);
 
     if (_info.range.empty()) {
         _range.resize(_info.count.size());
@@ -157,64 +150,6 @@ DrawCall::DrawCall(BaseGeometry* geometry, DrawCallInfo dci) : _geometry(geometr
             _count.push_back(_info.count[j]);
         }
     }
-
-    const DrawCallType type = _info.drawCallType;
-    if (type == DrawCallType::Indirect || type == DrawCallType::MultiIndirect
-        || type == DrawCallType::MultiIndirectCount) {
-        writeCommands();
-    }
-}
-
-void DrawCall::writeCommands()
-{
-    const std::vector<std::uint32_t> offsets = drawOffsets(_info.count);
-    // A base vertex is read for every draw an indexed command is written for.
-    const auto elementCommand = [&](std::uint32_t count, std::uint32_t j) {
-        QM_CHECK(j < _info.baseVertex.size(), "DrawCallInfo: baseVertex needs an entry for every draw.");
-        return DrawElementsIndirectCommand{count, 1, offsets[j], _info.baseVertex[j], 0};
-    };
-
-    if (isArrayType(_info.geometryType)) {
-        std::vector<DrawArraysIndirectCommand> commands;
-        for (std::size_t k = 0; k < _range.size(); ++k) {
-            commands.push_back({_count[k], 1, offsets[_range[k]], 0});
-        }
-        _geometry->_indirectBuffer.emplace(commands, 0);
-    } else if (_info.drawCallType == DrawCallType::MultiIndirectCount) {
-        std::vector<DrawElementsIndirectCommand> commands;
-        for (std::uint32_t i = 0; i < _info.count.size(); ++i) {
-            commands.push_back(elementCommand(_info.count[i], i));
-        }
-        _geometry->_indirectBuffer.emplace(commands, 0);
-        const auto drawCount = static_cast<std::uint32_t>(_info.count.size());
-        _geometry->_parameterBuffer.emplace(&drawCount, sizeof(drawCount), GL_DYNAMIC_STORAGE_BIT);
-    } else if (_info.geometryType == GeometryType::IndexedTriangles) {
-        std::vector<DrawElementsIndirectCommand> commands;
-        for (std::size_t k = 0; k < _range.size(); ++k) {
-            commands.push_back(elementCommand(_count[k], _range[k]));
-        }
-        _geometry->_indirectBuffer.emplace(commands, 0);
-    }
-}
-
-GLsizei DrawCall::indexCount() const
-{
-    return static_cast<GLsizei>(_geometry->_indexCount);
-}
-
-GLenum DrawCall::indexType() const
-{
-    return _geometry->_indexType;
-}
-
-void DrawCall::bindIndirectBuffer() const
-{
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, _geometry->_indirectBuffer->_id);
-}
-
-void DrawCall::bindParameterBuffer() const
-{
-    glBindBuffer(GL_PARAMETER_BUFFER, _geometry->_parameterBuffer->_id);
 }
 
 DrawCallInfo DrawCallInfo::fromGeometryData(const std::vector<GeometryData>& geometryData)
@@ -245,7 +180,10 @@ DrawCallInfo DrawCallInfo::fromGeometryData(const std::vector<GeometryData>& geo
         for (const GeometryData& mesh : geometryData) {
             info.count.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
         }
-        info.first = drawOffsets(info.count);
+        info.first.resize(info.count.size());
+        std::exclusive_scan(info.count.begin(), info.count.end(), info.first.begin(), 0u);
     }
+    // Several strips have no multi-draw: refused here, where the description is made.
+    drawFunction(info);
     return info;
 }

@@ -4,12 +4,9 @@
 
 #include <GL/glew.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
-
-class BaseGeometry;
 
 enum class GeometryType : std::uint32_t {
     Triangles = 0,
@@ -47,52 +44,29 @@ struct DrawCallInfo {
     static DrawCallInfo fromGeometryData(const std::vector<GeometryData>& geometryData);
 };
 
-// The standard GL indirect command layouts, written back to back.
-struct DrawArraysIndirectCommand {
-    std::uint32_t count;
-    std::uint32_t instanceCount;
-    std::uint32_t first;
-    std::uint32_t baseInstance;
+// What a draw reads from its geometry when it is issued.
+struct DrawSource {
+    GLsizei indexCount = 0;
+    GLenum indexType = 0;
+    GLuint indirectBuffer = 0;
+    GLuint parameterBuffer = 0;
 };
 
-struct DrawElementsIndirectCommand {
-    std::uint32_t count;
-    std::uint32_t instanceCount;
-    std::uint32_t firstIndex;
-    std::int32_t baseVertex;
-    std::uint32_t baseInstance;
-};
-
-static_assert(sizeof(DrawArraysIndirectCommand) == 16 && offsetof(DrawArraysIndirectCommand, first) == 8);
-static_assert(sizeof(DrawElementsIndirectCommand) == 20 && offsetof(DrawElementsIndirectCommand, baseVertex) == 12
-              && offsetof(DrawElementsIndirectCommand, baseInstance) == 16);
-
-// The GL draw of one geometry, chosen once when the geometry is built. For the indirect
-// kinds the builder writes the command records (and the draw count) into buffers of the
-// geometry.
+// The GL draw of one geometry, chosen once when the geometry is built, and its draw list.
+// Building one makes no GL call; the command records are made by buildCommands.
 class DrawCall {
 public:
-    using DrawFunction = void (*)(const DrawCall&);
+    using DrawFunction = void (*)(const DrawCall&, const DrawSource&);
 
-    DrawCall(BaseGeometry* geometry, DrawCallInfo dci);
+    explicit DrawCall(DrawCallInfo dci);
 
     // The geometry's vertex array must be bound (BaseGeometry::draw does that).
-    void draw() const { _draw(*this); }
+    void draw(const DrawSource& source) const { _draw(*this, source); }
 
-    // The geometry state the draw functions read.
-    GLsizei indexCount() const;
-    GLenum indexType() const;
-    void bindIndirectBuffer() const;
-    void bindParameterBuffer() const;
-
-    BaseGeometry* _geometry;
     DrawCallInfo _info;
     std::vector<std::uint32_t> _range; // index into _info.count of each draw, in draw order
     std::vector<std::uint32_t> _count; // count of each draw, in draw order
     DrawFunction _draw = nullptr;
-
-private:
-    void writeCommands();
 };
 
 // Draw call type + geometry type -> draw function; the combinations that exist.

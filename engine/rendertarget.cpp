@@ -1,6 +1,7 @@
 #include "engine/rendertarget.h"
 
 #include "engine/check.h"
+#include "engine/gldebug.h"
 
 #include <initializer_list>
 #include <utility>
@@ -50,7 +51,7 @@ RenderTarget::RenderTarget(RenderTarget&& other) noexcept
     : _width(other._width), _height(other._height), _samples(other._samples),
       _framebuffer(std::exchange(other._framebuffer, 0)), _color(std::exchange(other._color, 0)),
       _depth(std::exchange(other._depth, 0)), _resolveFramebuffer(std::exchange(other._resolveFramebuffer, 0)),
-      _resolveColor(std::exchange(other._resolveColor, 0))
+      _resolveColor(std::exchange(other._resolveColor, 0)), _label(std::move(other._label))
 {
 }
 
@@ -66,6 +67,7 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
         _depth = std::exchange(other._depth, 0);
         _resolveFramebuffer = std::exchange(other._resolveFramebuffer, 0);
         _resolveColor = std::exchange(other._resolveColor, 0);
+        _label = std::move(other._label);
     }
     return *this;
 }
@@ -103,4 +105,14 @@ void RenderTarget::resolve() const
 GLuint RenderTarget::resolvedFramebuffer() const
 {
     return multisampled() ? _resolveFramebuffer : _framebuffer;
+}
+
+void RenderTarget::setLabel(std::string_view label)
+{
+    _label = label;
+    labelObject(GL_FRAMEBUFFER, _framebuffer, _label);
+    labelObject(GL_RENDERBUFFER, _color, _label + " colour");
+    labelObject(GL_RENDERBUFFER, _depth, _label + " depth");
+    labelObject(GL_FRAMEBUFFER, _resolveFramebuffer, _label + " resolved");
+    labelObject(GL_RENDERBUFFER, _resolveColor, _label + " resolved colour");
 }

@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <string>
+#include <string_view>
+
 // An offscreen framebuffer of RGBA8 colour and depth. With more than one sample it is
 // multisampled and keeps a single-sample twin that `resolve` fills, because pixels can
 // only be read from a single-sample framebuffer.
@@ -22,6 +25,10 @@ public:
     // The framebuffer to read pixels from once `resolve` has run.
     GLuint resolvedFramebuffer() const;
 
+    // Names the framebuffers and their storage after `label`, for GL debuggers.
+    void setLabel(std::string_view label);
+    const std::string& label() const { return _label; }
+
     int width() const { return _width; }
     int height() const { return _height; }
     int samples() const { return _samples; }
@@ -38,4 +45,5 @@ private:
     GLuint _depth = 0;
     GLuint _resolveFramebuffer = 0;
     GLuint _resolveColor = 0;
+    std::string _label;
 };

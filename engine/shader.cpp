@@ -3,12 +3,14 @@
 #include "engine/assetroot.h"
 #include "engine/check.h"
 #include "engine/console.h"
+#include "engine/gldebug.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -79,6 +81,7 @@ GLuint compileStage(const std::string& path, GLenum type)
 
 Shader::Shader(std::string basePath, std::unordered_set<GLenum> stages) : _stages(std::move(stages))
 {
+    _label = std::filesystem::path(basePath).filename().string();
     for (const GLenum type : _stages) {
         const auto extension = _stageExtensions.find(type);
         QM_CHECK(extension != _stageExtensions.end(), "Shader: unknown stage type");
@@ -124,6 +127,7 @@ GLuint Shader::link()
         glDetachShader(program, shader);
         glDeleteShader(shader);
     }
+    labelObject(GL_PROGRAM, program, _label);
     return program;
 }
 
@@ -221,4 +225,10 @@ std::shared_ptr<Shader> getShader(const std::string& name)
                                          std::unordered_set<GLenum>{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
     }
     return entry;
+}
+
+void Shader::setLabel(std::string_view label)
+{
+    _label = label;
+    labelObject(GL_PROGRAM, _program, _label);
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -48,6 +49,11 @@ public:
     // Reloads this Shader when F5 is released. The handler must not outlive the Shader.
     KeyHandler makeReloadHandler();
 
+    // The name GL debuggers show for the program, kept across rebuilds; at first the file
+    // name of the base path ("phongPhong").
+    void setLabel(std::string_view label);
+    const std::string& label() const { return _label; }
+
     GLuint _program = 0;
     std::unordered_map<GLenum, std::string> _stagePaths;
     std::unordered_set<GLenum> _stages;
@@ -58,6 +64,8 @@ public:
     std::unordered_map<std::string, UniformValue> _uniformValues;
 
 private:
+    std::string _label;
+
     void apply(const std::string& name, const UniformValue& value);
 };
 

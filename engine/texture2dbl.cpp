@@ -1,6 +1,7 @@
 #include "engine/texture2dbl.h"
 
 #include "engine/check.h"
+#include "engine/gldebug.h"
 
 #include <algorithm>
 #include <bit>
@@ -111,7 +112,8 @@ Texture2DBL::Texture2DBL(Texture2DBL&& other) noexcept
       _height(other._height),
       _params(other._params),
       _levels(other._levels),
-      _format(other._format)
+      _format(other._format),
+      _label(std::move(other._label))
 {
 }
 
@@ -126,6 +128,13 @@ Texture2DBL& Texture2DBL::operator=(Texture2DBL&& other) noexcept
         _params = other._params;
         _levels = other._levels;
         _format = other._format;
+        _label = std::move(other._label);
     }
     return *this;
+}
+
+void Texture2DBL::setLabel(std::string_view label)
+{
+    _label = label;
+    labelObject(GL_TEXTURE, _id, _label);
 }

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 enum class TextureFormat : std::uint32_t {
@@ -49,6 +51,10 @@ public:
     Texture2DBL(Texture2DBL&& other) noexcept;
     Texture2DBL& operator=(Texture2DBL&& other) noexcept;
 
+    // The name GL debuggers and the debug output show for this texture.
+    void setLabel(std::string_view label);
+    const std::string& label() const { return _label; }
+
     GLuint _id = 0;
     std::uint64_t _handle = 0; // 0 when the texture got no storage (a side of 0)
     std::uint32_t _width = 0;
@@ -58,6 +64,8 @@ public:
     TextureFormatInfo _format{};
 
 private:
+    std::string _label;
+
     void applyParams() const;
     void showAsGrey() const;
     void release();

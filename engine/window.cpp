@@ -1,6 +1,7 @@
 #include "engine/window.h"
 
 #include "engine/check.h"
+#include "engine/gldebug.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -53,6 +54,7 @@ Window::Window(WindowParams params) : _params(std::move(params))
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_RESIZABLE, 0);
     glfwWindowHint(GLFW_SAMPLES, _params.samples);
+    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, glDebugRequested() ? GLFW_TRUE : GLFW_FALSE);
     _glfwReady = true;
 }
 
@@ -92,6 +94,9 @@ bool Window::create(bool visible)
     }
     if (_params.samples > 1) {
         glEnable(GL_MULTISAMPLE);
+    }
+    if (glDebugRequested()) {
+        installDebugOutput();
     }
     glfwSetWindowUserPointer(_window, this);
     glfwSetMouseButtonCallback(_window, mouseButtonCallback);

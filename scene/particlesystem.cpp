@@ -58,9 +58,15 @@ ParticleSystem::ParticleSystem()
     _particles.reserve(2);
     _particles.emplace_back(_attributeIndex, _maximumCount);
     _particles.emplace_back(_attributeIndex, _maximumCount);
+    _particles[0].setLabel("particles A");
+    _particles[1].setLabel("particles B");
+    _particles[0]._auxBuffer->setLabel("particles A auxiliary");
+    _particles[1]._auxBuffer->setLabel("particles B auxiliary");
     _computeShader = std::make_unique<Shader>(particleProgram, std::unordered_set<GLenum>{GL_COMPUTE_SHADER});
+    _computeShader->setLabel("particles compute");
     glUseProgram(_computeShader->_program);
     _counterBuffer = std::make_unique<Buffer>(&_count, sizeof(_count), GL_DYNAMIC_STORAGE_BIT);
+    _counterBuffer->setLabel("particle count");
 }
 
 void ParticleSystem::update(float dt, float time, const Keyframe& emitter)

@@ -137,8 +137,10 @@ std::shared_ptr<Texture2DBL> placeholderTexture()
             std::copy(colour.begin(), colour.end(), pixels.begin() + (y * side + x) * 4);
         }
     }
-    return std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, sceneTextureParams,
-                                         pixels.data());
+    auto texture = std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, sceneTextureParams,
+                                                 pixels.data());
+    texture->setLabel("placeholder texture");
+    return texture;
 }
 
 std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile)
@@ -156,5 +158,7 @@ std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile
         std::cout << "Texture " << path << " " << fault << "; a placeholder is used." << std::endl;
         return placeholderTexture();
     }
-    return upload(image);
+    std::shared_ptr<Texture2DBL> texture = upload(image);
+    texture->setLabel(std::filesystem::path(*inFolder).filename().string());
+    return texture;
 }

@@ -1,4 +1,5 @@
 #include "engine/drawcall.h"
+#include "engine/drawcommands.h"
 
 #include "engine/shader.h"
 #include "engine/staticmesh.h"

@@ -2,6 +2,7 @@
 #include "app/scenerecords.h"
 #include "offscreen.h"
 #include "scene/armatureobject.h"
+#include "support/bonenames.h"
 #include "support/glcontext.h"
 #include "support/workingdirectory.h"
 
@@ -100,6 +101,7 @@ protected:
         GLTest::TearDown();
     }
 
+    const RestoreBoneNames restoreBoneNames; // the show's import names its bones
     ShowFolder folder;
     WorkingDirectory inFolder{folder.path()};
     TestShow show;

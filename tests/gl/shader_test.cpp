@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -347,68 +349,62 @@ TEST_F(ShaderTest, DestructionDeletesTheProgram)
     EXPECT_FALSE(glIsProgram(program));
 }
 
-TEST_F(ShaderDeathTest, MissingFragmentFileOfACachedProgramEndsTheProcess)
+// Every fatal shader error: the message, the pause and exit code 1.
+struct FatalCase {
+    std::string name;
+    std::function<void()> act;
+    std::string output; // what the process prints, from its start
+};
+
+void PrintTo(const FatalCase& c, std::ostream* os)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            prepareFatalChild();
-            fs::current_path(data + "root");
-            getShader("vertexonly");
-        },
-        ::testing::ExitedWithCode(1),
-        "^Couldn't open shader file: \\./assets/shader/vertexonly\\.frag\nPress Enter");
+    *os << c.name;
 }
 
-TEST_F(ShaderDeathTest, CompileErrorPrintsThePathAndTheLogAndEndsTheProcess)
+class FatalShaderDeathTest : public GLTest, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(FatalShaderDeathTest, PrintsTheMessageAndEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FatalCase& c = GetParam();
     EXPECT_EXIT(
         {
             prepareFatalChild();
-            Shader(data + "broken", {GL_VERTEX_SHADER});
+            c.act();
         },
-        ::testing::ExitedWithCode(1), "^Failed to compile shader: [^\n]*/broken\\.vert\n.*error.*\nPress Enter");
+        ::testing::ExitedWithCode(1), c.output);
 }
 
-TEST_F(ShaderDeathTest, LinkErrorPrintsTheLogAndEndsTheProcess)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            prepareFatalChild();
-            Shader(data + "nomain", {GL_VERTEX_SHADER});
-        },
-        ::testing::ExitedWithCode(1), "^Failed to link shader program:\n.*main.*\nPress Enter");
-}
-
-TEST_F(ShaderDeathTest, CompileErrorDuringReloadEndsTheProcess)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            prepareFatalChild();
-            static const ScratchFolder folder; // static: std::exit still removes it
-            folder.write("program.vert", vertexSource);
-            folder.write("program.frag", fragmentSource);
-            Shader shader((folder.path() / "program").string(), {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
-            folder.write("program.frag", "#version 460 core\nvoid main() { oops }\n");
-            shader.reload();
-        },
-        ::testing::ExitedWithCode(1), "^Failed to compile shader: [^\n]*/program\\.frag\n");
-}
-
-TEST_F(ShaderDeathTest, StageObjectGLCannotCreateEndsTheProcess)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            prepareFatalChild();
-            const EntryPointHook hook(__glewCreateShader, &failingCreateShader);
-            Shader(data + "solid", {GL_VERTEX_SHADER});
-        },
-        ::testing::ExitedWithCode(1), "^Failed to create 35633\nPress Enter");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FatalShaderDeathTest,
+    ::testing::Values(
+        FatalCase{"MissingFragmentFileOfACachedProgram",
+                  [] {
+                      fs::current_path(data + "root");
+                      getShader("vertexonly");
+                  },
+                  "^Couldn't open shader file: \\./assets/shader/vertexonly\\.frag\nPress Enter"},
+        FatalCase{"CompileErrorPrintsThePathAndTheLog", [] { Shader(data + "broken", {GL_VERTEX_SHADER}); },
+                  "^Failed to compile shader: [^\n]*/broken\\.vert\n.*error.*\nPress Enter"},
+        FatalCase{"LinkErrorPrintsTheLog", [] { Shader(data + "nomain", {GL_VERTEX_SHADER}); },
+                  "^Failed to link shader program:\n.*main.*\nPress Enter"},
+        FatalCase{"CompileErrorDuringReload",
+                  [] {
+                      static const ScratchFolder folder; // static: std::exit still removes it
+                      folder.write("program.vert", vertexSource);
+                      folder.write("program.frag", fragmentSource);
+                      Shader shader((folder.path() / "program").string(), {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+                      folder.write("program.frag", "#version 460 core\nvoid main() { oops }\n");
+                      shader.reload();
+                  },
+                  "^Failed to compile shader: [^\n]*/program\\.frag\n"},
+        FatalCase{"StageObjectGLCannotCreate",
+                  [] {
+                      const EntryPointHook hook(__glewCreateShader, &failingCreateShader);
+                      Shader(data + "solid", {GL_VERTEX_SHADER});
+                  },
+                  "^Failed to create 35633\nPress Enter"}),
+    [](const ::testing::TestParamInfo<FatalCase>& param) { return param.param.name; });
 
 TEST_F(ShaderDeathTest, UnknownStageTypeIsRefused)
 {

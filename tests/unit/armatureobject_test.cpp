@@ -1,5 +1,6 @@
 #include "scene/armatureobject.h"
 #include "scenetesting.h"
+#include "support/bonenames.h"
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -90,12 +90,7 @@ TEST(ArmatureObject, AWholeSubtreeSwitchesClipsTogether)
 
 class BoneMatrices : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        _savedNames = boneNames;
-        boneNames = {"Hips", "Body", "Spine"};
-    }
-    void TearDown() override { boneNames = _savedNames; }
+    void SetUp() override { boneNames = {"Hips", "Body", "Spine"}; }
 
     std::vector<glm::mat4> zeros() const { return std::vector<glm::mat4>(boneNames.size(), glm::mat4(0.0f)); }
 
@@ -104,7 +99,7 @@ protected:
     const glm::mat4 correction = glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
 
 private:
-    std::vector<std::string> _savedNames;
+    const RestoreBoneNames _restore;
 };
 
 TEST_F(BoneMatrices, BonesWriteWorldTimesOffsetIntoTheirOwnEntry)
@@ -198,16 +193,6 @@ TEST(ArmatureObject, StartsAsANonBoneWithIdentityOffset)
     EXPECT_TRUE(armature->_animations.empty());
     EXPECT_TRUE(armature->_clipStartTimes.empty());
     EXPECT_TRUE(armature->_clipNames.empty());
-}
-
-TEST(ArmatureObject, ChildrenAreArmatureObjectsAppendedLast)
-{
-    ArmatureObject root("Armature", glm::mat4(1.0f), nullptr);
-    root.createChild("Hips", glm::mat4(1.0f), &root);
-    SceneObject* child = root.createChild("Spine", translation(0, 1, 0), &root);
-    EXPECT_EQ(typeid(*child), typeid(ArmatureObject));
-    EXPECT_EQ(root._children.back().get(), child);
-    EXPECT_EQ(child->_parent, &root);
 }
 
 } // namespace

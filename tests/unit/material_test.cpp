@@ -1,3 +1,4 @@
+#include "app/scenerecords.h"
 #include "scene/colormaterial.h"
 #include "scene/material.h"
 #include "scene/sceneobject.h"
@@ -65,12 +66,7 @@ TEST(Material, RecordsOfATreeFollowTraversalOrderBackToBack)
     a1->setMesh({}, colour({0, 0, 2}, {0, 1, 0, 1}));
     b->setMesh({}, colour({0, 0, 3}, {0, 0, 1, 1}));
 
-    std::vector<FragmentData> records;
-    root.traverse([&](SceneObject* object) {
-        if (object->_hasMesh) {
-            object->_material->setFragmentData(records);
-        }
-    });
+    const std::vector<FragmentData> records = gatherSceneRecords(root).materials;
 
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records.size() * sizeof(FragmentData), 96u);

@@ -1,3 +1,4 @@
+#include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
 #include "scene/sceneobject.h"
 #include "scenetesting.h"
@@ -123,30 +124,49 @@ TEST_F(Chain, NoTrackOrAnEmptyTrackLeavesThePose)
     EXPECT_TRUE(matricesNear(c->_worldTransform, lRoot * lA * lB * lC));
 }
 
-TEST_F(Chain, TraverseVisitsInPreOrder)
-{
-    std::vector<std::string> visited;
-    root->traverse([&](SceneObject* object) { visited.push_back(object->_name); });
-    EXPECT_EQ(visited, (std::vector<std::string>{"root", "a", "b", "c", "sibling"}));
-}
-
 TEST_F(Chain, TraverseWithAnEmptyVisitorThrows)
 {
     EXPECT_THROW(root->traverse(SceneObject::Visitor{}), std::bad_function_call);
 }
 
-TEST(SceneObject, TraverseOfTheDocumentedTree)
+// Builds below `root` the nodes of `layout`: "parent/child" paths below "root", in creation order.
+void grow(SceneObject& root, const std::vector<std::string>& layout)
+{
+    for (const std::string& path : layout) {
+        const auto slash = path.rfind('/');
+        const std::string parentPath = slash == std::string::npos ? "" : path.substr(0, slash);
+        const std::string parentName = parentPath.substr(parentPath.rfind('/') + 1);
+        SceneObject* parent = parentPath.empty() ? &root : SceneObject::findByName(&root, parentName);
+        ASSERT_NE(parent, nullptr);
+        parent->createChild(path.substr(slash + 1), glm::mat4(1.0f), parent);
+    }
+}
+
+struct TraverseCase {
+    std::string name;
+    friend void PrintTo(const TraverseCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<std::string> layout;
+    std::vector<std::string> visited;
+};
+
+class Traverse : public ::testing::TestWithParam<TraverseCase> {};
+
+TEST_P(Traverse, VisitsInPreOrder)
 {
     SceneObject root("root", glm::mat4(1.0f), nullptr);
-    SceneObject* a = root.createChild("A", glm::mat4(1.0f), &root);
-    a->createChild("A1", glm::mat4(1.0f), a);
-    a->createChild("A2", glm::mat4(1.0f), a);
-    root.createChild("B", glm::mat4(1.0f), &root);
-
+    grow(root, GetParam().layout);
     std::vector<std::string> visited;
     root.traverse([&](SceneObject* object) { visited.push_back(object->_name); });
-    EXPECT_EQ(visited, (std::vector<std::string>{"root", "A", "A1", "A2", "B"}));
+    EXPECT_EQ(visited, GetParam().visited);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, Traverse,
+    ::testing::Values(
+        // A chain with a sibling of its first link created before the rest of the chain.
+        TraverseCase{"Chain", {"a", "sibling", "a/b", "a/b/c"}, {"root", "a", "b", "c", "sibling"}},
+        TraverseCase{"DocumentedTree", {"A", "A/A1", "A/A2", "B"}, {"root", "A", "A1", "A2", "B"}}),
+    [](const ::testing::TestParamInfo<TraverseCase>& param) { return param.param.name; });
 
 struct FindCase {
     std::string name;
@@ -161,14 +181,7 @@ class FindByName : public ::testing::TestWithParam<FindCase> {};
 TEST_P(FindByName, ReturnsTheFirstMatchInPreOrder)
 {
     SceneObject root("root", glm::mat4(1.0f), nullptr);
-    for (const std::string& path : GetParam().layout) {
-        const auto slash = path.rfind('/');
-        const std::string parentPath = slash == std::string::npos ? "" : path.substr(0, slash);
-        const std::string parentName = parentPath.substr(parentPath.rfind('/') + 1);
-        SceneObject* parent = parentPath.empty() ? &root : SceneObject::findByName(&root, parentName);
-        ASSERT_NE(parent, nullptr);
-        parent->createChild(path.substr(slash + 1), glm::mat4(1.0f), parent);
-    }
+    grow(root, GetParam().layout);
     SceneObject* found = SceneObject::findByName(&root, GetParam().text);
     if (GetParam().found.empty()) {
         EXPECT_EQ(found, nullptr);
@@ -274,14 +287,21 @@ TEST(SceneObject, DestroyingANodeDestroysItsWholeSubtree)
     EXPECT_EQ(destroyed, 6);
 }
 
-TEST(SceneObject, CreateChildMakesAPlainObjectAppendedLast)
+template <typename Node>
+class CreateChild : public ::testing::Test {};
+
+using NodeKinds = ::testing::Types<SceneObject, ArmatureObject>;
+TYPED_TEST_SUITE(CreateChild, NodeKinds);
+
+// A child is of its parent's kind, so a skeleton's nodes are all bones.
+TYPED_TEST(CreateChild, MakesANodeOfTheParentsKindAppendedLast)
 {
-    SceneObject root("root", glm::mat4(1.0f), nullptr);
+    TypeParam root("root", glm::mat4(1.0f), nullptr);
     root.createChild("first", glm::mat4(1.0f), &root);
     SceneObject* child = root.createChild("second", translation(0, 1, 0), &root);
     ASSERT_EQ(root._children.size(), 2u);
     EXPECT_EQ(root._children.back().get(), child);
-    EXPECT_EQ(typeid(*child), typeid(SceneObject));
+    EXPECT_EQ(typeid(*child), typeid(TypeParam));
     EXPECT_EQ(child->_parent, &root);
 }
 

@@ -2,6 +2,7 @@
 #include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
 #include "scene/sceneobject.h"
+#include "support/bonenames.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
@@ -62,6 +63,7 @@ TEST(SceneRecords, GathersMeshNodesInTraversalOrderWithWeightOffsets)
 
 TEST(SceneRecords, BoneMatricesHaveOneEntryPerBoneNameAndZerosWhereNobodyWrites)
 {
+    const RestoreBoneNames restore;
     const std::string bone = "SceneRecordsTestBone";
     boneNames.push_back(bone);
     boneNames.push_back("SceneRecordsTestUnused");
