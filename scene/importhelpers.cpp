@@ -19,6 +19,7 @@
 #include <numeric>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -143,6 +144,44 @@ private:
 
 namespace {
 
+// The program's own environment, with glibc's malloc asked to back the helper's heap with
+// transparent huge pages. A model reader fills tens of megabytes of fresh memory in a
+// process that lives for a fraction of a second; with small pages most of that time went
+// to page faults (the show's village, a 2.5 MB OBJ file, took 0.28 s instead of 0.09 s).
+// glibc versions that do not know the setting ignore it.
+class HelperEnvironment {
+public:
+    HelperEnvironment()
+    {
+        constexpr std::string_view tunables = "GLIBC_TUNABLES=";
+        constexpr std::string_view hugePages = "glibc.malloc.hugetlb=1";
+        bool extended = false;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string text = *entry;
+            if (text.starts_with(tunables)) {
+                text += (text.size() > tunables.size() ? ":" : "") + std::string(hugePages);
+                extended = true;
+            }
+            _entries.push_back(std::move(text));
+        }
+        if (!extended) {
+            _entries.push_back(std::string(tunables) + std::string(hugePages));
+        }
+        for (std::string& entry : _entries) {
+            _pointers.push_back(entry.data());
+        }
+        _pointers.push_back(nullptr);
+    }
+    HelperEnvironment(const HelperEnvironment&) = delete;
+    HelperEnvironment& operator=(const HelperEnvironment&) = delete;
+
+    char* const* get() const { return _pointers.data(); }
+
+private:
+    std::vector<std::string> _entries;
+    std::vector<char*> _pointers;
+};
+
 class SpawnActions {
 public:
     SpawnActions() { posix_spawn_file_actions_init(&_actions); }
@@ -159,7 +198,8 @@ private:
 // output the pipe and its standard input empty. Both pipe ends are close-on-exec, so a
 // helper started later does not hold an earlier helper's pipe open.
 std::variant<std::unique_ptr<HelperRun>, ImportOutcome> start(const std::string& helper, const std::string& path,
-                                                              std::size_t index, const ImportLimits& limits)
+                                                              std::size_t index, const ImportLimits& limits,
+                                                              const HelperEnvironment& environment)
 {
     std::array<int, 2> pipeEnds{};
     if (::pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
@@ -172,7 +212,7 @@ std::variant<std::unique_ptr<HelperRun>, ImportOutcome> start(const std::string&
     std::string argument = path;
     std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    const int error = ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environment.get());
     ::close(pipeEnds[1]);
     if (error != 0) {
         ::close(pipeEnds[0]);
@@ -217,6 +257,8 @@ ImportOutcome ImportHelpers::take(std::size_t index)
         startHelpers();
         collect();
     }
+    // The next helpers start now, not when the caller comes back after building this file.
+    startHelpers();
     ImportOutcome outcome = std::move(*_outcomes[index]);
     _outcomes[index].reset();
     return outcome;
@@ -226,7 +268,8 @@ void ImportHelpers::startHelpers()
 {
     while (_running.size() < _limits.parallel && _started < _startOrder.size()) {
         const std::size_t index = _startOrder[_started++];
-        auto started = start(_helper, _paths[index], index, _limits);
+        static const HelperEnvironment environment;
+        auto started = start(_helper, _paths[index], index, _limits, environment);
         if (auto* run = std::get_if<std::unique_ptr<HelperRun>>(&started)) {
             _running.push_back(std::move(*run));
         } else {

@@ -67,8 +67,8 @@ class WindowSizes(unittest.TestCase):
             "negative width": "width = -1\n",
             "negative height": "height = -900\n",
             "zero height": "height = 0\n",
-            "beyond any driver": "width = 100000\nheight = 100000\n",
-            "beyond what is asked of no driver": "width = 20000\nheight = 20000\n",
+            "100000 square": "width = 100000\nheight = 100000\n",
+            "20000 square, above 16384": "width = 20000\nheight = 20000\n",
             "2^32 + 640 wide": "width = 4294967936\nheight = 360\n",
             "-2^32 + 640 wide": "width = -4294966656\nheight = 360\n",
         }

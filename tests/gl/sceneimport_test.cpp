@@ -40,7 +40,8 @@ TEST_F(SceneImportTest, FolderScanSkipsUnderscoreEntriesAndReportsUnreadableOnes
 
 // Files that crash assimp's readers (the regression corpus in crash/, a glTF chain of
 // 20000 nodes), one nested deeper than the import survives, and one that never ends (a
-// named pipe nobody writes to) lie beside a good model: each costs one line and itself.
+// named pipe nobody writes to) lie beside good models: each costs one line and itself.
+// The deepest chain the import takes is built and taken apart by recursive code here.
 TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
 {
     namespace fs = std::filesystem;
@@ -59,6 +60,7 @@ TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
     };
     chain("Chain.gltf", 20000);
     chain("Deep.gltf", 1500);
+    chain("Deepest.gltf", 1000);
     ASSERT_EQ(mkfifo((folder / "Stalled.obj").c_str(), 0600), 0);
     ImportLimits limits;
     limits.timeLimit = std::chrono::milliseconds(3000);
@@ -67,8 +69,9 @@ TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
     const std::unique_ptr<SceneObject> root = loadScene(folder.string(), limits);
     const std::vector<std::string> lines = splitLines(::testing::internal::GetCapturedStdout());
 
-    EXPECT_THAT(childNames(*root), ElementsAre("Bush"));
+    EXPECT_THAT(childNames(*root), ElementsAre("Bush", "Deepest"));
     EXPECT_TRUE(named(root.get(), "Bush")->_children.at(0)->_hasMesh);
+    EXPECT_NE(named(root.get(), "n999"), nullptr) << "the deepest chain the import takes";
     const std::string path = folder.string() + "/";
     // Built with AddressSanitizer, the helper reports a crash itself and exits with code 1.
     const std::string crashed = ": the importer (crashed \\(signal [0-9]+\\)|ended with exit code 1)\\.";
