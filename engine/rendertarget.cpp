@@ -1,0 +1,106 @@
+#include "engine/rendertarget.h"
+
+#include "engine/check.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+GLuint createRenderbuffer(GLenum format, int width, int height, int samples)
+{
+    GLuint name = 0;
+    glCreateRenderbuffers(1, &name);
+    glNamedRenderbufferStorageMultisample(name, samples, format, width, height);
+    return name;
+}
+
+} // namespace
+
+RenderTarget::RenderTarget(int width, int height, int samples) : _width(width), _height(height), _samples(samples)
+{
+    QM_CHECK(width > 0 && height > 0, "RenderTarget: width and height must be positive");
+    QM_CHECK(samples >= 0, "RenderTarget: samples cannot be negative");
+    const bool withSamples = samples > 1;
+    const int storedSamples = withSamples ? samples : 0;
+
+    glCreateFramebuffers(1, &_framebuffer);
+    _color = createRenderbuffer(GL_RGBA8, width, height, storedSamples);
+    _depth = createRenderbuffer(GL_DEPTH_COMPONENT24, width, height, storedSamples);
+    glNamedFramebufferRenderbuffer(_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _color);
+    glNamedFramebufferRenderbuffer(_framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth);
+    QM_CHECK(glCheckNamedFramebufferStatus(_framebuffer, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE,
+             "RenderTarget: framebuffer must be complete");
+
+    if (withSamples) {
+        glCreateFramebuffers(1, &_resolveFramebuffer);
+        _resolveColor = createRenderbuffer(GL_RGBA8, width, height, 0);
+        glNamedFramebufferRenderbuffer(_resolveFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+        QM_CHECK(glCheckNamedFramebufferStatus(_resolveFramebuffer, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE,
+                 "RenderTarget: resolve framebuffer must be complete");
+    }
+}
+
+RenderTarget::~RenderTarget()
+{
+    release();
+}
+
+RenderTarget::RenderTarget(RenderTarget&& other) noexcept
+    : _width(other._width), _height(other._height), _samples(other._samples),
+      _framebuffer(std::exchange(other._framebuffer, 0)), _color(std::exchange(other._color, 0)),
+      _depth(std::exchange(other._depth, 0)), _resolveFramebuffer(std::exchange(other._resolveFramebuffer, 0)),
+      _resolveColor(std::exchange(other._resolveColor, 0))
+{
+}
+
+RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        _width = other._width;
+        _height = other._height;
+        _samples = other._samples;
+        _framebuffer = std::exchange(other._framebuffer, 0);
+        _color = std::exchange(other._color, 0);
+        _depth = std::exchange(other._depth, 0);
+        _resolveFramebuffer = std::exchange(other._resolveFramebuffer, 0);
+        _resolveColor = std::exchange(other._resolveColor, 0);
+    }
+    return *this;
+}
+
+void RenderTarget::release()
+{
+    for (GLuint* framebuffer : {&_resolveFramebuffer, &_framebuffer}) {
+        if (*framebuffer != 0) {
+            glDeleteFramebuffers(1, framebuffer);
+            *framebuffer = 0;
+        }
+    }
+    for (GLuint* renderbuffer : {&_resolveColor, &_depth, &_color}) {
+        if (*renderbuffer != 0) {
+            glDeleteRenderbuffers(1, renderbuffer);
+            *renderbuffer = 0;
+        }
+    }
+}
+
+void RenderTarget::bind() const
+{
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _framebuffer);
+    glViewport(0, 0, _width, _height);
+}
+
+void RenderTarget::resolve() const
+{
+    if (multisampled()) {
+        glBlitNamedFramebuffer(_framebuffer, _resolveFramebuffer, 0, 0, _width, _height, 0, 0, _width, _height,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+}
+
+GLuint RenderTarget::resolvedFramebuffer() const
+{
+    return multisampled() ? _resolveFramebuffer : _framebuffer;
+}
