@@ -14,8 +14,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
-#include <span>
 #include <stdexcept>
 
 namespace {
@@ -31,24 +31,6 @@ constexpr int KeyF2 = GLFW_KEY_F2;
 constexpr float RadiansToNegativeDegrees = -57.29578f;
 const std::string FirstTrack = "music/Creepy-doll-music.mp3";
 const std::string SecondTrack = "music/12 Still Alive.mp3";
-
-// An empty list still gets a buffer of one zero record, so every binding of the
-// scene program stays valid.
-template <typename Record>
-std::unique_ptr<Buffer> storageBuffer(const std::vector<Record>& records, GLbitfield flags)
-{
-    static const Record zero{};
-    const std::span<const Record> data = records.empty() ? std::span<const Record>(&zero, 1) : std::span(records);
-    return std::make_unique<Buffer>(data.data(), data.size_bytes(), flags);
-}
-
-template <typename Record>
-void upload(Buffer& buffer, const std::vector<Record>& records)
-{
-    if (!records.empty()) {
-        buffer.update(records.data(), records.size() * sizeof(Record));
-    }
-}
 
 std::unique_ptr<SceneObject> importScene()
 {
@@ -92,6 +74,9 @@ void Quillmoor::init()
     glUseProgram(program->_program);
 
     createBuffers();
+    if (Shader* cutout = sceneGpu->cutoutProgram()) {
+        window().addKeyHandler(cutout->makeReloadHandler());
+    }
     setLight();
     glClearColor(0.23f, 0.3f, 0.4f, 1.0f);
     glEnable(GL_CULL_FACE);
@@ -111,8 +96,6 @@ void Quillmoor::init()
 void Quillmoor::createBuffers()
 {
     SceneRecords records = gatherSceneRecords(*sceneRoot);
-    objectRecords = std::move(records.objects);
-    boneMatrices = std::move(records.boneMatrices);
 
     // Draw k of the one merged mesh is the k-th mesh node, like record k of the buffers.
     if (!records.geometry.empty()) {
@@ -120,32 +103,31 @@ void Quillmoor::createBuffers()
         meshes.push_back(std::move(mesh));
     }
 
-    objectBuffer = storageBuffer(objectRecords, GL_DYNAMIC_STORAGE_BIT);
-    boneBuffer = storageBuffer(boneMatrices, GL_DYNAMIC_STORAGE_BIT);
-    weightBuffer = storageBuffer(records.weights, 0);
-    weightOffsetBuffer = storageBuffer(records.weightOffsets, 0);
-    materialBuffer = storageBuffer(records.materials, 0);
+    sceneGpu = std::make_unique<SceneGpu>(*sceneRoot, records);
+    objectRecords = std::move(records.objects);
+    boneMatrices = std::move(records.boneMatrices);
     bindStorageBuffers();
 }
 
 void Quillmoor::bindStorageBuffers() const
 {
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, objectBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, boneBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, weightBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, weightOffsetBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materialBuffer->_id);
+    sceneGpu->bind();
 }
 
 void Quillmoor::setLight()
 {
-    const GLint color = program->getUniformLocation("dirL.color");
-    if (color != -1) {
-        glProgramUniform3f(program->_program, color, 1.0f, 1.0f, 1.0f);
-    }
-    const GLint direction = program->getUniformLocation("dirL.direction");
-    if (direction != -1) {
-        glProgramUniform3f(program->_program, direction, 0.4319342f, -0.8638684f, -0.25916055f);
+    for (Shader* scene : {program.get(), sceneGpu->cutoutProgram()}) {
+        if (scene == nullptr) {
+            continue;
+        }
+        const GLint color = scene->getUniformLocation("dirL.color");
+        if (color != -1) {
+            glProgramUniform3f(scene->_program, color, 1.0f, 1.0f, 1.0f);
+        }
+        const GLint direction = scene->getUniformLocation("dirL.direction");
+        if (direction != -1) {
+            glProgramUniform3f(scene->_program, direction, 0.4319342f, -0.8638684f, -0.25916055f);
+        }
     }
 }
 
@@ -243,16 +225,20 @@ void Quillmoor::updateMusic()
 
 void Quillmoor::poseScene()
 {
+    poseObjects();
+    uploadFrameRecords();
+}
+
+void Quillmoor::poseObjects()
+{
     sceneRoot->traverse([this](SceneObject* object) { object->updateAnimation(time); });
     collectFrameRecords(*sceneRoot, time, objectRecords, boneMatrices);
+}
+
+void Quillmoor::uploadFrameRecords()
+{
     glUseProgram(program->_program);
-    // The last frame's draw may still read these buffers. Overwriting storage in use makes
-    // some drivers (zink over lavapipe) set aside a fresh copy every frame that is never
-    // given back, so the show waits for the GPU first. That costs next to nothing: the
-    // particle update of this very frame waits for all earlier GPU work anyway.
-    glFinish();
-    upload(*objectBuffer, objectRecords);
-    upload(*boneBuffer, boneMatrices);
+    sceneGpu->upload(objectRecords, boneMatrices);
 }
 
 Keyframe Quillmoor::characterPose() const
@@ -280,16 +266,18 @@ void Quillmoor::render(float)
     bindStorageBuffers();
 
     const glm::mat4 viewProjection = camera->_projection * camera->_view;
-    program->setUniform("viewProjMatrix", viewProjection);
-    program->setUniform("camera_world", camera->_position);
     const Keyframe feet = characterPose();
-    program->setUniform("feetPosition", feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f)));
+    const glm::vec3 feetPosition = feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f));
+    for (Shader* scene : {program.get(), sceneGpu->cutoutProgram()}) {
+        if (scene != nullptr) {
+            scene->setUniform("viewProjMatrix", viewProjection);
+            scene->setUniform("camera_world", camera->_position);
+            scene->setUniform("feetPosition", feetPosition);
+        }
+    }
 
     if (!meshes.empty()) {
-        if (const auto& commands = meshes.front().indirectBuffer()) {
-            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, commands->_id);
-        }
-        meshes.front().draw();
+        sceneGpu->draw(meshes.front(), viewProjection);
     }
     glUseProgram(0);
     particles->draw(viewProjection);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/objectrecord.h"
+#include "app/scenegpu.h"
 #include "engine/application.h"
-#include "engine/buffer.h"
 #include "engine/shader.h"
 #include "engine/staticmesh.h"
 #include "scene/animationtrack.h"
@@ -46,6 +46,10 @@ protected:
     void advance(float dt);
     void updateMusic();
     void poseScene();
+    // The two halves of poseScene, apart for the benchmark: posing on the CPU, then
+    // writing the frame's records for the GPU.
+    void poseObjects();
+    void uploadFrameRecords();
     void followTracks(float frameTime);
 
     SoundEngine* engine = nullptr;
@@ -55,11 +59,8 @@ protected:
     std::vector<StaticMesh> meshes;
     std::unique_ptr<OrthoCameraAnimated> camera;
     bool cameraAnimated = true;
-    std::unique_ptr<Buffer> objectBuffer;
-    std::unique_ptr<Buffer> materialBuffer;
-    std::unique_ptr<Buffer> boneBuffer;
-    std::unique_ptr<Buffer> weightBuffer;
-    std::unique_ptr<Buffer> weightOffsetBuffer;
+    // The five storage buffers of the scene program, the per-frame ring and the culled draw.
+    std::unique_ptr<SceneGpu> sceneGpu;
     bool paused = false;
     bool stepOnce = false;
     float time = 0.0f;
