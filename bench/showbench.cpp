@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -40,6 +41,15 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of every thread of the process, the software driver's included: unlike the
+// clock on the wall, it hardly changes when other work on the machine takes turns.
+double processMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
 struct Options {
@@ -332,6 +342,8 @@ int main(int argc, char** argv)
     std::map<std::string, Samples> phases;
     std::map<std::string, Samples> floors;
     std::map<std::string, Samples> floorDraws;
+    std::map<std::string, Samples> floorsCpu;
+    Samples frameCpu;
     Samples culling;
     Samples visibleObjects;
     std::size_t objects = 0;
@@ -470,11 +482,15 @@ int main(int argc, char** argv)
                     timers.push_back(std::make_unique<GpuTimer>(1));
                 }
                 auto previous = Clock::now();
+                double previousCpu = processMilliseconds();
                 for (std::size_t i = 0; i < states.size(); ++i) {
                     floorFrame(kind, states[i], *timers[i]);
                     const auto now = Clock::now();
+                    const double nowCpu = processMilliseconds();
                     floors[name].add(std::chrono::duration<double, std::milli>(now - previous).count());
+                    floorsCpu[name].add(nowCpu - previousCpu);
                     previous = now;
+                    previousCpu = nowCpu;
                 }
                 presenter.finish();
                 for (const auto& timer : timers) {
@@ -499,11 +515,15 @@ int main(int argc, char** argv)
                 timers.push_back(std::make_unique<GpuTimer>(GpuPhases));
             }
             auto previous = Clock::now();
+            double previousCpu = processMilliseconds();
             for (int i = 0; i < count; ++i) {
                 frame(*timers[static_cast<std::size_t>(i)], true);
                 const auto now = Clock::now();
+                const double nowCpu = processMilliseconds();
                 phases["whole frame"].add(std::chrono::duration<double, std::milli>(now - previous).count());
+                frameCpu.add(nowCpu - previousCpu);
                 previous = now;
+                previousCpu = nowCpu;
                 states.push_back({show.viewProjection(), show.objectRecords, show.boneMatrices});
             }
             presenter.finish();
@@ -549,6 +569,16 @@ int main(int argc, char** argv)
     }
     std::cout << std::left << std::setw(28) << "culling (CPU)" << std::right << std::setw(10) << culling.median()
               << std::setw(10) << culling.p95() << "\n\n"
+              << "process CPU time per frame (all threads; steadier than the clock on a busy machine)\n"
+              << std::left << std::setw(28) << "show" << std::right << std::setw(10) << frameCpu.median()
+              << std::setw(10) << frameCpu.p95() << std::setw(14) << frameCpu.median() / floorsCpu["visible geometry"].median()
+              << "\n";
+    for (const auto& [name, samples] : floorsCpu) {
+        std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << samples.median()
+                  << std::setw(10) << samples.p95() << std::setw(14)
+                  << samples.median() / floorsCpu["visible geometry"].median() << "\n";
+    }
+    std::cout << "\n"
               << "whole frame: " << 1000.0 / frameMedian << " frames a second; " << frameMedian / visibleFloor
               << " x the visible-geometry floor, " << frameMedian / allFloor << " x the all-geometry floor, "
               << frameMedian / clearFloor << " x the clear-only floor\n"
@@ -577,10 +607,15 @@ int main(int argc, char** argv)
     entries(floors);
     json << "},\"floor_draws\":{";
     entries(floorDraws);
-    json << "},\"culling\":{\"median\":" << culling.median() << ",\"p95\":" << culling.p95() << "}"
+    json << "},\"floors_cpu\":{";
+    entries(floorsCpu);
+    json << "},\"frame_cpu\":{\"median\":" << frameCpu.median() << ",\"p95\":" << frameCpu.p95() << "}";
+    json << ",\"culling\":{\"median\":" << culling.median() << ",\"p95\":" << culling.p95() << "}"
          << ",\"objects\":" << objects << ",\"visible_objects\":" << visibleObjects.median()
          << ",\"ratios\":{\"visible\":" << frameMedian / visibleFloor << ",\"all\":" << frameMedian / allFloor
-         << ",\"clear\":" << frameMedian / clearFloor << "},\"fps\":" << 1000.0 / frameMedian
+         << ",\"clear\":" << frameMedian / clearFloor
+         << ",\"visible_cpu\":" << frameCpu.median() / floorsCpu["visible geometry"].median()
+         << ",\"all_cpu\":" << frameCpu.median() / floorsCpu["all geometry"].median() << "},\"fps\":" << 1000.0 / frameMedian
          << ",\"allocations\":{\"update\":" << updateAllocations << ",\"frame\":" << frameAllocations << "}}";
     std::cout << json.str() << std::endl;
     return 0;
