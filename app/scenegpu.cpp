@@ -103,8 +103,9 @@ std::vector<ObjectMotion> motionsOf(const SceneRecords& records)
     for (std::size_t k = 0; k < records.geometry.size(); ++k) {
         std::span<const BoneWeights> weights;
         if (records.weightOffsets[k] != NotSkinned) {
-            weights = std::span(records.weights)
-                          .subspan(records.weightOffsets[k], records.geometry[k].positions.size());
+            // A model file may give a skinned mesh fewer weights than vertices.
+            const std::span<const BoneWeights> rest = std::span(records.weights).subspan(records.weightOffsets[k]);
+            weights = rest.first(std::min(rest.size(), records.geometry[k].positions.size()));
         }
         motions.push_back(ObjectMotion::of(records.geometry[k], weights));
     }

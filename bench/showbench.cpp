@@ -350,6 +350,7 @@ int main(int argc, char** argv)
     std::size_t updateAllocations = 0;
     std::size_t frameAllocations = 0;
     double startup = 0.0;
+    double startupCpu = 0.0;
     bool timerQueries = false;
     {
         const RenderTarget target(options.width, options.height, options.samples);
@@ -357,6 +358,7 @@ int main(int argc, char** argv)
         BenchShow show(options);
 
         const auto started = Clock::now();
+        const double startedCpu = processMilliseconds();
         target.bind();
         std::cout.setstate(std::ios::failbit); // the show's start-up lines are not the benchmark's
         show.init();
@@ -405,6 +407,7 @@ int main(int argc, char** argv)
         frame(unmeasured, false);
         glFinish();
         startup = millisecondsSince(started);
+        startupCpu = processMilliseconds() - startedCpu;
 
         // The floors, drawn on the same target for the very frames the show just drew, a
         // second or so after them, so that both see much the same load on the machine.
@@ -413,7 +416,8 @@ int main(int argc, char** argv)
         for (std::size_t k = 0; k < records.geometry.size(); ++k) {
             std::span<const BoneWeights> weights;
             if (records.weightOffsets[k] != NotSkinned) {
-                weights = std::span(records.weights).subspan(records.weightOffsets[k], records.geometry[k].positions.size());
+                const std::span<const BoneWeights> rest = std::span(records.weights).subspan(records.weightOffsets[k]);
+                weights = rest.first(std::min(rest.size(), records.geometry[k].positions.size()));
             }
             motions.push_back(ObjectMotion::of(records.geometry[k], weights));
         }
@@ -555,7 +559,8 @@ int main(int argc, char** argv)
               << options.width << "x" << options.height << ", " << options.samples << " samples, " << options.frames
               << " frames at steps of " << options.step << " s from " << options.from << " s over " << options.points
               << " point(s); GPU timer queries: " << (timerQueries ? "yes" : "no") << "; load " << loadBefore << "\n"
-              << "start-up (init to the first frame finished): " << startup << " ms\n\n"
+              << "start-up (init to the first frame finished): " << startup << " ms, " << startupCpu
+              << " ms of process CPU time\n\n"
               << std::left << std::setw(28) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
               << "p95 ms" << std::setw(14) << "/ visible" << "\n";
     for (const auto& [name, samples] : phases) {
@@ -593,6 +598,7 @@ int main(int argc, char** argv)
          << "\",\"width\":" << options.width << ",\"height\":" << options.height << ",\"samples\":" << options.samples
          << ",\"frames\":" << options.frames << ",\"from\":" << options.from << ",\"points\":" << options.points
          << ",\"step\":" << options.step << ",\"load\":\"" << loadBefore << "\",\"startup_ms\":" << startup
+         << ",\"startup_cpu_ms\":" << startupCpu
          << ",\"phases\":{";
     const auto entries = [&json](const std::map<std::string, Samples>& table) {
         bool first = true;
