@@ -15,9 +15,9 @@
 #include <chrono>
 #include <filesystem>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
-#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -38,26 +38,6 @@ constexpr int KeyF3 = GLFW_KEY_F3;
 constexpr int KeyZ = GLFW_KEY_Z;
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
-
-// An empty list still gets a buffer of one zero record, so every binding of the
-// scene program stays valid.
-template <typename Record>
-std::unique_ptr<Buffer> storageBuffer(const std::vector<Record>& records, GLbitfield flags, std::string_view label)
-{
-    static const Record zero{};
-    const std::span<const Record> data = records.empty() ? std::span<const Record>(&zero, 1) : std::span(records);
-    auto buffer = std::make_unique<Buffer>(data.data(), data.size_bytes(), flags);
-    buffer->setLabel(label);
-    return buffer;
-}
-
-template <typename Record>
-void upload(Buffer& buffer, const std::vector<Record>& records)
-{
-    if (!records.empty()) {
-        buffer.update(records.data(), records.size() * sizeof(Record));
-    }
-}
 
 float milliseconds(std::chrono::steady_clock::duration duration)
 {
@@ -102,6 +82,9 @@ void Quillmoor::init()
     glUseProgram(program->_program);
 
     createBuffers();
+    if (Shader* cutout = sceneGpu->cutoutProgram()) {
+        window().addKeyHandler(cutout->makeReloadHandler());
+    }
     setLight();
     glClearColor(0.23f, 0.3f, 0.4f, 1.0f);
     glEnable(GL_CULL_FACE);
@@ -125,8 +108,6 @@ void Quillmoor::init()
 void Quillmoor::createBuffers()
 {
     SceneRecords records = gatherSceneRecords(*sceneRoot);
-    objectRecords = std::move(records.objects);
-    boneMatrices = std::move(records.boneMatrices);
 
     // Draw k of the one merged mesh is the k-th mesh node, like record k of the buffers.
     if (!records.geometry.empty()) {
@@ -135,28 +116,26 @@ void Quillmoor::createBuffers()
         meshes.push_back(std::move(mesh));
     }
 
-    objectBuffer = storageBuffer(objectRecords, GL_DYNAMIC_STORAGE_BIT, "scene objects");
-    boneBuffer = storageBuffer(boneMatrices, GL_DYNAMIC_STORAGE_BIT, "scene bones");
-    weightBuffer = storageBuffer(records.weights, 0, "scene bone weights");
-    weightOffsetBuffer = storageBuffer(records.weightOffsets, 0, "scene weight offsets");
-    materialBuffer = storageBuffer(records.materials, 0, "scene materials");
+    sceneGpu = std::make_unique<SceneGpu>(*sceneRoot, records);
+    objectRecords = std::move(records.objects);
+    boneMatrices = std::move(records.boneMatrices);
     bindStorageBuffers();
 }
 
 void Quillmoor::bindStorageBuffers() const
 {
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, objectBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, boneBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, weightBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, weightOffsetBuffer->_id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materialBuffer->_id);
+    sceneGpu->bind();
 }
 
 // Set through the Shader, so F5's rebuilt program is lit the same.
 void Quillmoor::setLight()
 {
-    program->setUniform("dirL.color", glm::vec3(1.0f, 1.0f, 1.0f));
-    program->setUniform("dirL.direction", glm::vec3(0.4319342f, -0.8638684f, -0.25916055f));
+    for (Shader* scene : {program.get(), sceneGpu->cutoutProgram()}) {
+        if (scene != nullptr) {
+            scene->setUniform("dirL.color", glm::vec3(1.0f, 1.0f, 1.0f));
+            scene->setUniform("dirL.direction", glm::vec3(0.4319342f, -0.8638684f, -0.25916055f));
+        }
+    }
 }
 
 void Quillmoor::setCursorMode()
@@ -299,17 +278,21 @@ void Quillmoor::renderFrameAt(float showTime, float step)
 
 void Quillmoor::poseScene()
 {
+    poseObjects();
+    uploadFrameRecords();
+}
+
+void Quillmoor::poseObjects()
+{
     const float time = _clock.time();
     sceneRoot->traverse([time](SceneObject* object) { object->updateAnimation(time); });
     collectFrameRecords(*sceneRoot, time, objectRecords, boneMatrices);
+}
+
+void Quillmoor::uploadFrameRecords()
+{
     glUseProgram(program->_program);
-    // The last frame's draw may still read these buffers. Overwriting storage in use makes
-    // some drivers (zink over lavapipe) set aside a fresh copy every frame that is never
-    // given back, so the show waits for the GPU first. That costs next to nothing: the
-    // particle update of this very frame waits for all earlier GPU work anyway.
-    glFinish();
-    upload(*objectBuffer, objectRecords);
-    upload(*boneBuffer, boneMatrices);
+    sceneGpu->upload(objectRecords, boneMatrices);
 }
 
 Keyframe Quillmoor::characterPose() const
@@ -390,16 +373,18 @@ void Quillmoor::drawScene()
     bindStorageBuffers();
 
     const glm::mat4 viewProjection = camera->_projection * camera->_view;
-    program->setUniform("viewProjMatrix", viewProjection);
-    program->setUniform("camera_world", camera->_position);
     const Keyframe feet = characterPose();
-    program->setUniform("feetPosition", feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f)));
+    const glm::vec3 feetPosition = feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f));
+    for (Shader* scene : {program.get(), sceneGpu->cutoutProgram()}) {
+        if (scene != nullptr) {
+            scene->setUniform("viewProjMatrix", viewProjection);
+            scene->setUniform("camera_world", camera->_position);
+            scene->setUniform("feetPosition", feetPosition);
+        }
+    }
 
     if (!meshes.empty()) {
-        if (const auto& commands = meshes.front().indirectBuffer()) {
-            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, commands->_id);
-        }
-        meshes.front().draw();
+        sceneGpu->draw(meshes.front(), viewProjection);
     }
     glUseProgram(0);
     particles->draw(viewProjection);

@@ -5,11 +5,11 @@
 #include "app/overlay.h"
 #include "app/waveform.h"
 #include "app/objectrecord.h"
+#include "app/scenegpu.h"
 #include "app/scriptfile.h"
 #include "app/showclock.h"
 #include "app/soundtrack.h"
 #include "engine/application.h"
-#include "engine/buffer.h"
 #include "engine/shader.h"
 #include "engine/staticmesh.h"
 #include "scene/animationtrack.h"
@@ -81,6 +81,10 @@ protected:
     void advance(float dt);
     void updateMusic();
     void poseScene();
+    // The two halves of poseScene, apart for the benchmark: posing on the CPU, then
+    // writing the frame's records for the GPU.
+    void poseObjects();
+    void uploadFrameRecords();
     void followTracks(float frameTime);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
@@ -91,11 +95,8 @@ protected:
     std::vector<StaticMesh> meshes;
     std::unique_ptr<OrthoCameraAnimated> camera;
     bool cameraAnimated = true;
-    std::unique_ptr<Buffer> objectBuffer;
-    std::unique_ptr<Buffer> materialBuffer;
-    std::unique_ptr<Buffer> boneBuffer;
-    std::unique_ptr<Buffer> weightBuffer;
-    std::unique_ptr<Buffer> weightOffsetBuffer;
+    // The five storage buffers of the scene program, the per-frame ring and the culled draw.
+    std::unique_ptr<SceneGpu> sceneGpu;
     ShowClock _clock;
     float ticksPerSecond = 24.0f;
     std::vector<ObjectRecord> objectRecords;

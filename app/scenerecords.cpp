@@ -64,11 +64,18 @@ void collectFrameRecords(SceneObject& root, float t, std::vector<ObjectRecord>& 
 {
     objects.clear();
     resetBoneMatrices(boneMatrices);
-    root.traverse([&](SceneObject* node) {
+    // The visitor captures one reference, so it fits in std::function's own storage and
+    // a frame allocates nothing.
+    struct Frame {
+        float t;
+        std::vector<ObjectRecord>& objects;
+        std::vector<glm::mat4>& boneMatrices;
+    } frame{t, objects, boneMatrices};
+    root.traverse([&frame](SceneObject* node) {
         if (node->_hasMesh) {
-            ObjectRecord& record = objects.emplace_back(recordOf(*node));
-            timeline::animateSpecialObject(node->_name, t, record);
+            ObjectRecord& record = frame.objects.emplace_back(recordOf(*node));
+            timeline::animateSpecialObject(node->_name, frame.t, record);
         }
-        node->writeBoneMatrix(boneMatrices);
+        node->writeBoneMatrix(frame.boneMatrices);
     });
 }

@@ -90,6 +90,15 @@ Shader::Shader(std::string basePath, std::unordered_set<GLenum> stages) : _stage
     _program = link();
 }
 
+Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths) : _stagePaths(std::move(stagePaths))
+{
+    for (const auto& [type, path] : _stagePaths) {
+        QM_CHECK(_stageExtensions.contains(type), "Shader: unknown stage type");
+        _stages.insert(type);
+    }
+    _program = link();
+}
+
 // Programs of the program cache outlive the window: the cache is destroyed at process
 // exit, after the GL context is gone. With no current context there is nothing left to
 // delete (the context took its programs with it) and no GL call may be made, so the

@@ -22,6 +22,8 @@ extern const std::unordered_map<GLenum, std::string> _stageExtensions;
 class Shader {
 public:
     Shader(std::string basePath, std::unordered_set<GLenum> stages);
+    // Each stage from a file of its own choosing, so that two programs can share a stage's file.
+    explicit Shader(std::unordered_map<GLenum, std::string> stagePaths);
     ~Shader();
     // Neither copied nor moved: reload handlers keep the address of the Shader they rebuild.
     Shader(const Shader&) = delete;

@@ -1,6 +1,10 @@
 #version 460 core
 #extension GL_ARB_bindless_texture : require
 
+// Opaque materials only: with no discard in it, the driver tests depth before shading, so
+// hidden fragments cost nothing. Alpha-tested materials are drawn by phongPhongCutout.frag,
+// which is this program and its alpha test; the two are kept alike.
+
 struct FragmentData {
     vec4 color;         // negative: the material is textured
     float specular;
@@ -23,7 +27,7 @@ in VertexOut {
     vec3 worldPosition;
     vec3 worldNormal;
     vec2 uv;
-    flat int drawId;
+    flat int objectId;
 } fs;
 
 out vec4 fragColor;
@@ -62,11 +66,8 @@ float characterShadow(vec3 p)
 
 void main()
 {
-    FragmentData m = materials[fs.drawId];
+    FragmentData m = materials[fs.objectId];
     vec4 base = baseColor(m);
-    if (base.a < 0.35) {
-        discard;
-    }
 
     vec3 n = normalize(fs.worldNormal);
     if (!gl_FrontFacing) {

@@ -1,7 +1,8 @@
 #version 460 core
 
-// The whole scene in one multi-draw: draw k reads record k of the object, material
-// and weight-offset buffers.
+// The scene in one multi-draw over the commands of the objects in view, nearest first. A
+// command's baseInstance names its object: the object, material and weight-offset records
+// of that index are the object's own, whatever place its command has in the draw.
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -21,9 +22,9 @@ layout(std430, binding = 1) readonly buffer Bones { mat4 bones[]; };
 layout(std430, binding = 2) readonly buffer Weights { float weights[]; };
 layout(std430, binding = 3) readonly buffer WeightOffsets { uint weightOffsets[]; };
 
-// The scene's own indirect draw commands. gl_BaseVertex would say where this draw's vertices
-// start, but not every driver can build a pipeline that reads it (the software one cannot),
-// so the base vertex comes from the draw's command instead.
+// The commands of this draw. gl_BaseVertex and gl_BaseInstance would say where this draw's
+// vertices start and which object it is, but not every driver can build a pipeline that
+// reads them (the software one cannot), so both come from the draw's command instead.
 struct DrawCommand {
     uint count;
     uint instanceCount;
@@ -39,7 +40,7 @@ out VertexOut {
     vec3 worldPosition;
     vec3 worldNormal;
     vec2 uv;
-    flat int drawId;
+    flat int objectId;
 } vs;
 
 const uint NotSkinned = 0xFFFFFFFFu;
@@ -85,7 +86,8 @@ mat4 skinMatrix(uint firstWeight, out float total)
 
 void main()
 {
-    ObjectRecord object = objects[gl_DrawID];
+    uint id = commands[gl_DrawID].baseInstance;
+    ObjectRecord object = objects[id];
     vec3 p = position;
     vec3 n = normal;
     if (object.twist != 0.0) {
@@ -97,7 +99,7 @@ void main()
 
     mat4 model = object.modelMatrix;
     mat3 normalMatrix = mat3(object.normalMatrix);
-    uint firstWeight = weightOffsets[gl_DrawID];
+    uint firstWeight = weightOffsets[id];
     if (firstWeight != NotSkinned) {
         float total;
         mat4 skin = skinMatrix(firstWeight, total);
@@ -111,6 +113,6 @@ void main()
     vs.worldPosition = world.xyz;
     vs.worldNormal = normalize(normalMatrix * n);
     vs.uv = uv;
-    vs.drawId = gl_DrawID;
+    vs.objectId = int(id);
     gl_Position = viewProjMatrix * world;
 }

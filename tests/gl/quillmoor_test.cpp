@@ -1,4 +1,5 @@
 #include "app/quillmoor.h"
+#include "app/sceneculling.h"
 #include "app/scenerecords.h"
 #include "offscreen.h"
 #include "scene/armatureobject.h"
@@ -10,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -58,7 +60,6 @@ public:
     using Quillmoor::advance;
     using Quillmoor::seek;
     using Quillmoor::soundtrack;
-    using Quillmoor::boneBuffer;
     using Quillmoor::cameraTrack;
     using Quillmoor::handleKey;
     using Quillmoor::handleReloadKey;
@@ -67,22 +68,26 @@ public:
     using Quillmoor::camera;
     using Quillmoor::characterTrack;
     using Quillmoor::init;
-    using Quillmoor::materialBuffer;
-    using Quillmoor::objectBuffer;
     using Quillmoor::poseScene;
     using Quillmoor::program;
     using Quillmoor::render;
+    using Quillmoor::sceneGpu;
     using Quillmoor::sceneRoot;
-    using Quillmoor::weightBuffer;
-    using Quillmoor::weightOffsetBuffer;
 };
+
+template <typename Record>
+std::vector<Record> readBack(const BufferRange& range)
+{
+    std::vector<Record> records(range.size / sizeof(Record));
+    glGetNamedBufferSubData(range.buffer, static_cast<GLintptr>(range.offset), static_cast<GLsizeiptr>(range.size),
+                            records.data());
+    return records;
+}
 
 template <typename Record>
 std::vector<Record> readBack(const Buffer& buffer)
 {
-    std::vector<Record> records(buffer._size / sizeof(Record));
-    glGetNamedBufferSubData(buffer._id, 0, static_cast<GLsizeiptr>(buffer._size), records.data());
-    return records;
+    return readBack<Record>(BufferRange{buffer._id, 0, buffer._size});
 }
 
 class QuillmoorTest : public GLTest {
@@ -118,16 +123,16 @@ TEST_F(QuillmoorTest, FillsTheFiveStorageBuffersInTraversalOrder)
     const SceneRecords expected = gatherSceneRecords(*show.sceneRoot);
     ASSERT_EQ(expected.objects.size(), 3u); // crate, doll, flag
 
-    const auto objects = readBack<ObjectRecord>(*show.objectBuffer);
+    const auto objects = readBack<ObjectRecord>(show.sceneGpu->objects());
     ASSERT_EQ(objects.size(), 3u);
     for (std::size_t k = 0; k < objects.size(); ++k) {
         EXPECT_EQ(objects[k].modelMatrix, expected.objects[k].modelMatrix) << k;
         EXPECT_EQ(objects[k].normalMatrix, expected.objects[k].normalMatrix) << k;
         EXPECT_EQ(objects[k].flagPhase, -1.0f);
     }
-    EXPECT_THAT(readBack<std::uint32_t>(*show.weightOffsetBuffer), ::testing::ElementsAre(NotSkinned, 0u, NotSkinned));
+    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->weightOffsets()), ::testing::ElementsAre(NotSkinned, 0u, NotSkinned));
 
-    const auto weights = readBack<BoneWeights>(*show.weightBuffer);
+    const auto weights = readBack<BoneWeights>(show.sceneGpu->weights());
     ASSERT_EQ(weights.size(), 4u);
     const auto boneA = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneA") - boneNames.begin());
     const auto boneB = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneB") - boneNames.begin());
@@ -135,13 +140,13 @@ TEST_F(QuillmoorTest, FillsTheFiveStorageBuffersInTraversalOrder)
     EXPECT_EQ(weights[0].weights[boneA], 1.0f);
     EXPECT_EQ(weights[3].weights[boneB], 1.0f);
 
-    const auto materials = readBack<FragmentData>(*show.materialBuffer);
+    const auto materials = readBack<FragmentData>(show.sceneGpu->materials());
     ASSERT_EQ(materials.size(), 3u);
     EXPECT_EQ(materials[0].color, glm::vec4(0.5f, 0.25f, 0.1f, 1.0f));
     EXPECT_EQ(materials[0].shadow, 1u);
     EXPECT_EQ(materials[2].shadow, 0u) << "NOSHADOW material";
 
-    EXPECT_EQ(show.boneBuffer->_size, 64 * boneNames.size());
+    EXPECT_EQ(show.sceneGpu->bones().size, 64 * boneNames.size());
 }
 
 TEST_F(QuillmoorTest, SetsTheLight)
@@ -313,9 +318,9 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     show.handleKey(released(GLFW_KEY_P));
     show._clock.seek(0.0f);
     show.poseScene();
-    const auto atRest = readBack<glm::mat4>(*show.boneBuffer);
+    const auto atRest = readBack<glm::mat4>(show.sceneGpu->bones());
     show.advance(0.1f);
-    EXPECT_EQ(readBack<glm::mat4>(*show.boneBuffer), atRest) << "paused: nothing moves";
+    EXPECT_EQ(readBack<glm::mat4>(show.sceneGpu->bones()), atRest) << "paused: nothing moves";
 
     // A burst of particles to be cleared.
     show.handleKey(released(GLFW_KEY_P));
@@ -331,10 +336,10 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     EXPECT_EQ(show.particles->_count, 0u) << "a seek clears the particles";
     show._clock.seek(1.0f);
     show.poseScene();
-    const auto lifted = readBack<glm::mat4>(*show.boneBuffer);
+    const auto lifted = readBack<glm::mat4>(show.sceneGpu->bones());
     ASSERT_NE(lifted, atRest);
     show.seek(1.0f);
-    EXPECT_EQ(readBack<glm::mat4>(*show.boneBuffer), lifted) << "the picture shows the new time at once";
+    EXPECT_EQ(readBack<glm::mat4>(show.sceneGpu->bones()), lifted) << "the picture shows the new time at once";
 
     show.seek(-10.0f);
     EXPECT_EQ(show._clock.time(), 0.0f);
@@ -380,6 +385,149 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
     EXPECT_EQ(show._clock.time(), 42.0f);
+}
+
+std::vector<std::uint32_t> drawnNodes(const BufferRange& commands, std::uint32_t count)
+{
+    std::vector<std::uint32_t> nodes;
+    for (const auto& command : readBack<DrawElementsIndirectCommand>(commands)) {
+        if (nodes.size() < count) {
+            nodes.push_back(command.baseInstance);
+        }
+    }
+    return nodes;
+}
+
+// The nodes whose bounds the camera sees, as the GPU must get them: every one once.
+std::vector<std::uint32_t> nodesInView(TestShow& show)
+{
+    const ViewVolume volume(show.camera->_projection * show.camera->_view);
+    std::vector<std::uint32_t> seen;
+    const auto bounds = show.sceneGpu->culling().bounds();
+    for (std::uint32_t k = 0; k < bounds.size(); ++k) {
+        if (volume.sees(bounds[k])) {
+            seen.push_back(k);
+        }
+    }
+    return seen;
+}
+
+std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> nodes)
+{
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+void look(TestShow& show, glm::vec3 from)
+{
+    Keyframe view; // looking down -z, 4 units wide
+    view.position = from;
+    view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+    view.scale = 4.0f;
+    show.camera->applyKeyframe(view, true);
+}
+
+// Pixels of the crate's lit wood: red over green over blue, and not the black clear colour.
+int woodPixels(const Offscreen& target, int size)
+{
+    int count = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const auto p = target.pixel(x, y);
+            count += p[0] > 60 && p[0] > p[1] + 20 && p[1] > p[2] ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
+{
+    constexpr int Size = 64;
+    const Offscreen target(Size, Size);
+    constexpr std::uint32_t Crate = 0; // the crate stands at x 40 to 41, the doll at 0
+    show._clock.seek(0.0f);
+    show.poseScene();
+
+    look(show, {0.0f, 1.0f, 10.0f});
+    show.render(0.0f);
+    DrawCounts counts = show.sceneGpu->drawn();
+    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->drawCounts()), ::testing::ElementsAre(counts.opaque, counts.cutout));
+    const auto dollView = sorted(drawnNodes(show.sceneGpu->opaqueCommands(), counts.opaque));
+    EXPECT_EQ(dollView, nodesInView(show));
+    EXPECT_THAT(dollView, ::testing::Not(::testing::Contains(Crate)));
+    EXPECT_EQ(woodPixels(target, Size), 0);
+    // Drawn first now, the doll still finds its own records: it stands where its bones put it.
+    EXPECT_GE(litColumns(target, Size, 40).first, 0);
+    const std::vector<unsigned char> culled = readPixels(Size, Size);
+
+    show.sceneGpu->setCulling(false);
+    show.render(0.0f);
+    EXPECT_EQ(show.sceneGpu->drawn().opaque + show.sceneGpu->drawn().cutout, 3u);
+    EXPECT_EQ(readPixels(Size, Size), culled) << "what is out of view draws no pixel";
+    show.sceneGpu->setCulling(true);
+
+    look(show, {40.5f, 1.0f, 10.0f});
+    show.render(0.0f);
+    counts = show.sceneGpu->drawn();
+    EXPECT_THAT(drawnNodes(show.sceneGpu->opaqueCommands(), counts.opaque), ::testing::ElementsAre(Crate));
+    EXPECT_GT(woodPixels(target, Size), 100) << "the crate in its own wood colour";
+    EXPECT_EQ(litColumns(target, Size, 40).first, -1) << "and the doll is not drawn over it";
+}
+
+TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
+{
+    for (int frame = 0; frame < 4; ++frame) {
+        show._clock.seek(0.25f * static_cast<float>(frame));
+        show.poseScene();
+        show.render(0.0f);
+        const BufferRange objects = show.sceneGpu->objects();
+        GLint buffer = 0;
+        GLint64 start = -1;
+        glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 0, &buffer);
+        glGetInteger64i_v(GL_SHADER_STORAGE_BUFFER_START, 0, &start);
+        EXPECT_EQ(static_cast<GLuint>(buffer), objects.buffer);
+        EXPECT_EQ(static_cast<std::uint64_t>(start), objects.offset);
+        const auto crate = readBack<ObjectRecord>(objects).at(0);
+        EXPECT_FLOAT_EQ(crate.modelMatrix[3].y, 3.0f * show._clock.time()) << "frame " << frame;
+    }
+}
+
+// The real show, drawn with and without culling at moments across it: culling and the
+// order of the draws may change no more than the few pixels where equal depths meet.
+using RealShowTest = GLTest;
+
+TEST_F(RealShowTest, FramesMatchTheSameFramesDrawnWithoutCulling)
+{
+    WorkingDirectory inRepository{repositoryRoot()};
+    TestShow show;
+    testing::internal::CaptureStdout();
+    show.init();
+    testing::internal::GetCapturedStdout();
+    constexpr int Width = 320;
+    constexpr int Height = 180;
+    const Offscreen target(Width, Height);
+    bool culledSome = false;
+    for (const float moment : {20.0f, 60.0f, 124.0f, 200.0f}) {
+        show._clock.seek(moment);
+        show.advance(0.0f);
+        show.sceneGpu->setCulling(true);
+        show.render(0.0f);
+        const DrawCounts culled = show.sceneGpu->drawn();
+        const std::vector<unsigned char> withCulling = readPixels(Width, Height);
+        show.sceneGpu->setCulling(false);
+        show.render(0.0f);
+        const DrawCounts all = show.sceneGpu->drawn();
+        const std::vector<unsigned char> without = readPixels(Width, Height);
+        culledSome = culledSome || culled.opaque + culled.cutout < all.opaque + all.cutout;
+
+        int different = 0;
+        for (std::size_t i = 0; i < without.size(); i += 4) {
+            different += std::memcmp(&without[i], &withCulling[i], 3) != 0 ? 1 : 0;
+        }
+        EXPECT_LE(different, Width * Height / 500) << "at " << moment << " s";
+    }
+    EXPECT_TRUE(culledSome) << "the camera never left anything out of view";
+    glUseProgram(0);
 }
 
 } // namespace

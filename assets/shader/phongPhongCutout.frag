@@ -1,0 +1,93 @@
+#version 460 core
+#extension GL_ARB_bindless_texture : require
+
+// Alpha-tested materials (leaves): phongPhong.frag with the alpha test, which makes the
+// driver test depth only after shading. Keep the two alike.
+
+struct FragmentData {
+    vec4 color;         // negative: the material is textured
+    float specular;
+    uint shadow;
+    uvec2 textureHandle;
+};
+
+struct DirectionalLight {
+    vec3 color;
+    vec3 direction;
+};
+
+layout(std430, binding = 4) readonly buffer Materials { FragmentData materials[]; };
+
+uniform DirectionalLight dirL;
+uniform vec3 camera_world;
+uniform vec3 feetPosition;
+
+in VertexOut {
+    vec3 worldPosition;
+    vec3 worldNormal;
+    vec2 uv;
+    flat int objectId;
+} fs;
+
+out vec4 fragColor;
+
+const float Ambient = 0.28;
+const float Diffuse = 0.9;
+const float Shininess = 24.0;
+const float CharacterHeight = 2.6;
+
+vec3 toLinear(vec3 c) { return pow(max(c, 0.0), vec3(2.2)); }
+vec3 toDisplay(vec3 c) { return pow(max(c, 0.0), vec3(1.0 / 2.2)); }
+
+// Textures are stored as sRGB, so the sampler already returns linear colour.
+vec4 baseColor(FragmentData m)
+{
+    if (m.color.r < 0.0) {
+        return texture(sampler2D(m.textureHandle), fs.uv);
+    }
+    return vec4(toLinear(m.color.rgb), m.color.a);
+}
+
+// A soft blot where the light's ray from this point passes the character, who is
+// taken as an upright column standing on his feet.
+float characterShadow(vec3 p)
+{
+    vec3 toLight = -normalize(dirL.direction);
+    float middle = feetPosition.y + CharacterHeight * 0.5;
+    if (toLight.y <= 0.0 || p.y > middle) {
+        return 0.0;
+    }
+    float s = (middle - p.y) / toLight.y;
+    vec3 q = p + toLight * s;
+    float d = length(q.xz - feetPosition.xz);
+    return (1.0 - smoothstep(0.25, 1.1, d)) * 0.55;
+}
+
+void main()
+{
+    FragmentData m = materials[fs.objectId];
+    vec4 base = baseColor(m);
+    if (base.a < 0.35) {
+        discard;
+    }
+
+    vec3 n = normalize(fs.worldNormal);
+    if (!gl_FrontFacing) {
+        n = -n;
+    }
+    vec3 l = -normalize(dirL.direction);
+    vec3 v = normalize(camera_world - fs.worldPosition);
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 r = reflect(-l, n);
+    float specular = diffuse > 0.0 ? pow(max(dot(r, v), 0.0), Shininess) * m.specular : 0.0;
+
+    float lit = 1.0;
+    if (m.shadow != 0u) {
+        lit -= characterShadow(fs.worldPosition);
+    }
+
+    vec3 sky = vec3(0.32, 0.36, 0.52);
+    vec3 color = base.rgb * (Ambient * sky + Diffuse * diffuse * lit * dirL.color)
+               + specular * lit * dirL.color;
+    fragColor = vec4(toDisplay(color), 1.0);
+}

@@ -1,0 +1,627 @@
+// The show benchmark: plays frames of the real show offscreen at a fixed step, times each
+// phase of a frame and, in the same run and on the same target, the floors a frame cannot
+// go below, and prints the phases as ratios to those floors plus one line of JSON.
+//
+//     build/bench/show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH]
+//                            [--samples K] [--step SECONDS] [--label TEXT]
+//
+// Run it from the repository root (it reads ./assets/ like the show).
+
+#include "allocationcounter.h"
+
+#include "app/quillmoor.h"
+#include "app/sceneculling.h"
+#include "app/scenerecords.h"
+#include "engine/framering.h"
+#include "engine/rendertarget.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of every thread of the process, the software driver's included: unlike the
+// clock on the wall, it hardly changes when other work on the machine takes turns.
+double processMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
+struct Options {
+    float from = 60.0f;
+    int frames = 300;
+    int points = 1;
+    int width = 1600;
+    int height = 900;
+    int samples = 4;
+    float step = 1.0f / 30.0f;
+    std::string label;
+};
+
+[[noreturn]] void usage(const std::string& fault)
+{
+    std::cerr << "show_bench: " << fault << "\n"
+              << "usage: show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH] [--samples K]"
+                 " [--step SECONDS] [--label TEXT]"
+              << std::endl;
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) {
+            usage(name + " needs a value");
+        }
+        const std::string value = argv[++i];
+        std::istringstream in(value);
+        char by = 0;
+        bool read = false;
+        if (name == "--from") {
+            read = static_cast<bool>(in >> options.from);
+        } else if (name == "--frames") {
+            read = static_cast<bool>(in >> options.frames) && options.frames > 0;
+        } else if (name == "--points") {
+            read = static_cast<bool>(in >> options.points) && options.points > 0;
+        } else if (name == "--size") {
+            read = static_cast<bool>(in >> options.width >> by >> options.height) && by == 'x' && options.width > 0
+                && options.height > 0;
+        } else if (name == "--samples") {
+            read = static_cast<bool>(in >> options.samples) && options.samples >= 0;
+        } else if (name == "--step") {
+            read = static_cast<bool>(in >> options.step) && options.step > 0.0f;
+        } else if (name == "--label") {
+            options.label = value;
+            read = true;
+        } else {
+            usage("unknown option " + name);
+        }
+        if (!read) {
+            usage("bad value for " + name + ": " + value);
+        }
+    }
+    options.points = std::min(options.points, options.frames);
+    return options;
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The show's own classes, driven phase by phase the way its frame loop drives them.
+class BenchShow : public Quillmoor {
+public:
+    BenchShow(const Options& options)
+        : Quillmoor(options.width, options.height, false, options.samples, DeviceChoice::None)
+    {
+    }
+
+    using Quillmoor::cameraTrack;
+    using Quillmoor::followTracks;
+    using Quillmoor::init;
+    using Quillmoor::meshes;
+    using Quillmoor::poseObjects;
+    using Quillmoor::render;
+    using Quillmoor::sceneRoot;
+    using Quillmoor::_clock;
+    using Quillmoor::updateMusic;
+    using Quillmoor::uploadFrameRecords;
+    using Quillmoor::objectRecords;
+    using Quillmoor::boneMatrices;
+
+    glm::mat4 viewProjection() const { return camera->_projection * camera->_view; }
+};
+
+// A pair of GPU timestamps around a phase, when the driver has them.
+class GpuTimer {
+public:
+    explicit GpuTimer(std::size_t phases)
+    {
+        GLint bits = 0;
+        glGetQueryiv(GL_TIMESTAMP, GL_QUERY_COUNTER_BITS, &bits);
+        _available = bits > 0;
+        if (_available) {
+            _queries.resize(2 * phases);
+            glGenQueries(static_cast<GLsizei>(_queries.size()), _queries.data());
+        }
+    }
+    ~GpuTimer()
+    {
+        if (!_queries.empty()) {
+            glDeleteQueries(static_cast<GLsizei>(_queries.size()), _queries.data());
+        }
+    }
+    GpuTimer(const GpuTimer&) = delete;
+    GpuTimer& operator=(const GpuTimer&) = delete;
+
+    bool available() const { return _available; }
+    void begin(std::size_t phase) const { mark(2 * phase); }
+    void end(std::size_t phase) const { mark(2 * phase + 1); }
+
+    // Waits for the results.
+    double milliseconds(std::size_t phase) const
+    {
+        GLuint64 begin = 0;
+        GLuint64 end = 0;
+        glGetQueryObjectui64v(_queries[2 * phase], GL_QUERY_RESULT, &begin);
+        glGetQueryObjectui64v(_queries[2 * phase + 1], GL_QUERY_RESULT, &end);
+        return static_cast<double>(end - begin) / 1.0e6;
+    }
+
+private:
+    void mark(std::size_t query) const
+    {
+        if (_available) {
+            glQueryCounter(_queries[query], GL_TIMESTAMP);
+        }
+    }
+
+    bool _available = false;
+    std::vector<GLuint> _queries;
+};
+
+// Ends a frame as a swap chain would: the samples resolved, at most two frames in flight.
+class Presenter {
+public:
+    explicit Presenter(const RenderTarget& target) : _target(target) {}
+    ~Presenter()
+    {
+        for (GLsync fence : _fences) {
+            if (fence != nullptr) {
+                glDeleteSync(fence);
+            }
+        }
+    }
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    void present()
+    {
+        _target.resolve();
+        GLsync& oldest = _fences[_next];
+        if (oldest != nullptr) {
+            glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 10'000'000'000);
+            glDeleteSync(oldest);
+        }
+        oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+        _next = (_next + 1) % _fences.size();
+    }
+
+    void finish()
+    {
+        glFinish();
+        for (GLsync& fence : _fences) {
+            if (fence != nullptr) {
+                glDeleteSync(fence);
+                fence = nullptr;
+            }
+        }
+    }
+
+private:
+    const RenderTarget& _target;
+    std::array<GLsync, 2> _fences{};
+    std::size_t _next = 0;
+};
+
+GLuint compile(GLenum stage, const char* source)
+{
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        std::array<char, 4096> log{};
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        std::cerr << "show_bench: floor program: " << log.data() << std::endl;
+        std::exit(1);
+    }
+    return shader;
+}
+
+// Positions only, placed by each object's own record, one flat colour: the raster floor.
+GLuint floorProgram()
+{
+    const char* vertex = R"(#version 460 core
+layout(location = 0) in vec3 position;
+struct ObjectRecord { mat4 modelMatrix; mat4 normalMatrix; float twist; float flagPhase; uint r0; uint r1; };
+layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
+struct DrawCommand { uint count; uint instanceCount; uint firstIndex; int baseVertex; uint baseInstance; };
+layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
+uniform mat4 viewProjMatrix;
+void main()
+{
+    gl_Position = viewProjMatrix * objects[commands[gl_DrawID].baseInstance].modelMatrix * vec4(position, 1.0);
+}
+)";
+    const char* fragment = R"(#version 460 core
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+    const GLuint program = glCreateProgram();
+    const GLuint v = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return program;
+}
+
+struct Samples {
+    std::vector<double> values;
+
+    void add(double value) { values.push_back(value); }
+    double percentile(double p) const
+    {
+        if (values.empty()) {
+            return 0.0;
+        }
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size()))) - 1;
+        return sorted[std::min(at, sorted.size() - 1)];
+    }
+    double median() const { return percentile(0.5); }
+    double p95() const { return percentile(0.95); }
+};
+
+// What a frame of the show was, kept to draw the floors of the very same frames.
+struct FrameState {
+    glm::mat4 viewProjection;
+    std::vector<ObjectRecord> objects;
+    std::vector<glm::mat4> bones;
+};
+
+enum GpuPhase : std::size_t { ParticlesPhase, ScenePhase, GpuPhases };
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parseOptions(argc, argv);
+    const std::string loadBefore = loadAverage();
+
+    if (!glfwInit()) {
+        std::cerr << "show_bench: glfwInit failed (is there a display?)" << std::endl;
+        return 1;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* context = glfwCreateWindow(64, 64, "show_bench", nullptr, nullptr);
+    if (context == nullptr) {
+        std::cerr << "show_bench: no GL 4.6 core context" << std::endl;
+        return 1;
+    }
+    glfwMakeContextCurrent(context);
+    glfwSwapInterval(0);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        std::cerr << "show_bench: GLEW failed" << std::endl;
+        return 1;
+    }
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+
+    std::map<std::string, Samples> phases;
+    std::map<std::string, Samples> floors;
+    std::map<std::string, Samples> floorDraws;
+    std::map<std::string, Samples> floorsCpu;
+    Samples frameCpu;
+    Samples culling;
+    Samples visibleObjects;
+    std::size_t objects = 0;
+    std::size_t updateAllocations = 0;
+    std::size_t frameAllocations = 0;
+    double startup = 0.0;
+    double startupCpu = 0.0;
+    bool timerQueries = false;
+    {
+        const RenderTarget target(options.width, options.height, options.samples);
+        Presenter presenter(target);
+        BenchShow show(options);
+
+        const auto started = Clock::now();
+        const double startedCpu = processMilliseconds();
+        target.bind();
+        std::cout.setstate(std::ios::failbit); // the show's start-up lines are not the benchmark's
+        show.init();
+        std::cout.clear();
+        show._clock.seek(options.from);
+        const float step = options.step;
+        // Timer results are read once a run of frames is done, so that reading them never
+        // makes a frame wait for the GPU.
+        std::vector<std::unique_ptr<GpuTimer>> timers;
+        const GpuTimer unmeasured(GpuPhases);
+        const auto frame = [&](const GpuTimer& gpu, bool measured) {
+            const std::size_t allocationsBefore = allocationCount();
+            show._clock.seek(step * show._clock.speed() + show._clock.time());
+            show.updateMusic();
+            auto t = Clock::now();
+            show.poseObjects();
+            const double update = millisecondsSince(t);
+            t = Clock::now();
+            show.uploadFrameRecords();
+            const double uploads = millisecondsSince(t);
+            const std::size_t afterUpdate = allocationCount();
+            t = Clock::now();
+            gpu.begin(ParticlesPhase);
+            show.followTracks(step);
+            gpu.end(ParticlesPhase);
+            const double particles = millisecondsSince(t);
+            t = Clock::now();
+            target.bind();
+            gpu.begin(ScenePhase);
+            show.render(0.0f);
+            gpu.end(ScenePhase);
+            const double scene = millisecondsSince(t);
+            t = Clock::now();
+            presenter.present();
+            const double present = millisecondsSince(t);
+            if (measured) {
+                updateAllocations += afterUpdate - allocationsBefore;
+                frameAllocations += allocationCount() - allocationsBefore;
+                phases["update (CPU)"].add(update);
+                phases["uploads (CPU)"].add(uploads);
+                phases["particles (CPU)"].add(particles);
+                phases["scene draw (CPU)"].add(scene);
+                phases["present (CPU)"].add(present);
+            }
+        };
+        frame(unmeasured, false);
+        glFinish();
+        startup = millisecondsSince(started);
+        startupCpu = processMilliseconds() - startedCpu;
+
+        // The floors, drawn on the same target for the very frames the show just drew, a
+        // second or so after them, so that both see much the same load on the machine.
+        SceneRecords records = gatherSceneRecords(*show.sceneRoot);
+        std::vector<ObjectMotion> motions;
+        for (std::size_t k = 0; k < records.geometry.size(); ++k) {
+            std::span<const BoneWeights> weights;
+            if (records.weightOffsets[k] != NotSkinned) {
+                const std::span<const BoneWeights> rest = std::span(records.weights).subspan(records.weightOffsets[k]);
+                weights = rest.first(std::min(rest.size(), records.geometry[k].positions.size()));
+            }
+            motions.push_back(ObjectMotion::of(records.geometry[k], weights));
+        }
+        const std::size_t nodes = motions.size();
+        objects = nodes;
+        std::vector<DrawElementsIndirectCommand> commands(nodes);
+        if (!show.meshes.empty() && show.meshes.front().indirectBuffer()) {
+            show.meshes.front().indirectBuffer()->read(commands.data(), nodes * sizeof(DrawElementsIndirectCommand));
+        }
+        for (std::uint32_t k = 0; k < nodes; ++k) {
+            commands[k].baseInstance = k;
+        }
+        SceneCulling cull(motions, commands, std::vector<std::uint8_t>(nodes, 0));
+        std::vector<DrawElementsIndirectCommand> seen(nodes);
+        std::vector<DrawElementsIndirectCommand> none;
+        const std::uint64_t commandsAt = FrameRing::aligned(std::max<std::size_t>(nodes, 1) * sizeof(ObjectRecord));
+        FrameRing ring(commandsAt + std::max<std::size_t>(nodes, 1) * sizeof(DrawElementsIndirectCommand));
+        const GLuint program = floorProgram();
+        const GLint viewProjection = glGetUniformLocation(program, "viewProjMatrix");
+
+        enum class Floor { Clear, AllGeometry, VisibleGeometry };
+        const auto floorFrame = [&](Floor kind, const FrameState& state, const GpuTimer& gpu) {
+            std::uint32_t drawn = 0;
+            if (kind != Floor::Clear) {
+                const auto t = Clock::now();
+                cull.updateBounds(state.objects, state.bones);
+                drawn = cull.write(state.viewProjection, kind == Floor::VisibleGeometry, seen, none).opaque;
+                if (kind == Floor::VisibleGeometry) {
+                    culling.add(millisecondsSince(t));
+                    visibleObjects.add(drawn);
+                }
+                const auto region = ring.next();
+                std::memcpy(region.data(), state.objects.data(), state.objects.size() * sizeof(ObjectRecord));
+                std::memcpy(region.data() + commandsAt, seen.data(), drawn * sizeof(DrawElementsIndirectCommand));
+            }
+            target.bind();
+            gpu.begin(0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (drawn > 0) {
+                glUseProgram(program);
+                glProgramUniformMatrix4fv(program, viewProjection, 1, GL_FALSE, &state.viewProjection[0][0]);
+                glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, ring.buffer(), static_cast<GLintptr>(ring.offset()),
+                                  static_cast<GLsizeiptr>(commandsAt));
+                glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, ring.buffer(),
+                                  static_cast<GLintptr>(ring.offset() + commandsAt),
+                                  static_cast<GLsizeiptr>(drawn * sizeof(DrawElementsIndirectCommand)));
+                glBindVertexArray(show.meshes.front().vao());
+                glBindBuffer(GL_DRAW_INDIRECT_BUFFER, ring.buffer());
+                glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT,
+                                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(ring.offset() + commandsAt)),
+                                            static_cast<GLsizei>(drawn), 0);
+                glUseProgram(0);
+                ring.fence();
+            }
+            gpu.end(0);
+            presenter.present();
+        };
+        const std::vector<std::pair<Floor, std::string>> kinds = {
+            {Floor::Clear, "clear only"}, {Floor::AllGeometry, "all geometry"}, {Floor::VisibleGeometry, "visible geometry"}};
+        const auto drawFloors = [&](const std::vector<FrameState>& states) {
+            for (const auto& [kind, name] : kinds) {
+                const GpuTimer warm(1);
+                floorFrame(kind, states.front(), warm);
+                timers.clear();
+                for (std::size_t i = 0; i < states.size(); ++i) {
+                    timers.push_back(std::make_unique<GpuTimer>(1));
+                }
+                auto previous = Clock::now();
+                double previousCpu = processMilliseconds();
+                for (std::size_t i = 0; i < states.size(); ++i) {
+                    floorFrame(kind, states[i], *timers[i]);
+                    const auto now = Clock::now();
+                    const double nowCpu = processMilliseconds();
+                    floors[name].add(std::chrono::duration<double, std::milli>(now - previous).count());
+                    floorsCpu[name].add(nowCpu - previousCpu);
+                    previous = now;
+                    previousCpu = nowCpu;
+                }
+                presenter.finish();
+                for (const auto& timer : timers) {
+                    floorDraws[name].add(timer->available() ? timer->milliseconds(0) : 0.0);
+                }
+            }
+        };
+
+        // The show, at `points` moments spread from --from to its last camera key.
+        const float end = show.cameraTrack.times.empty() ? options.from : show.cameraTrack.times.back();
+        const int perPoint = options.frames / options.points;
+        std::vector<FrameState> states;
+        for (int point = 0; point < options.points; ++point) {
+            const float moment = options.points == 1
+                ? options.from
+                : options.from + (end - options.from) * static_cast<float>(point) / static_cast<float>(options.points);
+            show._clock.seek(moment);
+            frame(unmeasured, false);
+            const int count = point + 1 == options.points ? options.frames - perPoint * point : perPoint;
+            timers.clear();
+            for (int i = 0; i < count; ++i) {
+                timers.push_back(std::make_unique<GpuTimer>(GpuPhases));
+            }
+            auto previous = Clock::now();
+            double previousCpu = processMilliseconds();
+            for (int i = 0; i < count; ++i) {
+                frame(*timers[static_cast<std::size_t>(i)], true);
+                const auto now = Clock::now();
+                const double nowCpu = processMilliseconds();
+                phases["whole frame"].add(std::chrono::duration<double, std::milli>(now - previous).count());
+                frameCpu.add(nowCpu - previousCpu);
+                previous = now;
+                previousCpu = nowCpu;
+                states.push_back({show.viewProjection(), show.objectRecords, show.boneMatrices});
+            }
+            presenter.finish();
+            timerQueries = unmeasured.available();
+            if (timerQueries) {
+                for (const auto& timer : timers) {
+                    phases["particles (GPU)"].add(timer->milliseconds(ParticlesPhase));
+                    phases["scene draw (GPU)"].add(timer->milliseconds(ScenePhase));
+                }
+            }
+            drawFloors(states);
+            states.clear();
+        }
+
+        timers.clear();
+        glDeleteProgram(program);
+    }
+    glfwDestroyWindow(context);
+    glfwTerminate();
+
+    // The report.
+    const Samples& whole = phases["whole frame"];
+    const double visibleFloor = floors["visible geometry"].median();
+    const double allFloor = floors["all geometry"].median();
+    const double clearFloor = floors["clear only"].median();
+    const double frameMedian = whole.median();
+    std::cout << std::fixed << std::setprecision(3);
+    std::cout << "Quillmoor show benchmark on " << renderer << "\n"
+              << options.width << "x" << options.height << ", " << options.samples << " samples, " << options.frames
+              << " frames at steps of " << options.step << " s from " << options.from << " s over " << options.points
+              << " point(s); GPU timer queries: " << (timerQueries ? "yes" : "no") << "; load " << loadBefore << "\n"
+              << "start-up (init to the first frame finished): " << startup << " ms, " << startupCpu
+              << " ms of process CPU time\n\n"
+              << std::left << std::setw(28) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
+              << "p95 ms" << std::setw(14) << "/ visible" << "\n";
+    for (const auto& [name, samples] : phases) {
+        std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << samples.median()
+                  << std::setw(10) << samples.p95() << std::setw(14) << samples.median() / visibleFloor << "\n";
+    }
+    std::cout << "\nfloors (whole frame, and the draw on the GPU)\n";
+    for (const auto& [name, samples] : floors) {
+        std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << samples.median()
+                  << std::setw(10) << samples.p95() << std::setw(14) << floorDraws[name].median() << " GPU\n";
+    }
+    std::cout << std::left << std::setw(28) << "culling (CPU)" << std::right << std::setw(10) << culling.median()
+              << std::setw(10) << culling.p95() << "\n\n"
+              << "process CPU time per frame (all threads; steadier than the clock on a busy machine)\n"
+              << std::left << std::setw(28) << "show" << std::right << std::setw(10) << frameCpu.median()
+              << std::setw(10) << frameCpu.p95() << std::setw(14) << frameCpu.median() / floorsCpu["visible geometry"].median()
+              << "\n";
+    for (const auto& [name, samples] : floorsCpu) {
+        std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << samples.median()
+                  << std::setw(10) << samples.p95() << std::setw(14)
+                  << samples.median() / floorsCpu["visible geometry"].median() << "\n";
+    }
+    std::cout << "\n"
+              << "whole frame: " << 1000.0 / frameMedian << " frames a second; " << frameMedian / visibleFloor
+              << " x the visible-geometry floor, " << frameMedian / allFloor << " x the all-geometry floor, "
+              << frameMedian / clearFloor << " x the clear-only floor\n"
+              << "culling: " << 100.0 * culling.median() / frameMedian << " % of the frame; objects in view: median "
+              << visibleObjects.median() << " of " << objects << "\n"
+              << "allocations after the first frame: " << updateAllocations << " in update and uploads, "
+              << frameAllocations << " in whole frames\n"
+              << "load after: " << loadAverage() << "\n";
+
+    std::ostringstream json;
+    json << std::fixed << std::setprecision(4) << "{\"label\":\"" << options.label << "\",\"renderer\":\"" << renderer
+         << "\",\"width\":" << options.width << ",\"height\":" << options.height << ",\"samples\":" << options.samples
+         << ",\"frames\":" << options.frames << ",\"from\":" << options.from << ",\"points\":" << options.points
+         << ",\"step\":" << options.step << ",\"load\":\"" << loadBefore << "\",\"startup_ms\":" << startup
+         << ",\"startup_cpu_ms\":" << startupCpu
+         << ",\"phases\":{";
+    const auto entries = [&json](const std::map<std::string, Samples>& table) {
+        bool first = true;
+        for (const auto& [name, samples] : table) {
+            json << (first ? "" : ",") << "\"" << name << "\":{\"median\":" << samples.median()
+                 << ",\"p95\":" << samples.p95() << "}";
+            first = false;
+        }
+    };
+    entries(phases);
+    json << "},\"floors\":{";
+    entries(floors);
+    json << "},\"floor_draws\":{";
+    entries(floorDraws);
+    json << "},\"floors_cpu\":{";
+    entries(floorsCpu);
+    json << "},\"frame_cpu\":{\"median\":" << frameCpu.median() << ",\"p95\":" << frameCpu.p95() << "}";
+    json << ",\"culling\":{\"median\":" << culling.median() << ",\"p95\":" << culling.p95() << "}"
+         << ",\"objects\":" << objects << ",\"visible_objects\":" << visibleObjects.median()
+         << ",\"ratios\":{\"visible\":" << frameMedian / visibleFloor << ",\"all\":" << frameMedian / allFloor
+         << ",\"clear\":" << frameMedian / clearFloor
+         << ",\"visible_cpu\":" << frameCpu.median() / floorsCpu["visible geometry"].median()
+         << ",\"all_cpu\":" << frameCpu.median() / floorsCpu["all geometry"].median() << "},\"fps\":" << 1000.0 / frameMedian
+         << ",\"allocations\":{\"update\":" << updateAllocations << ",\"frame\":" << frameAllocations << "}}";
+    std::cout << json.str() << std::endl;
+    return 0;
+}
