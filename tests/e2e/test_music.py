@@ -33,10 +33,14 @@ def segments(windows, pitches):
         else:
             runs.append([pitch, index * WINDOW, WINDOW])
     # A window straddling a change can sound like neither side: fold one-window runs away.
+    # The first window may straddle the moment the music started (the output runs from a
+    # few tens of milliseconds before, depending on how busy the machine is).
     merged = []
     for run in runs:
         if merged and (run[2] <= WINDOW or merged[-1][0] == run[0]):
             merged[-1][2] += run[2]
+        elif len(merged) == 1 and merged[0][1] == 0 and merged[0][2] <= WINDOW:
+            merged[0] = [run[0], 0, merged[0][2] + run[2]]
         else:
             merged.append(run)
     return [tuple(run) for run in merged]
@@ -59,7 +63,8 @@ class Recorded(unittest.TestCase):
 
         windows = sound_windows(wav, WINDOW)
         full = max(rms for rms, _ in windows)
-        onset = next(i for i, (rms, _) in enumerate(windows) if rms > 0.5 * full)
+        # The first full window: the one before may straddle the moment the music started.
+        onset = next(i for i, (rms, _) in enumerate(windows) if rms > 0.95 * full)
         level = [rms / full for rms, _ in windows[onset:]]
         pitch = [crossings / 2 for _, crossings in windows[onset:]]
 
