@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr ImU32 Background = IM_COL32(20, 24, 32, 230);
 constexpr ImU32 Wave = IM_COL32(90, 130, 190, 255);
 constexpr ImU32 FadeMark = IM_COL32(255, 170, 40, 255);
 constexpr ImU32 FinaleMark = IM_COL32(255, 64, 64, 255);
@@ -128,7 +127,6 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
     }
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled({left, top}, {left + width, bottom}, Background);
     const float keyRows = 20.0f;
     const float waveTop = top + 4.0f;
     const float waveBottom = bottom - keyRows - 4.0f;
