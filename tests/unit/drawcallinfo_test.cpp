@@ -185,7 +185,9 @@ std::optional<std::vector<std::uint32_t>> words(const std::optional<std::vector<
     }
     EXPECT_EQ(bytes->size() % 4, 0u);
     std::vector<std::uint32_t> result(bytes->size() / 4);
-    std::memcpy(result.data(), bytes->data(), result.size() * 4);
+    if (!result.empty()) {
+        std::memcpy(result.data(), bytes->data(), result.size() * 4);
+    }
     return result;
 }
 
