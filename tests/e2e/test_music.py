@@ -63,8 +63,7 @@ class Recorded(unittest.TestCase):
 
         windows = sound_windows(wav, WINDOW)
         full = max(rms for rms, _ in windows)
-        # The first full window: the one before may straddle the moment the music started.
-        onset = next(i for i, (rms, _) in enumerate(windows) if rms > 0.95 * full)
+        onset = next(i for i, (rms, _) in enumerate(windows) if rms > 0.5 * full)
         level = [rms / full for rms, _ in windows[onset:]]
         pitch = [crossings / 2 for _, crossings in windows[onset:]]
 
@@ -77,7 +76,8 @@ class Recorded(unittest.TestCase):
         finale = first(lambda i: level[i] > 0.5, after=faded)
         ended = first(lambda i: level[i] < SILENT, after=finale)
 
-        self.assertAlmostEqual(pitch[0], FIRST, delta=0.1 * FIRST)
+        # The first window may straddle the moment the music started: its pitch is not clean.
+        self.assertAlmostEqual(pitch[1], FIRST, delta=0.1 * FIRST)
         # 225 to 226.611 at full volume, then 4.22 s of a linear fade to silence by 230.833.
         self.assertGreaterEqual(fading * WINDOW, 1.611 - SLACK, "the fade began early")
         self.assertLessEqual(fading * WINDOW, 1.611 + LATE, "the fade began late")
