@@ -97,6 +97,14 @@ std::vector<DrawElementsIndirectCommand> sceneCommands(const std::vector<Geometr
     return commands;
 }
 
+
+std::uint64_t atLeastOne(std::size_t count)
+{
+    return std::max<std::uint64_t>(count, 1);
+}
+
+} // namespace
+
 std::vector<ObjectMotion> motionsOf(const SceneRecords& records)
 {
     std::vector<ObjectMotion> motions;
@@ -111,13 +119,6 @@ std::vector<ObjectMotion> motionsOf(const SceneRecords& records)
     }
     return motions;
 }
-
-std::uint64_t atLeastOne(std::size_t count)
-{
-    return std::max<std::uint64_t>(count, 1);
-}
-
-} // namespace
 
 SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
     : _nodes(static_cast<std::uint32_t>(records.objects.size())),

@@ -25,6 +25,9 @@ struct BufferRange {
     std::uint64_t size = 0;
 };
 
+// How each mesh node of the gathered records can move: its mesh and, when skinned, its weights.
+std::vector<ObjectMotion> motionsOf(const SceneRecords& records);
+
 // The scene's GPU state: the storage buffers of the scene program (bindings 0 to 4), the
 // per-frame object and bone records in a ring of three fenced regions, so the CPU writes
 // frame k + 1 while the GPU still draws frame k, and the draw of the objects in view.
@@ -33,6 +36,7 @@ struct BufferRange {
 // the demo's program, whose fragments cannot be discarded, so the driver tests depth before
 // shading, and then the alpha-tested ones (leaves) with a program of their own that keeps
 // its discard. Both read their draw count from the GPU.
+
 class SceneGpu {
 public:
     // `records` as gathered from `root`; the one merged mesh draws node k as draw k.

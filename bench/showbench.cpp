@@ -411,15 +411,7 @@ int main(int argc, char** argv)
         // The floors, drawn on the same target for the very frames the show just drew, a
         // second or so after them, so that both see much the same load on the machine.
         SceneRecords records = gatherSceneRecords(*show.sceneRoot);
-        std::vector<ObjectMotion> motions;
-        for (std::size_t k = 0; k < records.geometry.size(); ++k) {
-            std::span<const BoneWeights> weights;
-            if (records.weightOffsets[k] != NotSkinned) {
-                const std::span<const BoneWeights> rest = std::span(records.weights).subspan(records.weightOffsets[k]);
-                weights = rest.first(std::min(rest.size(), records.geometry[k].positions.size()));
-            }
-            motions.push_back(ObjectMotion::of(records.geometry[k], weights));
-        }
+        std::vector<ObjectMotion> motions = motionsOf(records);
         const std::size_t nodes = motions.size();
         objects = nodes;
         std::vector<DrawElementsIndirectCommand> commands(nodes);
