@@ -103,8 +103,7 @@ void Soundtrack::apply(const MusicState& state, bool jump)
     }
     // A track taking over where it already waits (the finale, opened at its start) just
     // plays: moving it would throw away what is decoded ahead.
-    const bool inPlace = std::abs(current->playPosition() - state.position) < SamePlaceTolerance;
-    if (jump || (changed && !inPlace)) {
+    if (jump || (changed && std::abs(current->playPosition() - state.position) >= SamePlaceTolerance)) {
         current->setPlayPosition(milliseconds(state.position));
     }
     if (changed || jump) {
