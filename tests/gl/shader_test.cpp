@@ -193,6 +193,23 @@ TEST_F(ShaderTest, ComputeProgramReadsOnlyItsComputeFileAndRuns)
     EXPECT_EQ(value, 1234u);
 }
 
+// The values the tests give "index", "scale", "tint" and "base", read back from `program`.
+void expectScalarAndVectorUniforms(GLuint program)
+{
+    GLuint index = 0;
+    glGetUniformuiv(program, glGetUniformLocation(program, "index"), &index);
+    EXPECT_EQ(index, 7u);
+    float scale = 0.0f;
+    glGetUniformfv(program, glGetUniformLocation(program, "scale"), &scale);
+    EXPECT_EQ(scale, 0.5f);
+    std::array<float, 3> tint{};
+    glGetUniformfv(program, glGetUniformLocation(program, "tint"), tint.data());
+    EXPECT_EQ(tint, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    std::array<float, 4> base{};
+    glGetUniformfv(program, glGetUniformLocation(program, "base"), base.data());
+    EXPECT_EQ(base, (std::array<float, 4>{4.0f, 5.0f, 6.0f, 7.0f}));
+}
+
 TEST_F(ShaderTest, SetsEachUniformTypeWithoutBindingTheProgram)
 {
     Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
@@ -206,18 +223,7 @@ TEST_F(ShaderTest, SetsEachUniformTypeWithoutBindingTheProgram)
     EXPECT_EQ(currentProgram(), 0u);
 
     const GLuint program = shader._program;
-    GLuint index = 0;
-    glGetUniformuiv(program, glGetUniformLocation(program, "index"), &index);
-    EXPECT_EQ(index, 7u);
-    float scale = 0.0f;
-    glGetUniformfv(program, glGetUniformLocation(program, "scale"), &scale);
-    EXPECT_EQ(scale, 0.5f);
-    std::array<float, 3> tint{};
-    glGetUniformfv(program, glGetUniformLocation(program, "tint"), tint.data());
-    EXPECT_EQ(tint, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
-    std::array<float, 4> base{};
-    glGetUniformfv(program, glGetUniformLocation(program, "base"), base.data());
-    EXPECT_EQ(base, (std::array<float, 4>{4.0f, 5.0f, 6.0f, 7.0f}));
+    expectScalarAndVectorUniforms(program);
     std::array<float, 16> matrix{};
     glGetUniformfv(program, glGetUniformLocation(program, "transform"), matrix.data());
     for (std::size_t i = 0; i < matrix.size(); ++i) {
@@ -280,18 +286,7 @@ TEST_F(ShaderTest, ReloadGivesTheNewProgramEveryValueSetBeforeWhereverItPutsTheU
         shader.reload();
         const GLuint program = shader._program;
         EXPECT_EQ(shader.getUniformLocation("scale"), glGetUniformLocation(program, "scale"));
-        GLuint index = 0;
-        glGetUniformuiv(program, glGetUniformLocation(program, "index"), &index);
-        EXPECT_EQ(index, 7u);
-        float scale = 0.0f;
-        glGetUniformfv(program, glGetUniformLocation(program, "scale"), &scale);
-        EXPECT_EQ(scale, 0.5f);
-        std::array<float, 3> tint{};
-        glGetUniformfv(program, glGetUniformLocation(program, "tint"), tint.data());
-        EXPECT_EQ(tint, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
-        std::array<float, 4> base{};
-        glGetUniformfv(program, glGetUniformLocation(program, "base"), base.data());
-        EXPECT_EQ(base, (std::array<float, 4>{4.0f, 5.0f, 6.0f, 7.0f}));
+        expectScalarAndVectorUniforms(program);
     }
     const std::array<GLint, 4> after{shader.getUniformLocation("index"), shader.getUniformLocation("scale"),
                                      shader.getUniformLocation("tint"), shader.getUniformLocation("base")};
