@@ -64,6 +64,9 @@ class Recorded(unittest.TestCase):
         windows = sound_windows(wav, WINDOW)
         full = max(rms for rms, _ in windows)
         onset = next(i for i, (rms, _) in enumerate(windows) if rms > 0.5 * full)
+        # A window that straddles the moment the music started is only partly heard.
+        if windows[onset][0] < 0.9 * full:
+            onset += 1
         level = [rms / full for rms, _ in windows[onset:]]
         pitch = [crossings / 2 for _, crossings in windows[onset:]]
 
