@@ -29,7 +29,7 @@ add_backports() {
 }
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format
   libglfw3-dev libglew-dev libassimp-dev libstb-dev nlohmann-json3-dev libinih-dev libglm-dev
   libopenal-dev libsndfile1-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
