@@ -266,7 +266,8 @@ void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject*
             object->setAnimation(*entry.track);
         }
         if (entry.clips) {
-            object->traverse([&](SceneObject* node) { node->setClips(entry.clips->startTimes, entry.clips->clipNames); });
+            object->traverse(
+                [&](SceneObject* node) { node->setClips(entry.clips->startTimes, entry.clips->clipNames); });
         }
     }
 }

@@ -36,9 +36,8 @@ bool parseSize(const std::string& text, CaptureOptions& options)
     }
     const auto width = wholeNumber(text.substr(0, x));
     const auto height = wholeNumber(text.substr(x + 1));
-    const auto fits = [](const std::optional<long long>& side) {
-        return side && *side > 0 && *side <= MaximumCaptureSide;
-    };
+    const auto fits
+        = [](const std::optional<long long>& side) { return side && *side > 0 && *side <= MaximumCaptureSide; };
     if (!fits(width) || !fits(height)) {
         return false;
     }
@@ -65,15 +64,16 @@ std::string usageLine()
 
 std::string helpText()
 {
-    return usageLine() + "\n"
-                         "Plays the show in a window. With --capture, renders it into a video file instead:\n"
-                         "  --capture FILE   write H.264 video and AAC sound to FILE (.mp4, .mkv, .mov)\n"
-                         "  --fps N          frames per second of the video (default 30, at most 240)\n"
-                         "  --size WxH       size of the video in pixels (default: the settings' window size)\n"
-                         "  --from SECONDS   show time of the first frame (default: the settings' timeOffset)\n"
-                         "  --to SECONDS     show time where the video ends (default: the end of the show)\n"
-                         "  --overlay        draw the authoring overlay (F3) into the video too\n"
-                         "  --help           print this and exit\n";
+    return usageLine()
+           + "\n"
+             "Plays the show in a window. With --capture, renders it into a video file instead:\n"
+             "  --capture FILE   write H.264 video and AAC sound to FILE (.mp4, .mkv, .mov)\n"
+             "  --fps N          frames per second of the video (default 30, at most 240)\n"
+             "  --size WxH       size of the video in pixels (default: the settings' window size)\n"
+             "  --from SECONDS   show time of the first frame (default: the settings' timeOffset)\n"
+             "  --to SECONDS     show time where the video ends (default: the end of the show)\n"
+             "  --overlay        draw the authoring overlay (F3) into the video too\n"
+             "  --help           print this and exit\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -92,7 +92,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             continue;
         }
         const bool takesValue = option == "--capture" || option == "--fps" || option == "--size" || option == "--from"
-            || option == "--to";
+                                || option == "--to";
         if (!takesValue) {
             return invalid("unknown option " + option);
         }

@@ -10,8 +10,8 @@
 struct ObjectRecord {
     glm::mat4 modelMatrix{1.0f};
     glm::mat4 normalMatrix{1.0f};
-    float twist = 0.0f;       // radians about the object's local vertical axis
-    float flagPhase = -1.0f;  // negative: the object is not a flag
+    float twist = 0.0f;      // radians about the object's local vertical axis
+    float flagPhase = -1.0f; // negative: the object is not a flag
     std::uint32_t reserved[2] = {0, 0};
 };
 

@@ -20,10 +20,11 @@ constexpr ImU32 CharacterKey = IM_COL32(90, 220, 110, 255);
 constexpr ImU32 ClipStart = IM_COL32(80, 210, 230, 255);
 
 constexpr ImGuiWindowFlags Fixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse
-    | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+                                   | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar
+                                   | ImGuiWindowFlags_NoScrollWithMouse;
 
-void marks(ImDrawList* draw, std::span<const float> times, double end, float left, float width, float top,
-           float bottom, ImU32 colour)
+void marks(ImDrawList* draw, std::span<const float> times, double end, float left, float width, float top, float bottom,
+           ImU32 colour)
 {
     for (const float time : times) {
         const float x = std::round(Overlay::timelineX(time, end, left, width));

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -58,8 +58,8 @@ std::unique_ptr<SceneObject> importScene()
 
 Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound, Playback playback)
     : Application(WindowParams{width, height, fullscreen, "Quillmoor", 4, 6, samples}),
-      camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f},
-                                                   0.1f, 100.0f, 60.0f)),
+      camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f),
+                                                   ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f)),
       _soundDevice(playback == Playback::Offline ? DeviceChoice::None : sound),
       _playback(playback)
 {
@@ -468,8 +468,8 @@ void Quillmoor::handleKey(const KeyInput& input)
                   << "0," << std::endl
                   << "[ " << camera->_position.x << ", " << camera->_position.y << ", " << camera->_position.z << " ],"
                   << std::endl
-                  << "[ " << camera->_pitch * RadiansToNegativeDegrees << ", " << camera->_yaw * RadiansToNegativeDegrees
-                  << ", 0 ]," << std::endl
+                  << "[ " << camera->_pitch * RadiansToNegativeDegrees << ", "
+                  << camera->_yaw * RadiansToNegativeDegrees << ", 0 ]," << std::endl
                   << camera->_viewSize << std::endl
                   << "]" << std::endl;
         break;

@@ -150,7 +150,8 @@ void SceneCulling::updateBounds(std::span<const ObjectRecord> records, std::span
     }
 }
 
-DrawCounts SceneCulling::write(const glm::mat4& viewProjection, bool cull, std::span<DrawElementsIndirectCommand> opaque,
+DrawCounts SceneCulling::write(const glm::mat4& viewProjection, bool cull,
+                               std::span<DrawElementsIndirectCommand> opaque,
                                std::span<DrawElementsIndirectCommand> cutout)
 {
     QM_CHECK(opaque.size() >= opaqueCapacity() && cutout.size() >= cutoutCapacity(),

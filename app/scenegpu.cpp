@@ -97,7 +97,6 @@ std::vector<DrawElementsIndirectCommand> sceneCommands(const std::vector<Geometr
     return commands;
 }
 
-
 std::uint64_t atLeastOne(std::size_t count)
 {
     return std::max<std::uint64_t>(count, 1);
@@ -136,9 +135,9 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
       _cutoutCommands(_culling.cutoutCapacity())
 {
     if (_culling.cutoutCapacity() > 0) {
-        _cutoutProgram = std::make_unique<Shader>(std::unordered_map<GLenum, std::string>{
-            {GL_VERTEX_SHADER, assetRoot + "shader/phongPhong.vert"},
-            {GL_FRAGMENT_SHADER, assetRoot + "shader/phongPhongCutout.frag"}});
+        _cutoutProgram = std::make_unique<Shader>(
+            std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, assetRoot + "shader/phongPhong.vert"},
+                                                    {GL_FRAGMENT_SHADER, assetRoot + "shader/phongPhongCutout.frag"}});
     }
     upload(records.objects, records.boneMatrices);
 }

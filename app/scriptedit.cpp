@@ -44,7 +44,8 @@ public:
             break;
         default:
             span.end = at;
-            while (span.end < _text.size() && std::string_view(",]} \t\r\n").find(_text[span.end]) == std::string_view::npos) {
+            while (span.end < _text.size()
+                   && std::string_view(",]} \t\r\n").find(_text[span.end]) == std::string_view::npos) {
                 ++span.end;
             }
             if (span.end == at) {

@@ -67,8 +67,7 @@ bool VideoEncoder::openFile()
 {
     int result = avformat_alloc_output_context2(&_format, nullptr, nullptr, _settings.path.c_str());
     if (result < 0 || _format == nullptr) {
-        return fail("no video format is known for the file name " + _settings.path
-                        + " (use an extension such as .mp4)",
+        return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)",
                     -1);
     }
     if (!addVideo() || !addAudio()) {

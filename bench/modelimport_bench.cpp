@@ -57,7 +57,8 @@ void shippedModelsInHelpers(benchmark::State& state)
                 return;
             }
             Assimp::Importer importer;
-            benchmark::DoNotOptimize(importer.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin"));
+            benchmark::DoNotOptimize(
+                importer.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin"));
         }
     }
 }

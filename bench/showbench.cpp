@@ -92,7 +92,7 @@ Options parseOptions(int argc, char** argv)
             read = static_cast<bool>(in >> options.points) && options.points > 0;
         } else if (name == "--size") {
             read = static_cast<bool>(in >> options.width >> by >> options.height) && by == 'x' && options.width > 0
-                && options.height > 0;
+                   && options.height > 0;
         } else if (name == "--samples") {
             read = static_cast<bool>(in >> options.samples) && options.samples >= 0;
         } else if (name == "--step") {
@@ -458,7 +458,8 @@ int main(int argc, char** argv)
                 glBindVertexArray(show.meshes.front().vao());
                 glBindBuffer(GL_DRAW_INDIRECT_BUFFER, ring.buffer());
                 glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT,
-                                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(ring.offset() + commandsAt)),
+                                            reinterpret_cast<const void*>(
+                                                static_cast<std::uintptr_t>(ring.offset() + commandsAt)),
                                             static_cast<GLsizei>(drawn), 0);
                 glUseProgram(0);
                 ring.fence();
@@ -466,8 +467,9 @@ int main(int argc, char** argv)
             gpu.end(0);
             presenter.present();
         };
-        const std::vector<std::pair<Floor, std::string>> kinds = {
-            {Floor::Clear, "clear only"}, {Floor::AllGeometry, "all geometry"}, {Floor::VisibleGeometry, "visible geometry"}};
+        const std::vector<std::pair<Floor, std::string>> kinds = {{Floor::Clear, "clear only"},
+                                                                  {Floor::AllGeometry, "all geometry"},
+                                                                  {Floor::VisibleGeometry, "visible geometry"}};
         const auto drawFloors = [&](const std::vector<FrameState>& states) {
             for (const auto& [kind, name] : kinds) {
                 const GpuTimer warm(1);
@@ -499,9 +501,10 @@ int main(int argc, char** argv)
         const int perPoint = options.frames / options.points;
         std::vector<FrameState> states;
         for (int point = 0; point < options.points; ++point) {
-            const float moment = options.points == 1
-                ? options.from
-                : options.from + (end - options.from) * static_cast<float>(point) / static_cast<float>(options.points);
+            const float moment = options.points == 1 ? options.from
+                                                     : options.from
+                                                           + (end - options.from) * static_cast<float>(point)
+                                                                 / static_cast<float>(options.points);
             show._clock.seek(moment);
             frame(unmeasured, false);
             const int count = point + 1 == options.points ? options.frames - perPoint * point : perPoint;
@@ -553,7 +556,8 @@ int main(int argc, char** argv)
               << "start-up (init to the first frame finished): " << startup << " ms, " << startupCpu
               << " ms of process CPU time\n\n"
               << std::left << std::setw(28) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
-              << "p95 ms" << std::setw(14) << "/ visible" << "\n";
+              << "p95 ms" << std::setw(14) << "/ visible"
+              << "\n";
     for (const auto& [name, samples] : phases) {
         std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << samples.median()
                   << std::setw(10) << samples.p95() << std::setw(14) << samples.median() / visibleFloor << "\n";
@@ -567,8 +571,8 @@ int main(int argc, char** argv)
               << std::setw(10) << culling.p95() << "\n\n"
               << "process CPU time per frame (all threads; steadier than the clock on a busy machine)\n"
               << std::left << std::setw(28) << "show" << std::right << std::setw(10) << frameCpu.median()
-              << std::setw(10) << frameCpu.p95() << std::setw(14) << frameCpu.median() / floorsCpu["visible geometry"].median()
-              << "\n";
+              << std::setw(10) << frameCpu.p95() << std::setw(14)
+              << frameCpu.median() / floorsCpu["visible geometry"].median() << "\n";
     for (const auto& [name, samples] : floorsCpu) {
         std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << samples.median()
                   << std::setw(10) << samples.p95() << std::setw(14)
@@ -589,8 +593,7 @@ int main(int argc, char** argv)
          << "\",\"width\":" << options.width << ",\"height\":" << options.height << ",\"samples\":" << options.samples
          << ",\"frames\":" << options.frames << ",\"from\":" << options.from << ",\"points\":" << options.points
          << ",\"step\":" << options.step << ",\"load\":\"" << loadBefore << "\",\"startup_ms\":" << startup
-         << ",\"startup_cpu_ms\":" << startupCpu
-         << ",\"phases\":{";
+         << ",\"startup_cpu_ms\":" << startupCpu << ",\"phases\":{";
     const auto entries = [&json](const std::map<std::string, Samples>& table) {
         bool first = true;
         for (const auto& [name, samples] : table) {
@@ -612,8 +615,9 @@ int main(int argc, char** argv)
          << ",\"ratios\":{\"visible\":" << frameMedian / visibleFloor << ",\"all\":" << frameMedian / allFloor
          << ",\"clear\":" << frameMedian / clearFloor
          << ",\"visible_cpu\":" << frameCpu.median() / floorsCpu["visible geometry"].median()
-         << ",\"all_cpu\":" << frameCpu.median() / floorsCpu["all geometry"].median() << "},\"fps\":" << 1000.0 / frameMedian
-         << ",\"allocations\":{\"update\":" << updateAllocations << ",\"frame\":" << frameAllocations << "}}";
+         << ",\"all_cpu\":" << frameCpu.median() / floorsCpu["all geometry"].median()
+         << "},\"fps\":" << 1000.0 / frameMedian << ",\"allocations\":{\"update\":" << updateAllocations
+         << ",\"frame\":" << frameAllocations << "}}";
     std::cout << json.str() << std::endl;
     return 0;
 }

@@ -82,8 +82,7 @@ void BaseGeometry::setUpAttribute(GLuint buffer, AttributeFormat format, std::ui
     glEnableVertexArrayAttrib(_vao, index);
     glVertexArrayAttribFormat(_vao, index, static_cast<GLint>(format.size), format.type, GL_FALSE,
                               format.relativeOffset);
-    glVertexArrayVertexBuffer(_vao, index, buffer, 0,
-                              static_cast<GLsizei>(format.size * componentSize(format.type)));
+    glVertexArrayVertexBuffer(_vao, index, buffer, 0, static_cast<GLsizei>(format.size * componentSize(format.type)));
     glVertexArrayAttribBinding(_vao, index, index);
     if (format.divisor != 0) {
         glVertexArrayBindingDivisor(_vao, index, format.divisor);

@@ -11,8 +11,8 @@
 
 // Any contiguous run of plain records that can be copied to or from the GPU as bytes.
 template <typename R>
-concept GpuRecords = std::ranges::contiguous_range<R> && std::ranges::sized_range<R>
-    && std::is_trivially_copyable_v<std::ranges::range_value_t<R>>;
+concept GpuRecords = std::ranges::contiguous_range<R> && std::ranges::sized_range<R> && std::is_trivially_copyable_v<
+    std::ranges::range_value_t<R>>;
 
 template <GpuRecords R>
 std::uint64_t byteSize(const R& records)

@@ -31,14 +31,14 @@ enum class DrawCallType : std::uint32_t {
 struct DrawCallInfo {
     GeometryType geometryType = GeometryType::Triangles;
     DrawCallType drawCallType = DrawCallType::Direct;
-    std::vector<std::uint32_t> first{0};    // direct and instanced array draws use entry 0
-    std::vector<std::uint32_t> count{0};    // vertices or indices per draw
+    std::vector<std::uint32_t> first{0}; // direct and instanced array draws use entry 0
+    std::vector<std::uint32_t> count{0}; // vertices or indices per draw
     std::uint32_t instanceCount = 0;
     std::uint32_t patchVertices = 0;
     std::vector<std::uintptr_t> indices{0}; // byte offsets into the index buffer; entry 0 is used
     std::vector<std::uint32_t> range;       // indices into count in draw order; empty: all in order
     std::vector<std::int32_t> baseVertex{0};
-    std::uintptr_t indirect = 0;            // byte offset of the first command drawn
+    std::uintptr_t indirect = 0; // byte offset of the first command drawn
 
     // The description for drawing `geometryData` once StaticMesh has merged it.
     static DrawCallInfo fromGeometryData(const std::vector<GeometryData>& geometryData);

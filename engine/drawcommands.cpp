@@ -18,8 +18,7 @@ std::vector<std::uint32_t> drawOffsets(const std::vector<std::uint32_t>& count)
 
 bool isArrayType(GeometryType type)
 {
-    return type == GeometryType::Triangles || type == GeometryType::TriangleStrip
-        || type == GeometryType::TriangleFan;
+    return type == GeometryType::Triangles || type == GeometryType::TriangleStrip || type == GeometryType::TriangleFan;
 }
 
 template <typename Record>

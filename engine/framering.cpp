@@ -60,8 +60,10 @@ FrameRing::~FrameRing()
 }
 
 FrameRing::FrameRing(FrameRing&& other) noexcept
-    : _buffer(std::exchange(other._buffer, 0)), _regionSize(std::exchange(other._regionSize, 0)),
-      _mapped(std::exchange(other._mapped, nullptr)), _current(std::exchange(other._current, 0)),
+    : _buffer(std::exchange(other._buffer, 0)),
+      _regionSize(std::exchange(other._regionSize, 0)),
+      _mapped(std::exchange(other._mapped, nullptr)),
+      _current(std::exchange(other._current, 0)),
       _fences(std::exchange(other._fences, {}))
 {
 }

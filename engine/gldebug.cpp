@@ -20,24 +20,36 @@ constexpr std::size_t LongestLabel = 255;
 std::string_view sourceName(GLenum source)
 {
     switch (source) {
-    case GL_DEBUG_SOURCE_API: return "API";
-    case GL_DEBUG_SOURCE_WINDOW_SYSTEM: return "window system";
-    case GL_DEBUG_SOURCE_SHADER_COMPILER: return "shader compiler";
-    case GL_DEBUG_SOURCE_THIRD_PARTY: return "third party";
-    case GL_DEBUG_SOURCE_APPLICATION: return "application";
-    default: return "other";
+    case GL_DEBUG_SOURCE_API:
+        return "API";
+    case GL_DEBUG_SOURCE_WINDOW_SYSTEM:
+        return "window system";
+    case GL_DEBUG_SOURCE_SHADER_COMPILER:
+        return "shader compiler";
+    case GL_DEBUG_SOURCE_THIRD_PARTY:
+        return "third party";
+    case GL_DEBUG_SOURCE_APPLICATION:
+        return "application";
+    default:
+        return "other";
     }
 }
 
 std::string_view typeName(GLenum type)
 {
     switch (type) {
-    case GL_DEBUG_TYPE_ERROR: return "error";
-    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR: return "deprecated";
-    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR: return "undefined behaviour";
-    case GL_DEBUG_TYPE_PORTABILITY: return "portability";
-    case GL_DEBUG_TYPE_PERFORMANCE: return "performance";
-    default: return "other";
+    case GL_DEBUG_TYPE_ERROR:
+        return "error";
+    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
+        return "deprecated";
+    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
+        return "undefined behaviour";
+    case GL_DEBUG_TYPE_PORTABILITY:
+        return "portability";
+    case GL_DEBUG_TYPE_PERFORMANCE:
+        return "performance";
+    default:
+        return "other";
     }
 }
 
@@ -46,23 +58,27 @@ std::string_view typeName(GLenum type)
 bool printed(GLenum type, GLenum severity)
 {
     switch (type) {
-    case GL_DEBUG_TYPE_ERROR: return true;
+    case GL_DEBUG_TYPE_ERROR:
+        return true;
     case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
     case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
-    case GL_DEBUG_TYPE_PORTABILITY: return severity != GL_DEBUG_SEVERITY_NOTIFICATION;
+    case GL_DEBUG_TYPE_PORTABILITY:
+        return severity != GL_DEBUG_SEVERITY_NOTIFICATION;
     case GL_DEBUG_TYPE_PERFORMANCE:
-    case GL_DEBUG_TYPE_OTHER: return severity == GL_DEBUG_SEVERITY_HIGH;
-    default: return false;
+    case GL_DEBUG_TYPE_OTHER:
+        return severity == GL_DEBUG_SEVERITY_HIGH;
+    default:
+        return false;
     }
 }
 
 void GLAPIENTRY onDebugMessage(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei length,
                                const GLchar* message, const void*)
 {
-    const std::string_view text = length < 0 ? std::string_view(message)
-                                             : std::string_view(message, static_cast<std::size_t>(length));
-    const std::string line =
-        debugLine(source, type, severity, text, scopes().empty() ? std::string_view() : scopes().back());
+    const std::string_view text
+        = length < 0 ? std::string_view(message) : std::string_view(message, static_cast<std::size_t>(length));
+    const std::string line
+        = debugLine(source, type, severity, text, scopes().empty() ? std::string_view() : scopes().back());
     if (!line.empty()) {
         std::cout << line << std::endl;
     }
@@ -113,8 +129,7 @@ void installDebugOutput()
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, nullptr, GL_FALSE);
 }
 
-std::string debugLine(GLenum source, GLenum type, GLenum severity, std::string_view message,
-                      std::string_view object)
+std::string debugLine(GLenum source, GLenum type, GLenum severity, std::string_view message, std::string_view object)
 {
     if (!printed(type, severity)) {
         return {};

@@ -32,5 +32,4 @@ void installDebugOutput();
 
 // The line printed for one message, naming `object` when there is one; empty for a message
 // that is not printed.
-std::string debugLine(GLenum source, GLenum type, GLenum severity, std::string_view message,
-                      std::string_view object);
+std::string debugLine(GLenum source, GLenum type, GLenum severity, std::string_view message, std::string_view object);

@@ -48,10 +48,15 @@ RenderTarget::~RenderTarget()
 }
 
 RenderTarget::RenderTarget(RenderTarget&& other) noexcept
-    : _width(other._width), _height(other._height), _samples(other._samples),
-      _framebuffer(std::exchange(other._framebuffer, 0)), _color(std::exchange(other._color, 0)),
-      _depth(std::exchange(other._depth, 0)), _resolveFramebuffer(std::exchange(other._resolveFramebuffer, 0)),
-      _resolveColor(std::exchange(other._resolveColor, 0)), _label(std::move(other._label))
+    : _width(other._width),
+      _height(other._height),
+      _samples(other._samples),
+      _framebuffer(std::exchange(other._framebuffer, 0)),
+      _color(std::exchange(other._color, 0)),
+      _depth(std::exchange(other._depth, 0)),
+      _resolveFramebuffer(std::exchange(other._resolveFramebuffer, 0)),
+      _resolveColor(std::exchange(other._resolveColor, 0)),
+      _label(std::move(other._label))
 {
 }
 

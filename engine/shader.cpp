@@ -19,9 +19,8 @@
 #include <vector>
 
 const std::unordered_map<GLenum, std::string> _stageExtensions = {
-    {GL_VERTEX_SHADER, ".vert"},          {GL_FRAGMENT_SHADER, ".frag"},
-    {GL_GEOMETRY_SHADER, ".geom"},        {GL_TESS_CONTROL_SHADER, ".tcon"},
-    {GL_TESS_EVALUATION_SHADER, ".teval"}, {GL_COMPUTE_SHADER, ".comp"},
+    {GL_VERTEX_SHADER, ".vert"},       {GL_FRAGMENT_SHADER, ".frag"},         {GL_GEOMETRY_SHADER, ".geom"},
+    {GL_TESS_CONTROL_SHADER, ".tcon"}, {GL_TESS_EVALUATION_SHADER, ".teval"}, {GL_COMPUTE_SHADER, ".comp"},
 };
 
 namespace {

@@ -29,8 +29,7 @@ GeometryData merge(const std::vector<GeometryData>& geometryData)
 
 } // namespace
 
-StaticMesh::StaticMesh(DrawCallInfo dci, const std::vector<GeometryData>& geometryData)
-    : BaseGeometry(std::move(dci))
+StaticMesh::StaticMesh(DrawCallInfo dci, const std::vector<GeometryData>& geometryData) : BaseGeometry(std::move(dci))
 {
     const GeometryData merged = merge(geometryData);
     const std::size_t vertexCount = merged.positions.size();

@@ -68,18 +68,30 @@ void Texture2DBL::applyParams() const
         glTextureParameteri(_id, GL_TEXTURE_MAG_FILTER, magFilter);
     };
     switch (_params.filter) {
-    case TextureFilter::Nearest: setFilter(GL_NEAREST, GL_NEAREST); break;
-    case TextureFilter::Linear: setFilter(GL_LINEAR, GL_LINEAR); break;
-    case TextureFilter::LinearMipmapLinear: setFilter(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR); break;
+    case TextureFilter::Nearest:
+        setFilter(GL_NEAREST, GL_NEAREST);
+        break;
+    case TextureFilter::Linear:
+        setFilter(GL_LINEAR, GL_LINEAR);
+        break;
+    case TextureFilter::LinearMipmapLinear:
+        setFilter(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+        break;
     }
     const auto setWrap = [this](GLint wrap) {
         glTextureParameteri(_id, GL_TEXTURE_WRAP_S, wrap);
         glTextureParameteri(_id, GL_TEXTURE_WRAP_T, wrap);
     };
     switch (_params.wrap) {
-    case TextureWrap::Repeat: setWrap(GL_REPEAT); break;
-    case TextureWrap::ClampToEdge: setWrap(GL_CLAMP_TO_EDGE); break;
-    case TextureWrap::ClampToBorder: setWrap(GL_CLAMP_TO_BORDER); break;
+    case TextureWrap::Repeat:
+        setWrap(GL_REPEAT);
+        break;
+    case TextureWrap::ClampToEdge:
+        setWrap(GL_CLAMP_TO_EDGE);
+        break;
+    case TextureWrap::ClampToBorder:
+        setWrap(GL_CLAMP_TO_BORDER);
+        break;
     }
 }
 

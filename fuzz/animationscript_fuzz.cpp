@@ -60,9 +60,9 @@ bool sortedPairs(const std::vector<float>& times, const std::vector<T>& values)
 
 bool finite(const Keyframe& key)
 {
-    const std::array<float, 11> values{key.position.x, key.position.y, key.position.z, key.angles.x, key.angles.y,
-                                       key.angles.z,   key.rotation.x, key.rotation.y, key.rotation.z, key.rotation.w,
-                                       key.scale};
+    const std::array<float, 11> values{key.position.x, key.position.y, key.position.z, key.angles.x,
+                                       key.angles.y,   key.angles.z,   key.rotation.x, key.rotation.y,
+                                       key.rotation.z, key.rotation.w, key.scale};
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
@@ -75,11 +75,12 @@ bool finiteTimes(const std::vector<float>& times)
 // and a value no float holds would blank the picture, so every accepted one is finite.
 bool wellFormed(const ScriptMember& member)
 {
-    return (!member.track || (sortedPairs(member.track->times, member.track->keys) &&
-                              finiteTimes(member.track->times) &&
-                              std::all_of(member.track->keys.begin(), member.track->keys.end(), finite))) &&
-           (!member.clips || (sortedPairs(member.clips->startTimes, member.clips->clipNames) &&
-                              finiteTimes(member.clips->startTimes)));
+    return (!member.track
+            || (sortedPairs(member.track->times, member.track->keys) && finiteTimes(member.track->times)
+                && std::all_of(member.track->keys.begin(), member.track->keys.end(), finite)))
+           && (!member.clips
+               || (sortedPairs(member.clips->startTimes, member.clips->clipNames)
+                   && finiteTimes(member.clips->startTimes)));
 }
 
 constexpr std::array<float, 7> sampleTimes{-1.0f, 0.0f, 0.25f, 1.0f, 2.5f, 7.0f, 1000.0f};
@@ -113,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const ScriptMember& member : members) {
         if (!wellFormed(member)) {
-            std::fprintf(stderr, "member \"%s\" came out unsorted, with unpaired entries or with values no float holds\n",
+            std::fprintf(stderr,
+                         "member \"%s\" came out unsorted, with unpaired entries or with values no float holds\n",
                          member.fragment.c_str());
             std::abort();
         }

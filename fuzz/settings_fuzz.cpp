@@ -19,8 +19,8 @@ namespace {
 // The readers take a path, so every input passes through a scratch file of this process.
 const std::filesystem::path& scratchPath()
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quillmoor_settings_fuzz_" + std::to_string(getpid()) + ".ini");
+    static const std::filesystem::path path
+        = std::filesystem::temp_directory_path() / ("quillmoor_settings_fuzz_" + std::to_string(getpid()) + ".ini");
     return path;
 }
 
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(scratchPath());
     // The show divides every script time by the tick rate and advances its clock by the
     // speed from the offset: none of them may come back as an infinity or a NaN.
-    const bool usable = std::isfinite(animation.ticksPerSecond) && animation.ticksPerSecond > 0.0f &&
-                        std::isfinite(animation.speed) && std::isfinite(animation.timeOffset);
+    const bool usable = std::isfinite(animation.ticksPerSecond) && animation.ticksPerSecond > 0.0f
+                        && std::isfinite(animation.speed) && std::isfinite(animation.timeOffset);
     if (!usable) {
         std::fprintf(stderr, "readAnimationSettings passed on speed %g, timeOffset %g, ticksPerSecond %g\n",
                      static_cast<double>(animation.speed), static_cast<double>(animation.timeOffset),

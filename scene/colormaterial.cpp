@@ -2,8 +2,8 @@
 
 #include "engine/shader.h"
 
-ColorMaterial::ColorMaterial(std::shared_ptr<Shader> shader, const glm::vec3& materialCoefficients,
-                             float specularAlpha, const glm::vec4& diffuseColor)
+ColorMaterial::ColorMaterial(std::shared_ptr<Shader> shader, const glm::vec3& materialCoefficients, float specularAlpha,
+                             const glm::vec4& diffuseColor)
     : Material(std::move(shader), materialCoefficients, specularAlpha), _diffuseColor(diffuseColor)
 {
 }

@@ -231,7 +231,10 @@ std::string importHelperPath()
 }
 
 ImportHelpers::ImportHelpers(std::vector<std::string> paths, ImportLimits limits, std::string helper)
-    : _paths(std::move(paths)), _limits(limits), _helper(std::move(helper)), _startOrder(_paths.size()),
+    : _paths(std::move(paths)),
+      _limits(limits),
+      _helper(std::move(helper)),
+      _startOrder(_paths.size()),
       _outcomes(_paths.size())
 {
     QM_CHECK(_limits.parallel > 0, "ImportHelpers: at least one helper must run at a time");
@@ -290,8 +293,8 @@ void ImportHelpers::collect()
     Clock::time_point soonest = Clock::time_point::max();
     for (const auto& run : _running) {
         watched.push_back({run->fd(), POLLIN, 0}); // a closed pipe (-1) is left out by poll
-        soonest = std::min(soonest, run->reading() ? run->deadline()
-                                                   : std::min(run->deadline(), Clock::now() + exitPoll));
+        soonest
+            = std::min(soonest, run->reading() ? run->deadline() : std::min(run->deadline(), Clock::now() + exitPoll));
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
     ::poll(watched.data(), static_cast<nfds_t>(watched.size()),

@@ -30,8 +30,8 @@ glm::vec3 eulerAngles(const glm::quat& q)
     const float yaw = std::asin(std::clamp(-2.0f * (q.x * q.z - q.w * q.y), -1.0f, 1.0f));
     const float a = 2.0f * (q.y * q.z + q.w * q.x);
     const float b = q.w * q.w - q.x * q.x - q.y * q.y + q.z * q.z;
-    const float pitch = (std::abs(a) <= epsilon && std::abs(b) <= epsilon) ? 2.0f * std::atan2(q.x, q.w)
-                                                                             : std::atan2(a, b);
+    const float pitch
+        = (std::abs(a) <= epsilon && std::abs(b) <= epsilon) ? 2.0f * std::atan2(q.x, q.w) : std::atan2(a, b);
     return {pitch, yaw, roll};
 }
 

@@ -51,7 +51,8 @@ std::optional<std::uint32_t> takeNumber(std::string_view& in)
     }
     std::uint32_t value = 0;
     for (int byte = 0; byte < 4; ++byte) {
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[static_cast<std::size_t>(byte)])) << (8 * byte);
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[static_cast<std::size_t>(byte)]))
+                 << (8 * byte);
     }
     in.remove_prefix(4);
     return value;

@@ -71,8 +71,8 @@ void OrthoCamera::update(const PointerState& pointer)
     if (_pitch > 1.5707964f) {
         _pitch -= 3.1415927f;
     }
-    _direction = glm::normalize(glm::vec3(-std::sin(_yaw) * std::cos(_pitch), std::sin(_pitch),
-                                          std::cos(_yaw) * std::cos(_pitch)));
+    _direction = glm::normalize(
+        glm::vec3(-std::sin(_yaw) * std::cos(_pitch), std::sin(_pitch), std::cos(_yaw) * std::cos(_pitch)));
 
     const float step = _sensitivity * 100.0f;
     if (pointer.keyW) {

@@ -52,8 +52,8 @@ glm::vec3 trailVelocity(const glm::vec3& lastPosition, const glm::vec3& position
 ParticleSystem::ParticleSystem()
 {
     const std::string particleProgram = assetRoot + "shader/particles";
-    _renderShader = std::make_unique<Shader>(particleProgram,
-                                             std::unordered_set<GLenum>{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    _renderShader
+        = std::make_unique<Shader>(particleProgram, std::unordered_set<GLenum>{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
     glUseProgram(_renderShader->_program);
     _particles.reserve(2);
     _particles.emplace_back(_attributeIndex, _maximumCount);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t longestName = 1023;   // what an aiString holds
+constexpr std::size_t longestName = 1023; // what an aiString holds
 constexpr float largestFloat = std::numeric_limits<float>::max();
 const glm::vec3 upWithoutNormals{0.0f, 1.0f, 0.0f};
 
@@ -84,8 +84,8 @@ bool isFinite(const glm::vec3& v)
 // Scaling is not animated; a key passes when each component rounds to 1 in ninths.
 bool isUnitScale(const aiVector3D& scale)
 {
-    return std::round(scale.x * 9.0f) == 9.0f && std::round(scale.y * 9.0f) == 9.0f &&
-           std::round(scale.z * 9.0f) == 9.0f;
+    return std::round(scale.x * 9.0f) == 9.0f && std::round(scale.y * 9.0f) == 9.0f
+           && std::round(scale.z * 9.0f) == 9.0f;
 }
 
 // Sampling searches the times, so they must not run backwards (and NaN is in no order).
@@ -386,8 +386,8 @@ void SceneFileLoader::importAnimation(const aiAnimation& animation)
     // assimp reports 0 when a file states no rate; guessing one would play the clip at a
     // speed nobody chose, so the clip is left out and says so.
     if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) {
-        std::cout << "Error: Animation " << name << " in " << _path
-                  << " states no ticks per second; it is skipped." << std::endl;
+        std::cout << "Error: Animation " << name << " in " << _path << " states no ticks per second; it is skipped."
+                  << std::endl;
         return;
     }
     for (unsigned int c = 0; c < animation.mNumChannels; ++c) {
@@ -395,8 +395,7 @@ void SceneFileLoader::importAnimation(const aiAnimation& animation)
     }
 }
 
-void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string& animationName,
-                                    double ticksPerSecond)
+void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string& animationName, double ticksPerSecond)
 {
     const std::string nodeName = nameOf(channel.mNodeName);
     const std::string item = "Channel " + nodeName + " of animation " + animationName;
@@ -406,8 +405,8 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
         std::cout << "Error: Invalid animaion keys." << std::endl;
     }
     if (channel.mNumRotationKeys < channel.mNumPositionKeys) {
-        std::cout << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys
-                  << " position and " << channel.mNumRotationKeys << " rotation keys; it is skipped." << std::endl;
+        std::cout << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys << " position and "
+                  << channel.mNumRotationKeys << " rotation keys; it is skipped." << std::endl;
         return;
     }
     ArmatureObject* target = boneObject(nodeName, item);
@@ -438,8 +437,7 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
         }
     }
     if (!isAscending(track.times)) {
-        std::cout << "Error: " << item << " in " << _path << " has key times out of order; it is skipped."
-                  << std::endl;
+        std::cout << "Error: " << item << " in " << _path << " has key times out of order; it is skipped." << std::endl;
         return;
     }
     target->_animations[animationName] = std::move(track);

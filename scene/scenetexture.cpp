@@ -53,7 +53,8 @@ DecodedImage decodeRgba(const std::string& path)
     DecodedImage image;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        image.fault = errno == ENOENT ? std::string("is missing") : std::string("cannot be opened: ") + std::strerror(errno);
+        image.fault
+            = errno == ENOENT ? std::string("is missing") : std::string("cannot be opened: ") + std::strerror(errno);
         return image;
     }
     image.pixels.reset(stbi_load_from_file(file.get(), &image.width, &image.height, &image.channels, 4));
@@ -137,8 +138,8 @@ std::shared_ptr<Texture2DBL> placeholderTexture()
             std::copy(colour.begin(), colour.end(), pixels.begin() + (y * side + x) * 4);
         }
     }
-    auto texture = std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, sceneTextureParams,
-                                                 pixels.data());
+    auto texture
+        = std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, sceneTextureParams, pixels.data());
     texture->setLabel("placeholder texture");
     return texture;
 }

@@ -69,18 +69,23 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(const ThreadContext& thre
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
         return nullptr;
     const auto openDevice = deviceFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
-    const auto isFormatSupported =
-        deviceFunction<LPALCISRENDERFORMATSUPPORTEDSOFT>(nullptr, "alcIsRenderFormatSupportedSOFT");
+    const auto isFormatSupported
+        = deviceFunction<LPALCISRENDERFORMATSUPPORTEDSOFT>(nullptr, "alcIsRenderFormatSupportedSOFT");
     const auto renderSamples = deviceFunction<LPALCRENDERSAMPLESSOFT>(nullptr, "alcRenderSamplesSOFT");
 
     ALCdevice* device = openDevice(nullptr);
     if (device == nullptr)
         return nullptr;
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, loopbackRate, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 loopbackRate,
+                                 0};
     ALCcontext* context = isFormatSupported(device, loopbackRate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)
-        ? alcCreateContext(device, attributes)
-        : nullptr;
+                              ? alcCreateContext(device, attributes)
+                              : nullptr;
     if (context == nullptr) {
         alcCloseDevice(device);
         return nullptr;

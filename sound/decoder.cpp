@@ -21,9 +21,7 @@ std::optional<Decoder> Decoder::open(const std::string& path, std::string& whyNo
     return decoder;
 }
 
-Decoder::Decoder(SNDFILE* file, const SF_INFO& info) : _file(file), _info(info)
-{
-}
+Decoder::Decoder(SNDFILE* file, const SF_INFO& info) : _file(file), _info(info) {}
 
 std::size_t Decoder::read(std::span<std::int16_t> samples)
 {

@@ -163,7 +163,8 @@ void Sound::decodeWhileHeld()
         chunk.startFrame = _decodePosition;
         bool rewound = false;
         while (chunk.frames < framesPerBuffer && !_decoderAtEnd) {
-            const std::size_t got = _decoder.read(std::span(chunk.pcm).subspan(chunk.frames * static_cast<std::size_t>(_channels)));
+            const std::size_t got
+                = _decoder.read(std::span(chunk.pcm).subspan(chunk.frames * static_cast<std::size_t>(_channels)));
             chunk.frames += got;
             _decodePosition += static_cast<std::int64_t>(got);
             if (chunk.frames == framesPerBuffer)

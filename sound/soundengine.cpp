@@ -85,7 +85,8 @@ void SoundEngine::wakeWorker()
 void SoundEngine::forget(Sound& sound, std::unique_lock<std::mutex>& lock)
 {
     std::erase(_sounds, &sound);
-    _decoded.wait(lock, [this, &sound] { return std::find(_decoding.begin(), _decoding.end(), &sound) == _decoding.end(); });
+    _decoded.wait(lock,
+                  [this, &sound] { return std::find(_decoding.begin(), _decoding.end(), &sound) == _decoding.end(); });
 }
 
 void SoundEngine::refillUntilStopped(std::stop_token stop)

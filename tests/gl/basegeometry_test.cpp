@@ -83,9 +83,8 @@ TEST_P(AttributeSetUp, ReadsItsOwnTightlyPackedBufferAtTheBindingOfItsIndex)
 
 INSTANTIATE_TEST_SUITE_P(Formats, AttributeSetUp,
                          ::testing::Values(FormatCase{{3, GL_FLOAT, 0, 0}, 12}, FormatCase{{4, GL_FLOAT, 0, 0}, 16},
-                                           FormatCase{{2, GL_UNSIGNED_INT, 0, 0}, 8},
-                                           FormatCase{{1, GL_INT, 4, 0}, 4}, FormatCase{{4, GL_FLOAT, 0, 2}, 16},
-                                           FormatCase{{3, GL_SHORT, 0, 0}, 0}));
+                                           FormatCase{{2, GL_UNSIGNED_INT, 0, 0}, 8}, FormatCase{{1, GL_INT, 4, 0}, 4},
+                                           FormatCase{{4, GL_FLOAT, 0, 2}, 16}, FormatCase{{3, GL_SHORT, 0, 0}, 0}));
 
 TEST_F(BaseGeometryTest, RefusedBuffersStayWithTheCaller)
 {
@@ -102,8 +101,7 @@ TEST_F(BaseGeometryTest, RefusedBuffersStayWithTheCaller)
     }
     EXPECT_EQ(attribute(geometry.vao(), 15, GL_VERTEX_ATTRIB_ARRAY_SIZE), 4) << "the first format stays";
     EXPECT_EQ(attribute(geometry.vao(), 15, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), 0);
-    EXPECT_EQ(binding(geometry.vao(), 15, GL_VERTEX_BINDING_BUFFER),
-              static_cast<GLint>(geometry.vertexBuffer(0)._id));
+    EXPECT_EQ(binding(geometry.vao(), 15, GL_VERTEX_BINDING_BUFFER), static_cast<GLint>(geometry.vertexBuffer(0)._id));
 }
 
 // Every GL name a geometry owns: its vertex array and its buffers.

@@ -42,8 +42,7 @@ GeometryData cell(int column, int row, bool quad)
 
 std::shared_ptr<Texture2DBL> texture(const std::vector<Colour>& texels, std::uint32_t width)
 {
-    return std::make_shared<Texture2DBL>(width, static_cast<std::uint32_t>(texels.size()) / width,
-                                         TextureFormat::RGBA8,
+    return std::make_shared<Texture2DBL>(width, static_cast<std::uint32_t>(texels.size()) / width, TextureFormat::RGBA8,
                                          TextureParams{TextureFilter::Nearest, TextureWrap::ClampToEdge},
                                          texels.data());
 }
@@ -54,7 +53,7 @@ TEST_F(BindlessScene, MergedMeshesDrawnWithOneMultiDrawAreTexturedThroughBindles
 {
     const std::vector<GeometryData> scene{cell(0, 0, true), cell(1, 0, true), cell(0, 1, true), cell(1, 1, false)};
     const std::vector<std::shared_ptr<Texture2DBL>> textures{
-        texture({red, green}, 2),   // left half red, right half green
+        texture({red, green}, 2), // left half red, right half green
         texture({blue}, 1),
         texture({white, white, red, red}, 2), // lower half white, upper half red
         texture({green}, 1),

@@ -64,7 +64,7 @@ GeometryData indexedMesh(std::size_t vertices, std::size_t indices)
 }
 
 DrawCallInfo describe(GeometryType geometry, DrawCallType drawCall, std::vector<std::uint32_t> count,
-                  std::vector<std::uint32_t> range = {}, std::vector<std::int32_t> baseVertex = {0})
+                      std::vector<std::uint32_t> range = {}, std::vector<std::int32_t> baseVertex = {0})
 {
     DrawCallInfo result;
     result.geometryType = geometry;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, 1, 11, 0, 5, 1, 0, 0, 6, 1, 5, 0}},
         CommandCase{"IndexedRangeReordered",
                     describe(GeometryType::IndexedTriangles, DrawCallType::MultiIndirect, {6, 12, 12}, {2, 2, 0},
-                         {0, 4, 10}),
+                             {0, 4, 10}),
                     {12, 1, 18, 10, 0, 12, 1, 18, 10, 0, 6, 1, 0, 0, 0}},
         CommandCase{"FanWithOneCommandPerDraw",
                     describe(GeometryType::TriangleFan, DrawCallType::Indirect, {4, 5}),
@@ -128,11 +128,16 @@ GeometryData leftHalf(GeometryType type)
     const glm::vec3 a{-1, -1, 0}, b{0, -1, 0}, c{0, 1, 0}, d{-1, 1, 0};
     switch (type) {
     case GeometryType::Triangles:
-    case GeometryType::Patches: return mesh({a, b, c, a, c, d});
-    case GeometryType::TriangleStrip: return mesh({a, b, d, c});
-    case GeometryType::TriangleFan: return mesh({a, b, c, d});
-    case GeometryType::Points: return mesh({{-0.75f, -0.5f, 0.0f}});
-    default: return mesh({a, b, c, d}, {0, 1, 2, 0, 2, 3});
+    case GeometryType::Patches:
+        return mesh({a, b, c, a, c, d});
+    case GeometryType::TriangleStrip:
+        return mesh({a, b, d, c});
+    case GeometryType::TriangleFan:
+        return mesh({a, b, c, d});
+    case GeometryType::Points:
+        return mesh({{-0.75f, -0.5f, 0.0f}});
+    default:
+        return mesh({a, b, c, d}, {0, 1, 2, 0, 2, 3});
     }
 }
 
@@ -174,27 +179,26 @@ TEST_P(TableRows, DrawTheirGeometry)
     glBindVertexArray(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TableRows,
-    ::testing::Values(RowCase{GeometryType::Triangles, DrawCallType::Direct},
-                      RowCase{GeometryType::IndexedTriangles, DrawCallType::Direct},
-                      RowCase{GeometryType::TriangleStrip, DrawCallType::Direct},
-                      RowCase{GeometryType::TriangleFan, DrawCallType::Direct},
-                      RowCase{GeometryType::Patches, DrawCallType::Direct},
-                      RowCase{GeometryType::IndexedPatches, DrawCallType::Direct},
-                      RowCase{GeometryType::Points, DrawCallType::Direct},
-                      RowCase{GeometryType::Triangles, DrawCallType::Instanced},
-                      RowCase{GeometryType::IndexedTriangles, DrawCallType::Instanced},
-                      RowCase{GeometryType::TriangleStrip, DrawCallType::Instanced},
-                      RowCase{GeometryType::TriangleFan, DrawCallType::Instanced},
-                      RowCase{GeometryType::Triangles, DrawCallType::Indirect},
-                      RowCase{GeometryType::IndexedTriangles, DrawCallType::Indirect},
-                      RowCase{GeometryType::TriangleStrip, DrawCallType::Indirect},
-                      RowCase{GeometryType::TriangleFan, DrawCallType::Indirect},
-                      RowCase{GeometryType::Triangles, DrawCallType::MultiIndirect},
-                      RowCase{GeometryType::IndexedTriangles, DrawCallType::MultiIndirect},
-                      RowCase{GeometryType::IndexedTriangles, DrawCallType::MultiIndirectCount}),
-    rowName);
+INSTANTIATE_TEST_SUITE_P(Table, TableRows,
+                         ::testing::Values(RowCase{GeometryType::Triangles, DrawCallType::Direct},
+                                           RowCase{GeometryType::IndexedTriangles, DrawCallType::Direct},
+                                           RowCase{GeometryType::TriangleStrip, DrawCallType::Direct},
+                                           RowCase{GeometryType::TriangleFan, DrawCallType::Direct},
+                                           RowCase{GeometryType::Patches, DrawCallType::Direct},
+                                           RowCase{GeometryType::IndexedPatches, DrawCallType::Direct},
+                                           RowCase{GeometryType::Points, DrawCallType::Direct},
+                                           RowCase{GeometryType::Triangles, DrawCallType::Instanced},
+                                           RowCase{GeometryType::IndexedTriangles, DrawCallType::Instanced},
+                                           RowCase{GeometryType::TriangleStrip, DrawCallType::Instanced},
+                                           RowCase{GeometryType::TriangleFan, DrawCallType::Instanced},
+                                           RowCase{GeometryType::Triangles, DrawCallType::Indirect},
+                                           RowCase{GeometryType::IndexedTriangles, DrawCallType::Indirect},
+                                           RowCase{GeometryType::TriangleStrip, DrawCallType::Indirect},
+                                           RowCase{GeometryType::TriangleFan, DrawCallType::Indirect},
+                                           RowCase{GeometryType::Triangles, DrawCallType::MultiIndirect},
+                                           RowCase{GeometryType::IndexedTriangles, DrawCallType::MultiIndirect},
+                                           RowCase{GeometryType::IndexedTriangles, DrawCallType::MultiIndirectCount}),
+                         rowName);
 
 class TwoTriangles : public GLTest {
 protected:
@@ -221,9 +225,9 @@ TEST_F(TwoTriangles, SingleIndirectDrawStartsAtTheGivenCommand)
 
 TEST_F(TwoTriangles, CountDrawReadsTheDrawCountFromTheParameterBuffer)
 {
-    Probe<StaticMesh> geometry(
-        describe(GeometryType::IndexedTriangles, DrawCallType::MultiIndirectCount, {3, 3}, {}, {0, 0}),
-        {leftHalf(GeometryType::IndexedTriangles)});
+    Probe<StaticMesh> geometry(describe(GeometryType::IndexedTriangles, DrawCallType::MultiIndirectCount, {3, 3}, {},
+                                        {0, 0}),
+                               {leftHalf(GeometryType::IndexedTriangles)});
     EXPECT_EQ(drawn(geometry), std::make_pair(true, true));
     geometry.parameter().update(std::array<std::uint32_t, 1>{1});
     EXPECT_EQ(drawn(geometry), std::make_pair(true, false));

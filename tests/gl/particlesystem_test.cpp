@@ -312,7 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RotationCase{"ZeroQuaternion", zeroQuaternion, {1.0f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.3f}},
                       RotationCase{"Identity", noRotation, {1.0f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.3f}},
                       RotationCase{"QuarterTurnAboutUp", quarterAboutUp, {0.0f, 0.0f, -1.0f}, {0.3f, 0.3f, 0.0f}},
-                      RotationCase{"HalfTurnAboutForward", glm::quat(0.0f, 0.0f, 0.0f, 1.0f), {-1.0f, 0.0f, 0.0f},
+                      RotationCase{"HalfTurnAboutForward",
+                                   glm::quat(0.0f, 0.0f, 0.0f, 1.0f),
+                                   {-1.0f, 0.0f, 0.0f},
                                    {0.0f, -0.3f, 0.3f}}),
     [](const auto& c) { return c.param.name; });
 

@@ -130,12 +130,15 @@ TEST_F(QuillmoorTest, FillsTheFiveStorageBuffersInTraversalOrder)
         EXPECT_EQ(objects[k].normalMatrix, expected.objects[k].normalMatrix) << k;
         EXPECT_EQ(objects[k].flagPhase, -1.0f);
     }
-    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->weightOffsets()), ::testing::ElementsAre(NotSkinned, 0u, NotSkinned));
+    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->weightOffsets()),
+                ::testing::ElementsAre(NotSkinned, 0u, NotSkinned));
 
     const auto weights = readBack<BoneWeights>(show.sceneGpu->weights());
     ASSERT_EQ(weights.size(), 4u);
-    const auto boneA = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneA") - boneNames.begin());
-    const auto boneB = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneB") - boneNames.begin());
+    const auto boneA
+        = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneA") - boneNames.begin());
+    const auto boneB
+        = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneB") - boneNames.begin());
     ASSERT_LT(boneB, BoneWeights::MaximumBones);
     EXPECT_EQ(weights[0].weights[boneA], 1.0f);
     EXPECT_EQ(weights[3].weights[boneB], 1.0f);
@@ -214,7 +217,8 @@ KeyInput released(int key)
 // The scene program after an edit that adds a uniform and moves every other one.
 std::string editedSceneShader(std::string source)
 {
-    const std::string declared = "uniform DirectionalLight dirL;\nuniform vec3 camera_world;\nuniform vec3 feetPosition;\n";
+    const std::string declared
+        = "uniform DirectionalLight dirL;\nuniform vec3 camera_world;\nuniform vec3 feetPosition;\n";
     const std::string used = "fragColor = vec4(toDisplay(color), 1.0);";
     const auto at = source.find(declared);
     const auto use = source.find(used);
@@ -222,9 +226,10 @@ std::string editedSceneShader(std::string source)
         return {};
     }
     source.replace(use, used.size(), "fragColor = vec4(toDisplay(color) + brightness, 1.0);");
-    source.replace(at, declared.size(),
-                   "layout(location = 11) uniform vec3 feetPosition;\nuniform float brightness;\n"
-                   "layout(location = 2) uniform vec3 camera_world;\nlayout(location = 5) uniform DirectionalLight dirL;\n");
+    source.replace(
+        at, declared.size(),
+        "layout(location = 11) uniform vec3 feetPosition;\nuniform float brightness;\n"
+        "layout(location = 2) uniform vec3 camera_world;\nlayout(location = 5) uniform DirectionalLight dirL;\n");
     return source;
 }
 
@@ -381,7 +386,8 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     testing::internal::CaptureStdout();
     show.handleReloadKey(released(GLFW_KEY_F2));
     const std::string reported = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(reported, ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
+    EXPECT_THAT(reported,
+                ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
     EXPECT_EQ(show._clock.time(), 42.0f);
@@ -451,7 +457,8 @@ TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
     look(show, {0.0f, 1.0f, 10.0f});
     show.render(0.0f);
     DrawCounts counts = show.sceneGpu->drawn();
-    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->drawCounts()), ::testing::ElementsAre(counts.opaque, counts.cutout));
+    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->drawCounts()),
+                ::testing::ElementsAre(counts.opaque, counts.cutout));
     const auto dollView = sorted(drawnNodes(show.sceneGpu->opaqueCommands(), counts.opaque));
     EXPECT_EQ(dollView, nodesInView(show));
     EXPECT_THAT(dollView, ::testing::Not(::testing::Contains(Crate)));

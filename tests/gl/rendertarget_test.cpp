@@ -83,7 +83,8 @@ TEST_F(RenderTargetTest, HasDepthAndTheAskedSamplesWhileTheResolvedFramebufferHa
     GLint drawn = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
     EXPECT_NE(static_cast<GLuint>(drawn), multi.resolvedFramebuffer());
-    EXPECT_EQ(attachmentParameter(static_cast<GLuint>(drawn), GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE),
+    EXPECT_EQ(attachmentParameter(static_cast<GLuint>(drawn), GL_DEPTH_ATTACHMENT,
+                                  GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE),
               24);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 

@@ -29,8 +29,8 @@ TEST_F(SceneImportTest, FolderScanSkipsUnderscoreEntriesAndReportsUnreadableOnes
     const std::string broken = dataPath("scan") + "/broken.gltf";
     const std::string nested = dataPath("scan") + "/nested";
     EXPECT_THAT(scene.lines, ElementsAre("Scene " + broken + " was null.",
-                                         "The importer says: No suitable reader found for the file format of file \"" +
-                                             broken + "\".",
+                                         "The importer says: No suitable reader found for the file format of file \""
+                                             + broken + "\".",
                                          "Scene " + nested + " was null.", nested + " is a folder."));
     EXPECT_THAT(childNames(*scene.root->_children[1]), ElementsAre("Trunk"));
     EXPECT_TRUE(named(scene.root.get(), "Trunk")->_hasMesh);
@@ -75,11 +75,12 @@ TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
     const std::string path = folder.string() + "/";
     // Built with AddressSanitizer, the helper reports a crash itself and exits with code 1.
     const std::string crashed = ": the importer (crashed \\(signal [0-9]+\\)|ended with exit code 1)\\.";
-    EXPECT_THAT(lines, ElementsAre(::testing::MatchesRegex("Error: Could not import " + path + "Chain.gltf" + crashed),
-                                   "Error: Could not import " + path +
-                                       "Deep.gltf: its nodes are nested more than 1000 levels deep.",
-                                   ::testing::MatchesRegex("Error: Could not import " + path + "FirstLine.obj" + crashed),
-                                   "Error: Could not import " + path + "Stalled.obj: the importer took longer than 3 s."));
+    EXPECT_THAT(lines,
+                ElementsAre(::testing::MatchesRegex("Error: Could not import " + path + "Chain.gltf" + crashed),
+                            "Error: Could not import " + path
+                                + "Deep.gltf: its nodes are nested more than 1000 levels deep.",
+                            ::testing::MatchesRegex("Error: Could not import " + path + "FirstLine.obj" + crashed),
+                            "Error: Could not import " + path + "Stalled.obj: the importer took longer than 3 s."));
 }
 
 TEST_F(SceneImportTest, FolderThatCannotBeListedRaises)
@@ -140,8 +141,8 @@ TEST_F(SceneImportTest, MeshKeepsVerticesTextureCoordinatesTrianglesAndBounds)
     ASSERT_NE(quad, nullptr);
     const GeometryData& geometry = quad->_geometry;
 
-    EXPECT_THAT(geometry.positions, ElementsAre(glm::vec3(-3, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(-1, 2, 0),
-                                                glm::vec3(-3, 2, -1)));
+    EXPECT_THAT(geometry.positions,
+                ElementsAre(glm::vec3(-3, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(-1, 2, 0), glm::vec3(-3, 2, -1)));
     EXPECT_THAT(geometry.normals, ::testing::Each(glm::vec3(0, 0, 1)));
     EXPECT_THAT(geometry.uvs, ElementsAre(glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)));
     EXPECT_THAT(geometry.indices, ElementsAre(0u, 1u, 2u, 0u, 2u, 3u));
@@ -159,8 +160,9 @@ TEST_F(SceneImportTest, FacesThatAreNoTrianglesAreLeftOut)
 
     // The line's two indices would shift every later triangle of the merged scene mesh.
     EXPECT_THAT(mixed->_geometry.indices, ElementsAre(0u, 1u, 2u, 5u, 6u, 7u));
-    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh Mixed in " + dataPath("geometry/mixed.obj") +
-                                         " has 1 faces that are no triangles of its own vertices; they are left out."));
+    EXPECT_THAT(scene.lines,
+                ElementsAre("Error: Mesh Mixed in " + dataPath("geometry/mixed.obj")
+                            + " has 1 faces that are no triangles of its own vertices; they are left out."));
 }
 
 TEST_F(SceneImportTest, FacesOnVerticesThatAreNoFiniteNumbersAreLeftOut)
@@ -172,9 +174,9 @@ TEST_F(SceneImportTest, FacesOnVerticesThatAreNoFiniteNumbersAreLeftOut)
     EXPECT_THAT(spiked->_geometry.indices, ElementsAre(0u, 1u, 2u));
     EXPECT_EQ(spiked->_geometry.boundsMin, glm::vec3(0, 0, 0));
     EXPECT_EQ(spiked->_geometry.boundsMax, glm::vec3(1, 1, 0));
-    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh Spiked in " + dataPath("geometry/notfinite.obj") +
-                                         " has 2 faces on vertices whose positions are not finite numbers;"
-                                         " they are left out."));
+    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh Spiked in " + dataPath("geometry/notfinite.obj")
+                                         + " has 2 faces on vertices whose positions are not finite numbers;"
+                                           " they are left out."));
 }
 
 TEST_F(SceneImportTest, MeshWithoutNormalsTextureCoordinatesOrColoursGetsDefaults)
@@ -188,8 +190,8 @@ TEST_F(SceneImportTest, MeshWithoutNormalsTextureCoordinatesOrColoursGetsDefault
     });
     ASSERT_NE(mesh, nullptr);
 
-    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh  in " + dataPath("geometry/bare.xgl") +
-                                         " has no normals; every vertex gets the normal (0, 1, 0)."));
+    EXPECT_THAT(scene.lines, ElementsAre("Error: Mesh  in " + dataPath("geometry/bare.xgl")
+                                         + " has no normals; every vertex gets the normal (0, 1, 0)."));
     EXPECT_THAT(mesh->_geometry.normals, ElementsAre(glm::vec3(0, 1, 0), glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)));
     EXPECT_THAT(mesh->_geometry.uvs, ::testing::Each(glm::vec2(0, 0)));
     // A material that states no colour at all: opaque red, no specular.

@@ -44,8 +44,8 @@ GLint levelParameter(GLuint texture, GLenum name)
 // Level 0 as GL holds it, one byte per channel, rows packed tightly.
 std::vector<std::uint8_t> levelBytes(GLuint texture, GLenum format, std::size_t channels)
 {
-    const auto size = static_cast<std::size_t>(levelParameter(texture, GL_TEXTURE_WIDTH)) *
-                      static_cast<std::size_t>(levelParameter(texture, GL_TEXTURE_HEIGHT)) * channels;
+    const auto size = static_cast<std::size_t>(levelParameter(texture, GL_TEXTURE_WIDTH))
+                      * static_cast<std::size_t>(levelParameter(texture, GL_TEXTURE_HEIGHT)) * channels;
     std::vector<std::uint8_t> bytes(size);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTextureImage(texture, 0, format, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes.size()), bytes.data());
@@ -116,20 +116,34 @@ INSTANTIATE_TEST_SUITE_P(
     Images, SceneImportTextureTest,
     ::testing::Values(
         // Four channels: sRGB colour with alpha, the file's texels unchanged.
-        TextureCase{"rgba.obj", GL_SRGB8_ALPHA8, 2, 2,
-                    concat({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}}), {}},
+        TextureCase{"rgba.obj",
+                    GL_SRGB8_ALPHA8,
+                    2,
+                    2,
+                    concat({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}}),
+                    {}},
         // One channel, three texels a row: one byte per texel, no row mixed into the next.
         TextureCase{"grey.obj", GL_R8, 3, 2, {10, 20, 30, 40, 50, 60}, {}},
         // ".." that stays inside the texture folder is fine.
         TextureCase{"inner.obj", GL_SRGB8_ALPHA8, 2, 2, {255, 0, 0, 255}, {}},
         // Several diffuse textures: the first is used.
-        TextureCase{"layered.x", GL_SRGB8_ALPHA8, 2, 2, {255, 0, 0, 255},
+        TextureCase{"layered.x",
+                    GL_SRGB8_ALPHA8,
+                    2,
+                    2,
+                    {255, 0, 0, 255},
                     {"ERROR: Multiple Textures on one object not supported."}},
-        TextureCase{"rgb.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("rgb.png", "has 3 channels, not 1 or 4")},
+        TextureCase{"rgb.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart,
+                    unsupported("rgb.png", "has 3 channels, not 1 or 4")},
         TextureCase{"missing.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("missing.png", "is missing")},
-        TextureCase{"broken.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart, unsupported("broken.png", "cannot be decoded (unknown image type)")},
+        TextureCase{"broken.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart,
+                    unsupported("broken.png", "cannot be decoded (unknown image type)")},
         // ../escaped.png exists, yet lies outside the texture folder.
-        TextureCase{"escape.obj", GL_SRGB8_ALPHA8, 8, 8, placeholderStart,
+        TextureCase{"escape.obj",
+                    GL_SRGB8_ALPHA8,
+                    8,
+                    8,
+                    placeholderStart,
                     {"ERROR: Texture path ../escaped.png leaves ./assets/textures/; it is refused and a "
                      "placeholder is used."}}),
     fileStem<TextureCase>);
@@ -145,8 +159,8 @@ TEST_F(SceneImportMaterialTest, ImageWiderThanGLTexturesGetsThePlaceholder)
     const auto material = textureMaterialOf(scene);
     ASSERT_NE(material, nullptr);
 
-    EXPECT_THAT(scene.lines, ElementsAreArray(unsupported(
-                                 "wide.png", "is larger than the " + std::to_string(largest) + " texels a side GL holds")));
+    EXPECT_THAT(scene.lines, ElementsAreArray(unsupported("wide.png", "is larger than the " + std::to_string(largest)
+                                                                          + " texels a side GL holds")));
     EXPECT_EQ(levelParameter(material->_texture->_id, GL_TEXTURE_WIDTH), 8);
 }
 
@@ -161,8 +175,8 @@ TEST_F(SceneImportMaterialTest, AbsoluteTexturePathIsRefused)
     const auto material = textureMaterialOf(scene);
     ASSERT_NE(material, nullptr);
 
-    EXPECT_THAT(scene.lines, ElementsAre("ERROR: Texture path " + image.string() +
-                                         " leaves ./assets/textures/; it is refused and a placeholder is used."));
+    EXPECT_THAT(scene.lines, ElementsAre("ERROR: Texture path " + image.string()
+                                         + " leaves ./assets/textures/; it is refused and a placeholder is used."));
     EXPECT_EQ(levelParameter(material->_texture->_id, GL_TEXTURE_WIDTH), 8);
     EXPECT_EQ(levelBytes(material->_texture->_id, GL_RGBA, 4).front(), 255);
 }

@@ -41,8 +41,8 @@ TEST_F(SceneImportSkeletonTest, TwoFilesSharingABoneNameShareItsIndex)
     SceneObject* fileB = scene.root->_children[1].get();
 
     EXPECT_THAT(boneNames, ElementsAre("Hip", "Spine", "Head"));
-    for (auto [file, bone, index] : {std::tuple{fileA, "Hip", 0}, {fileA, "Spine", 1}, {fileB, "Spine", 1},
-                                     {fileB, "Head", 2}}) {
+    for (auto [file, bone, index] :
+         {std::tuple{fileA, "Hip", 0}, {fileA, "Spine", 1}, {fileB, "Spine", 1}, {fileB, "Head", 2}}) {
         const ArmatureObject* object = armatureNamed(file, bone);
         ASSERT_NE(object, nullptr) << bone;
         EXPECT_TRUE(object->_isBone) << bone;
@@ -149,7 +149,7 @@ TEST_F(SceneImportSkeletonTest, AnimationProblemsAreReportedOneLineEach)
     const std::string file = dataPath("animation/clips.gltf");
 
     EXPECT_EQ(countOf(scene.lines, "Error: Position and rotation timings do not match."), 2); // Leg, Foot
-    EXPECT_EQ(countOf(scene.lines, "Error: Invalid animaion keys."), 2);                       // Foot, Toe
+    EXPECT_EQ(countOf(scene.lines, "Error: Invalid animaion keys."), 2);                      // Foot, Toe
     // Hand scales by 1.05, 1.06, 0.94, (0.945, 1.0555), (0.9, 1.2) and 1: three keys round off 1.
     EXPECT_EQ(countOf(scene.lines, "Error: Scaling in animation not supported"), 3);
     EXPECT_THAT(scene.lines, Contains(AllOf(HasSubstr("Channel Toe of animation Wave in " + file),

@@ -31,7 +31,6 @@ public:
     };
 
 protected:
-
     static std::filesystem::path stage()
     {
         return std::filesystem::temp_directory_path() / ("quillmoor-import-" + std::to_string(::getpid()));

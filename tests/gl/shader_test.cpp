@@ -213,8 +213,8 @@ void expectScalarAndVectorUniforms(GLuint program)
 TEST_F(ShaderTest, SetsEachUniformTypeWithoutBindingTheProgram)
 {
     Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
-    const glm::mat4 transform(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f,
-                              14.0f, 15.0f, 16.0f);
+    const glm::mat4 transform(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f,
+                              15.0f, 16.0f);
     shader.setUniform("index", 7u);
     shader.setUniform("scale", 0.5f);
     shader.setUniform("tint", glm::vec3(1.0f, 2.0f, 3.0f));
@@ -240,8 +240,8 @@ TEST_F(ShaderTest, AsksGLOncePerUniformNameIncludingAbsentOnes)
         const EntryPointHook hook(__glewGetUniformLocation, &countingGetUniformLocation);
         for (int i = 0; i < 3; ++i) {
             shader.setUniform("scale", 2.0f);
-            shader.setUniform("missing", 1.0f);   // not declared
-            shader.setUniform("unused", 1.0f);    // declared, removed by the compiler
+            shader.setUniform("missing", 1.0f); // not declared
+            shader.setUniform("unused", 1.0f);  // declared, removed by the compiler
             EXPECT_EQ(shader.getUniformLocation("missing"), -1);
         }
         EXPECT_NE(shader.getUniformLocation("scale"), -1);

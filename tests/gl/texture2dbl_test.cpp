@@ -44,7 +44,8 @@ void PrintTo(const LevelCase& c, std::ostream* os)
 
 void printParams(const TextureParams& params, std::ostream* os)
 {
-    *os << "filter " << static_cast<std::uint32_t>(params.filter) << ", wrap " << static_cast<std::uint32_t>(params.wrap);
+    *os << "filter " << static_cast<std::uint32_t>(params.filter) << ", wrap "
+        << static_cast<std::uint32_t>(params.wrap);
 }
 
 class TextureLevels : public GLTest, public ::testing::WithParamInterface<LevelCase> {};
@@ -159,12 +160,14 @@ const auto unknownWrap = static_cast<TextureWrap>(9);
 // Values outside the enumerations keep GL's defaults.
 INSTANTIATE_TEST_SUITE_P(
     Table, TextureParameters,
-    ::testing::Values(ParamsCase{{TextureFilter::Nearest, TextureWrap::Repeat}, GL_NEAREST, GL_NEAREST, GL_REPEAT},
-                      ParamsCase{{TextureFilter::Linear, TextureWrap::ClampToEdge}, GL_LINEAR, GL_LINEAR,
-                                 GL_CLAMP_TO_EDGE},
-                      ParamsCase{{TextureFilter::LinearMipmapLinear, TextureWrap::ClampToBorder},
-                                 GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_BORDER},
-                      ParamsCase{{unknownFilter, unknownWrap}, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT}));
+    ::testing::Values(
+        ParamsCase{{TextureFilter::Nearest, TextureWrap::Repeat}, GL_NEAREST, GL_NEAREST, GL_REPEAT},
+        ParamsCase{{TextureFilter::Linear, TextureWrap::ClampToEdge}, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        ParamsCase{{TextureFilter::LinearMipmapLinear, TextureWrap::ClampToBorder},
+                   GL_LINEAR_MIPMAP_LINEAR,
+                   GL_LINEAR,
+                   GL_CLAMP_TO_BORDER},
+        ParamsCase{{unknownFilter, unknownWrap}, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT}));
 
 TEST_F(TextureTest, LowerLevelsAreGeneratedFromLevelZero)
 {
@@ -251,14 +254,13 @@ TEST_F(TextureTest, OneChannelTexturesAreSampledAsGrey)
     EXPECT_EQ(rgba[3], 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BindlessSampling,
-    ::testing::Values(
-        // Linear ignores the generated levels even when asked for level 2.
-        SampleCase{{TextureFilter::Linear, TextureWrap::Repeat}, 0.125f, 2.0f, 1.0f},
-        SampleCase{{TextureFilter::LinearMipmapLinear, TextureWrap::Repeat}, 0.125f, 2.0f, 0.5f},
-        SampleCase{{TextureFilter::Nearest, TextureWrap::Repeat}, 1.125f, 0.0f, 1.0f},
-        SampleCase{{TextureFilter::Nearest, TextureWrap::ClampToEdge}, 1.125f, 0.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Cases, BindlessSampling,
+                         ::testing::Values(
+                             // Linear ignores the generated levels even when asked for level 2.
+                             SampleCase{{TextureFilter::Linear, TextureWrap::Repeat}, 0.125f, 2.0f, 1.0f},
+                             SampleCase{{TextureFilter::LinearMipmapLinear, TextureWrap::Repeat}, 0.125f, 2.0f, 0.5f},
+                             SampleCase{{TextureFilter::Nearest, TextureWrap::Repeat}, 1.125f, 0.0f, 1.0f},
+                             SampleCase{{TextureFilter::Nearest, TextureWrap::ClampToEdge}, 1.125f, 0.0f, 0.0f}));
 
 TEST_F(TextureTest, DestructionMakesTheHandleNonResidentAndDeletesTheTexture)
 {

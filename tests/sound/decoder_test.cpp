@@ -17,7 +17,8 @@ std::vector<std::int16_t> readAll(Decoder& decoder)
     std::vector<std::int16_t> samples;
     std::vector<std::int16_t> chunk(1000 * static_cast<std::size_t>(decoder.channels()));
     while (const std::size_t frames = decoder.read(chunk))
-        samples.insert(samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(frames) * decoder.channels());
+        samples.insert(samples.end(), chunk.begin(),
+                       chunk.begin() + static_cast<std::ptrdiff_t>(frames) * decoder.channels());
     return samples;
 }
 

@@ -45,8 +45,7 @@ protected:
     Held<SoundEngine> engine;
 };
 
-class SoundLength : public SoundTiming, public ::testing::WithParamInterface<Encoding> {
-};
+class SoundLength : public SoundTiming, public ::testing::WithParamInterface<Encoding> {};
 
 TEST_P(SoundLength, FinishesAfterItsLengthAndNotBefore)
 {
@@ -156,7 +155,8 @@ TEST_F(SoundTiming, VolumeIsTheOneLastSetWithinZeroToOne)
 // Without a sound device the show still ends when its second track has played.
 TEST_F(SoundTiming, TwoTrackShowEnds)
 {
-    Soundtrack soundtrack(DeviceChoice::Loopback, musicFolder(tone(0.4, 440, Encoding::Mp3), tone(0.5, 880, Encoding::Mp3)));
+    Soundtrack soundtrack(DeviceChoice::Loopback,
+                          musicFolder(tone(0.4, 440, Encoding::Mp3), tone(0.5, 880, Encoding::Mp3)));
     const auto show = TwoTrackShow::play(soundtrack, Clock::now());
     ASSERT_GT(show.secondStarted, show.shown + TwoTrackShow::finaleStart() - 0.02);
     ASSERT_GT(show.finished, 0.0);
@@ -205,7 +205,8 @@ TEST_F(SoundTiming, PlayPositionOfALoopWraps)
 // behind a thirtieth of a second a frame.
 TEST_F(SoundTiming, FollowingTheMusicKeepsTheClockWithItWhenFramesAreSlow)
 {
-    Soundtrack soundtrack(DeviceChoice::Loopback, musicFolder(tone(4.0, 440, Encoding::Mp3), tone(1.0, 880, Encoding::Mp3)));
+    Soundtrack soundtrack(DeviceChoice::Loopback,
+                          musicFolder(tone(4.0, 440, Encoding::Mp3), tone(1.0, 880, Encoding::Mp3)));
     ShowClock clock;
     clock.setFollowMusic(true);
     clock.seek(100.0f);

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -241,7 +241,8 @@ double Recording::level(int frequency, double from, double to) const
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power
+        = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(last - first);
 }
 

@@ -18,7 +18,6 @@ namespace soundtesting {
 
 using Clock = std::chrono::steady_clock;
 
-
 // Must run before the process's first OpenAL call (OpenAL Soft reads its settings once):
 // the default device becomes the wave writer, recording into `recordingFile()`.
 void recordDefaultDevice();

@@ -47,8 +47,9 @@ TEST(AnimationScript, BuildsKeyframesFromTicksDegreesAndScale)
 TEST(AnimationScript, EulerQuaternionMatchesSeparateAxisRotations)
 {
     const glm::vec3 angles(0.3f, -0.7f, 1.1f);
-    const glm::quat expected = glm::angleAxis(angles.z, glm::vec3(0, 0, 1)) * glm::angleAxis(angles.y, glm::vec3(0, 1, 0)) *
-                               glm::angleAxis(angles.x, glm::vec3(1, 0, 0));
+    const glm::quat expected = glm::angleAxis(angles.z, glm::vec3(0, 0, 1))
+                               * glm::angleAxis(angles.y, glm::vec3(0, 1, 0))
+                               * glm::angleAxis(angles.x, glm::vec3(1, 0, 0));
     const glm::quat q = quaternionFromEuler(angles);
     EXPECT_NEAR(std::abs(glm::dot(q, expected)), 1.0f, 1e-5);
 }

@@ -95,7 +95,8 @@ protected:
     std::vector<glm::mat4> zeros() const { return std::vector<glm::mat4>(boneNames.size(), glm::mat4(0.0f)); }
 
     const glm::mat4 rootLocal = translation(0, 1, 0);
-    const glm::mat4 offset = glm::inverse(translation(0, 2, 0) * glm::rotate(glm::mat4(1.0f), 0.4f, glm::vec3(0, 1, 0)));
+    const glm::mat4 offset
+        = glm::inverse(translation(0, 2, 0) * glm::rotate(glm::mat4(1.0f), 0.4f, glm::vec3(0, 1, 0)));
     const glm::mat4 correction = glm::rotate(glm::mat4(1.0f), -glm::half_pi<float>(), glm::vec3(1, 0, 0));
 
 private:

@@ -92,20 +92,22 @@ TEST_P(Zoom, ScrollChangesTheViewSizeAndTheBounds)
     EXPECT_EQ(camera._projection, camera._projectionParams.toMatrix());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OrthoCamera, Zoom,
-    ::testing::Values(ZoomCase{"OutByOne", 1.0f, -31.3f, 31.3f, -17.60625f, 17.60625f},
-                      ZoomCase{"InByTwo", -2.0f, -29.8f, 29.8f, -16.7625f, 16.7625f},
-                      // sizes are not clamped: past −1.6 the bounds cross over
-                      ZoomCase{"PastZero", -62.0f, 0.2f, -0.2f, 0.1125f, -0.1125f}),
-    [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(OrthoCamera, Zoom,
+                         ::testing::Values(ZoomCase{"OutByOne", 1.0f, -31.3f, 31.3f, -17.60625f, 17.60625f},
+                                           ZoomCase{"InByTwo", -2.0f, -29.8f, 29.8f, -16.7625f, 16.7625f},
+                                           // sizes are not clamped: past −1.6 the bounds cross over
+                                           ZoomCase{"PastZero", -62.0f, 0.2f, -0.2f, 0.1125f, -0.1125f}),
+                         [](const auto& testCase) { return testCase.param.name; });
 
 // The demo camera with its cursor at the origin, as after a first update.
 class Steering : public ::testing::Test {
 protected:
     void press(MouseButton button) { camera.handleMouse(MouseInput{MouseAction::Pressed, button}); }
     void release(MouseButton button) { camera.handleMouse(MouseInput{MouseAction::Released, button}); }
-    void moveTo(double x, double y, bool keyW = false, bool keyS = false) { camera.update(PointerState{x, y, keyW, keyS}); }
+    void moveTo(double x, double y, bool keyW = false, bool keyS = false)
+    {
+        camera.update(PointerState{x, y, keyW, keyS});
+    }
 
     static glm::vec3 directionOf(float yaw, float pitch)
     {
@@ -176,7 +178,8 @@ TEST_P(Keys, WAndSStepAlongTheViewDirection)
 
 INSTANTIATE_TEST_SUITE_P(OrthoCamera, Keys,
                          ::testing::Values(MoveCase{"Neither", false, false, 0.0f}, MoveCase{"W", true, false, 1.0f},
-                                           MoveCase{"S", false, true, -1.0f}, MoveCase{"BothMoveForward", true, true, 1.0f}),
+                                           MoveCase{"S", false, true, -1.0f},
+                                           MoveCase{"BothMoveForward", true, true, 1.0f}),
                          [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(Steering, RightButtonPansSidewaysAndUp)

@@ -16,9 +16,8 @@ TEST(CommandLine, NoArgumentsPlaysTheShow)
 
 TEST(CommandLine, CaptureTakesItsOptionsInAnyOrder)
 {
-    const CommandLine line =
-        parseCommandLine({"--fps", "24", "--capture", "out.mp4", "--size", "640x360", "--to", "12.5", "--from", "2",
-                          "--overlay"});
+    const CommandLine line = parseCommandLine(
+        {"--fps", "24", "--capture", "out.mp4", "--size", "640x360", "--to", "12.5", "--from", "2", "--overlay"});
     ASSERT_EQ(line.mode, CommandLine::Mode::Capture) << line.error;
     EXPECT_EQ(line.capture.file, "out.mp4");
     EXPECT_EQ(line.capture.fps, 24);
@@ -78,10 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--capture", "a.mp4", "--to", "nan"}, "--to"},
                       BadCase{{"--capture", "a.mp4", "--to", "inf"}, "--to"},
                       BadCase{{"--capture", "a.mp4", "--from", "1s"}, "--from"},
-                      BadCase{{"--capture"}, "needs a value"},
-                      BadCase{{"--capture", ""}, "file name"},
-                      BadCase{{"--fps", "30"}, "go with --capture"},
-                      BadCase{{"--overlay"}, "go with --capture"},
+                      BadCase{{"--capture"}, "needs a value"}, BadCase{{"--capture", ""}, "file name"},
+                      BadCase{{"--fps", "30"}, "go with --capture"}, BadCase{{"--overlay"}, "go with --capture"},
                       BadCase{{"--speed", "2"}, "unknown option --speed"},
                       BadCase{{"show.mp4"}, "unknown option show.mp4"}));
 

@@ -28,7 +28,8 @@ class NonFiniteAnimationSettings : public ::testing::TestWithParam<AnimationSett
 TEST_P(NonFiniteAnimationSettings, FallBackToTheDefaults)
 {
     const AnimationSettingsCase& c = GetParam();
-    const auto path = std::filesystem::temp_directory_path() / (std::string("quillmoor_fuzzregression_") + c.name + ".ini");
+    const auto path
+        = std::filesystem::temp_directory_path() / (std::string("quillmoor_fuzzregression_") + c.name + ".ini");
     std::ofstream(path) << c.text;
 
     testing::internal::CaptureStdout();

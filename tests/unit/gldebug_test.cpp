@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{GL_DEBUG_SOURCE_OTHER, GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_HIGH, "lost", "",
                  "GL warning (other, other): lost"},
         LineCase{GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_NOTIFICATION, "buffer in VRAM", "", ""},
-        LineCase{GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PUSH_GROUP, GL_DEBUG_SEVERITY_NOTIFICATION,
-                 "scene objects", "", ""},
+        LineCase{GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PUSH_GROUP, GL_DEBUG_SEVERITY_NOTIFICATION, "scene objects",
+                 "", ""},
         LineCase{GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_PORTABILITY, GL_DEBUG_SEVERITY_NOTIFICATION, "note", "", ""}));
 
 } // namespace

@@ -70,7 +70,7 @@ private:
 
 ImportOutcome::Kind kindOf(const std::string& answer)
 {
-    return answer.empty() ? ImportOutcome::Kind::Failed
+    return answer.empty()     ? ImportOutcome::Kind::Failed
            : answer[0] == 'S' ? ImportOutcome::Kind::Scene
            : answer[0] == 'N' ? ImportOutcome::Kind::Null
                               : ImportOutcome::Kind::Failed;
@@ -132,13 +132,13 @@ TEST(ModelAnswer, NodeChainsDeeperThanTheProgramSurvivesAreRefused)
 {
     const ScratchFolder folder;
     Assimp::Importer deepest;
-    const std::string accepted = modelanswer::answerFor(
-        deepest, folder.write("deepest.gltf", nodeChain(modelanswer::DeepestNesting)));
+    const std::string accepted
+        = modelanswer::answerFor(deepest, folder.write("deepest.gltf", nodeChain(modelanswer::DeepestNesting)));
     EXPECT_EQ(kindOf(accepted), ImportOutcome::Kind::Scene);
 
     Assimp::Importer tooDeep;
-    const std::string refused =
-        modelanswer::answerFor(tooDeep, folder.write("deeper.gltf", nodeChain(modelanswer::DeepestNesting + 1)));
+    const std::string refused
+        = modelanswer::answerFor(tooDeep, folder.write("deeper.gltf", nodeChain(modelanswer::DeepestNesting + 1)));
     EXPECT_EQ(refused, "Rits nodes are nested more than 1000 levels deep");
 }
 
@@ -207,8 +207,9 @@ TEST(ReadInHelpers, RunsAtMostTheAllowedNumberAtOnceAndKeepsThePathsOrder)
 {
     const ScratchFolder folder;
     const std::string log = (folder.path() / "log").string();
-    const std::string helper = folder.write(
-        "helper", "#!/bin/sh\necho + >> " + log + "\nsleep $1\necho - >> " + log + "\nprintf \"N$1\"\n", true);
+    const std::string helper
+        = folder.write("helper", "#!/bin/sh\necho + >> " + log + "\nsleep $1\necho - >> " + log + "\nprintf \"N$1\"\n",
+                       true);
     ImportLimits limits;
     limits.parallel = 2;
     const std::vector<ImportOutcome> outcomes = readInHelpers({"0.3", "0.1", "0.2", "0.1", "0"}, limits, helper);
@@ -248,8 +249,8 @@ TEST(ReadInHelpers, RealHelperOnFilesThatCrashOrHangTheImporter)
     ImportLimits limits;
     limits.timeLimit = std::chrono::milliseconds(2000);
 
-    const std::vector<ImportOutcome> outcomes =
-        readInHelpers({importData + "crash/FirstLine.obj", chain, pipe, importData + "scan/Bush.obj"}, limits);
+    const std::vector<ImportOutcome> outcomes
+        = readInHelpers({importData + "crash/FirstLine.obj", chain, pipe, importData + "scan/Bush.obj"}, limits);
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].kind, ImportOutcome::Kind::Failed);
     EXPECT_THAT(outcomes[0].body, ::testing::MatchesRegex(crashed));

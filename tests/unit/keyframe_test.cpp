@@ -73,7 +73,8 @@ Keyframe key(const glm::vec3& position, float scale, const glm::quat& rotation)
 
 TEST(InterpolateKeyframes, BlendsPositionAndScaleLinearly)
 {
-    const Keyframe result = interpolateKeyframes(key({0, 0, 0}, 1.0f, {1, 0, 0, 0}), key({2, 4, 6}, 3.0f, {1, 0, 0, 0}), 0.25f);
+    const Keyframe result
+        = interpolateKeyframes(key({0, 0, 0}, 1.0f, {1, 0, 0, 0}), key({2, 4, 6}, 3.0f, {1, 0, 0, 0}), 0.25f);
     EXPECT_TRUE(vectorsNear(result.position, {0.5f, 1.0f, 1.5f}));
     EXPECT_FLOAT_EQ(result.scale, 1.5f);
 }

@@ -38,23 +38,23 @@ TEST_P(TimelineTable, SaysWhichTrackPlaysWhereAndHowLoud)
 
 INSTANTIATE_TEST_SUITE_P(
     ShowTimes, TimelineTable,
-    ::testing::Values(TimelineCase{"start", 0.0, MusicTrack::First, 0.0, 1.0f, false},
-                      TimelineCase{"before the start", -3.0, MusicTrack::First, 0.0, 1.0f, false},
-                      TimelineCase{"first act", 12.5, MusicTrack::First, 12.5, 1.0f, false},
-                      TimelineCase{"on a loop boundary", 96.0, MusicTrack::First, 0.0, 1.0f, false},
-                      TimelineCase{"just past a loop", 96.25, MusicTrack::First, 0.25, 1.0f, false},
-                      TimelineCase{"fade start", 226.611, MusicTrack::First, 34.611, 1.0f, false},
-                      TimelineCase{"inside the fade", 228.72, MusicTrack::First, 36.72, 0.5005f, false},
-                      TimelineCase{"end of the fade", 230.8, MusicTrack::First, 38.8, 0.0079f, false},
-                      TimelineCase{"faded out", 231.0, MusicTrack::First, 39.0, 0.0f, false},
-                      TimelineCase{"just before the finale", Finale - 0.001, MusicTrack::First, Finale - 0.001 - 192.0,
-                                   0.0f, false},
-                      TimelineCase{"just after the finale starts", Finale + 0.01, MusicTrack::Second, 0.01, 1.0f, false},
-                      TimelineCase{"inside the finale", 260.0, MusicTrack::Second, 260.0 - Finale, 1.0f, false},
-                      TimelineCase{"the finale's last moment", Finale + SecondLength - 0.01, MusicTrack::Second,
-                                   SecondLength - 0.01, 1.0f, false},
-                      TimelineCase{"the end", Finale + SecondLength, MusicTrack::Second, SecondLength, 1.0f, true},
-                      TimelineCase{"after the end", 400.0, MusicTrack::Second, SecondLength, 1.0f, true}));
+    ::testing::Values(
+        TimelineCase{"start", 0.0, MusicTrack::First, 0.0, 1.0f, false},
+        TimelineCase{"before the start", -3.0, MusicTrack::First, 0.0, 1.0f, false},
+        TimelineCase{"first act", 12.5, MusicTrack::First, 12.5, 1.0f, false},
+        TimelineCase{"on a loop boundary", 96.0, MusicTrack::First, 0.0, 1.0f, false},
+        TimelineCase{"just past a loop", 96.25, MusicTrack::First, 0.25, 1.0f, false},
+        TimelineCase{"fade start", 226.611, MusicTrack::First, 34.611, 1.0f, false},
+        TimelineCase{"inside the fade", 228.72, MusicTrack::First, 36.72, 0.5005f, false},
+        TimelineCase{"end of the fade", 230.8, MusicTrack::First, 38.8, 0.0079f, false},
+        TimelineCase{"faded out", 231.0, MusicTrack::First, 39.0, 0.0f, false},
+        TimelineCase{"just before the finale", Finale - 0.001, MusicTrack::First, Finale - 0.001 - 192.0, 0.0f, false},
+        TimelineCase{"just after the finale starts", Finale + 0.01, MusicTrack::Second, 0.01, 1.0f, false},
+        TimelineCase{"inside the finale", 260.0, MusicTrack::Second, 260.0 - Finale, 1.0f, false},
+        TimelineCase{"the finale's last moment", Finale + SecondLength - 0.01, MusicTrack::Second, SecondLength - 0.01,
+                     1.0f, false},
+        TimelineCase{"the end", Finale + SecondLength, MusicTrack::Second, SecondLength, 1.0f, true},
+        TimelineCase{"after the end", 400.0, MusicTrack::Second, SecondLength, 1.0f, true}));
 
 TEST(MusicTimeline, EndsWithTheFinale)
 {

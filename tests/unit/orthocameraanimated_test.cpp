@@ -61,10 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PoseCase{"FacingPlusX", glm::angleAxis(halfPi, glm::vec3(0, 1, 0)), {1, 0, 0}, 0.0f, -halfPi},
                       PoseCase{"StraightUp", glm::angleAxis(-halfPi, glm::vec3(1, 0, 0)), {0, 1, 0}, halfPi, 0.0f},
                       PoseCase{"StraightDown", glm::angleAxis(halfPi, glm::vec3(1, 0, 0)), {0, -1, 0}, -halfPi, 0.0f},
-                      PoseCase{"TiltedUp", glm::angleAxis(-0.5f, glm::vec3(1, 0, 0)), {0, std::sin(0.5f), std::cos(0.5f)}, 0.5f, 0.0f},
+                      PoseCase{"TiltedUp",
+                               glm::angleAxis(-0.5f, glm::vec3(1, 0, 0)),
+                               {0, std::sin(0.5f), std::cos(0.5f)},
+                               0.5f,
+                               0.0f},
                       // headings with negative x: a plain arc tangent of x/z would mirror these
                       PoseCase{"FacingMinusX", glm::angleAxis(-halfPi, glm::vec3(0, 1, 0)), {-1, 0, 0}, 0.0f, halfPi},
-                      PoseCase{"NearlyFacingMinusZ", glm::angleAxis(-3.1405927f, glm::vec3(0, 1, 0)), {-1e-3f, 0, -1}, 0.0f, 3.1405927f}),
+                      PoseCase{"NearlyFacingMinusZ",
+                               glm::angleAxis(-3.1405927f, glm::vec3(0, 1, 0)),
+                               {-1e-3f, 0, -1},
+                               0.0f,
+                               3.1405927f}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(OrthoCameraAnimated, AFreeUpdateAfterAKeyLooksTheSameWay)

@@ -13,7 +13,7 @@ namespace {
 glm::mat4 view()
 {
     return glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f)
-        * glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
+           * glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
 }
 
 glm::mat4 moved(glm::vec3 by)
@@ -127,7 +127,8 @@ TEST(SceneCulling, WritesTheSeenNodesNearestFirstWithOpaqueAndAlphaTestedApart)
 {
     // Nodes 0 to 4 at z -5, 5, out of view, 0 and 3; nodes 3 and 4 are alpha-tested.
     const std::vector<glm::vec3> places = {{0, 0, -5}, {0, 0, 5}, {5, 0, 0}, {0, 0, 0}, {0, 0, 3}};
-    std::vector<ObjectMotion> motions(places.size(), ObjectMotion{{{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}}, 0, true});
+    std::vector<ObjectMotion> motions(places.size(),
+                                      ObjectMotion{{{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}}, 0, true});
     std::vector<DrawElementsIndirectCommand> commands;
     std::vector<ObjectRecord> records(places.size());
     for (std::uint32_t k = 0; k < places.size(); ++k) {

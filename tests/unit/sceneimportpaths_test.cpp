@@ -20,14 +20,15 @@ TEST_P(SceneFileBaseNameTest, DropsFoldersAndTheLastExtension)
     EXPECT_EQ(sceneFileBaseName(GetParam().path), GetParam().baseName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PathForms, SceneFileBaseNameTest,
-    ::testing::Values(BaseNameCase{"objects/Tree.fbx", "Tree"}, BaseNameCase{"Tree", "Tree"},
-                      BaseNameCase{"./assets/objects\\Tree", "Tree"},
-                      BaseNameCase{"./assets/objects\\Tree.fbx", "Tree"},
-                      BaseNameCase{"a\\b/Tree.fbx", "Tree"}, BaseNameCase{"a/b\\Tree.fbx", "Tree"},
-                      BaseNameCase{"old.v2/Tree", "Tree"}, BaseNameCase{"objects/Tree.tar.gz", "Tree.tar"},
-                      BaseNameCase{"objects/.hidden", ""}, BaseNameCase{"objects/", ""}, BaseNameCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(PathForms, SceneFileBaseNameTest,
+                         ::testing::Values(BaseNameCase{"objects/Tree.fbx", "Tree"}, BaseNameCase{"Tree", "Tree"},
+                                           BaseNameCase{"./assets/objects\\Tree", "Tree"},
+                                           BaseNameCase{"./assets/objects\\Tree.fbx", "Tree"},
+                                           BaseNameCase{"a\\b/Tree.fbx", "Tree"}, BaseNameCase{"a/b\\Tree.fbx", "Tree"},
+                                           BaseNameCase{"old.v2/Tree", "Tree"},
+                                           BaseNameCase{"objects/Tree.tar.gz", "Tree.tar"},
+                                           BaseNameCase{"objects/.hidden", ""}, BaseNameCase{"objects/", ""},
+                                           BaseNameCase{"", ""}));
 
 TEST(SceneFileBaseName, IsCutTo1023Characters)
 {
@@ -48,15 +49,16 @@ TEST_P(NormalTexturePathTest, KeepsPathsInsideTheTextureFolder)
     EXPECT_EQ(normalTexturePath(GetParam().written), GetParam().opened);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, NormalTexturePathTest,
-    ::testing::Values(TexturePathCase{"bark.png", "bark.png"}, TexturePathCase{"trees/bark.png", "trees/bark.png"},
-                      TexturePathCase{"trees/../bark.png", "bark.png"},
-                      TexturePathCase{"./trees/./bark.png", "trees/bark.png"},
-                      TexturePathCase{"../bark.png", std::nullopt}, TexturePathCase{"..", std::nullopt},
-                      TexturePathCase{"trees/../../bark.png", std::nullopt},
-                      TexturePathCase{"trees/../../textures/bark.png", std::nullopt},
-                      TexturePathCase{"/etc/passwd", std::nullopt},
-                      TexturePathCase{"//server/bark.png", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Paths, NormalTexturePathTest,
+                         ::testing::Values(TexturePathCase{"bark.png", "bark.png"},
+                                           TexturePathCase{"trees/bark.png", "trees/bark.png"},
+                                           TexturePathCase{"trees/../bark.png", "bark.png"},
+                                           TexturePathCase{"./trees/./bark.png", "trees/bark.png"},
+                                           TexturePathCase{"../bark.png", std::nullopt},
+                                           TexturePathCase{"..", std::nullopt},
+                                           TexturePathCase{"trees/../../bark.png", std::nullopt},
+                                           TexturePathCase{"trees/../../textures/bark.png", std::nullopt},
+                                           TexturePathCase{"/etc/passwd", std::nullopt},
+                                           TexturePathCase{"//server/bark.png", std::nullopt}));
 
 } // namespace

@@ -106,7 +106,8 @@ TEST_F(Chain, AnimationPosesTheObjectAndItsSubtree)
 {
     AnimationTrack track;
     track.times = {0.0f, 2.0f};
-    track.keys = {Keyframe{{0, 0, 0}, {}, 1.0f, glm::quat(1, 0, 0, 0)}, Keyframe{{4, 0, 0}, {}, 1.0f, glm::quat(1, 0, 0, 0)}};
+    track.keys
+        = {Keyframe{{0, 0, 0}, {}, 1.0f, glm::quat(1, 0, 0, 0)}, Keyframe{{4, 0, 0}, {}, 1.0f, glm::quat(1, 0, 0, 0)}};
     a->setAnimation(track);
     a->updateAnimation(1.0f);
     EXPECT_TRUE(matricesNear(a->_localTransform, translation(2, 0, 0)));
@@ -193,14 +194,15 @@ TEST_P(FindByName, ReturnsTheFirstMatchInPreOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     SceneObject, FindByName,
-    ::testing::Values(
-        FindCase{"EarlierInPreOrder", {"Arm", "Arm/Twist.000", "Twist.001"}, "Twist.00", "Twist.000"},
-        FindCase{"DeepChildBeforeLaterSibling", {"Leg", "Leg/Knee", "Leg/Knee/Twist.001", "Twist.000"}, "Twist.00", "Twist.001"},
-        FindCase{"EmptyTextIsTheStart", {"Arm"}, "", "root"},
-        FindCase{"StartItselfComesFirst", {"rootbone"}, "root", "root"},
-        FindCase{"Substring", {"Arm", "Arm/mixamorig:Spine"}, "Spine", "mixamorig:Spine"},
-        FindCase{"CaseMatters", {"Arm"}, "arm", ""},
-        FindCase{"NoMatch", {"Arm", "Leg"}, "Head", ""}),
+    ::testing::Values(FindCase{"EarlierInPreOrder", {"Arm", "Arm/Twist.000", "Twist.001"}, "Twist.00", "Twist.000"},
+                      FindCase{"DeepChildBeforeLaterSibling",
+                               {"Leg", "Leg/Knee", "Leg/Knee/Twist.001", "Twist.000"},
+                               "Twist.00",
+                               "Twist.001"},
+                      FindCase{"EmptyTextIsTheStart", {"Arm"}, "", "root"},
+                      FindCase{"StartItselfComesFirst", {"rootbone"}, "root", "root"},
+                      FindCase{"Substring", {"Arm", "Arm/mixamorig:Spine"}, "Spine", "mixamorig:Spine"},
+                      FindCase{"CaseMatters", {"Arm"}, "arm", ""}, FindCase{"NoMatch", {"Arm", "Leg"}, "Head", ""}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(SceneObject, FindByNameFromNothingIsNothing)
@@ -288,7 +290,8 @@ TEST(SceneObject, DestroyingANodeDestroysItsWholeSubtree)
 }
 
 template <typename Node>
-class CreateChild : public ::testing::Test {};
+class CreateChild : public ::testing::Test {
+};
 
 using NodeKinds = ::testing::Types<SceneObject, ArmatureObject>;
 TYPED_TEST_SUITE(CreateChild, NodeKinds);

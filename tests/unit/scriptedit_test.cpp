@@ -57,23 +57,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\n \"Camera\": {\n  \"ObjectAnimation\": [\n   [0, [0, 0, 0], [0, 0, 0], 4]\n  ]\n }\n}\n", 1200,
                    "{\n \"Camera\": {\n  \"ObjectAnimation\": [\n   [0, [0, 0, 0], [0, 0, 0], 4],\n"
                    "   [1200, [ 1, 2, 3 ], [ -10, 90, 0 ], 60]\n  ]\n }\n}\n"},
-        InsertCase{"the same tick replaces",
-                   "{\"Camera\": {\"ObjectAnimation\": [[0, [0, 0, 0], [0, 0, 0], 4], [1200.0, [9, 9, 9], [0, 0, 0]], "
-                   "[2400, [0, 0, 0], [0, 0, 0], 4]]}}",
-                   1200,
-                   "{\"Camera\": {\"ObjectAnimation\": [[0, [0, 0, 0], [0, 0, 0], 4], [1200, [ 1, 2, 3 ], [ -10, 90, 0 ], "
-                   "60], [2400, [0, 0, 0], [0, 0, 0], 4]]}}"},
-        InsertCase{"CRLF line ends",
-                   "{\r\n\t\"Camera\": {\r\n\t\t\"ObjectAnimation\": [\r\n\t\t\t[0, [0, 0, 0], [0, 0, 0], 4],\r\n"
-                   "\t\t\t[2400, [0, 0, 0], [0, 0, 0], 4]\r\n\t\t]\r\n\t}\r\n}\r\n",
-                   1200,
-                   "{\r\n\t\"Camera\": {\r\n\t\t\"ObjectAnimation\": [\r\n\t\t\t[0, [0, 0, 0], [0, 0, 0], 4],\r\n"
-                   "\t\t\t[1200, [ 1, 2, 3 ], [ -10, 90, 0 ], 60],\r\n\t\t\t[2400, [0, 0, 0], [0, 0, 0], 4]\r\n\t\t]\r\n"
-                   "\t}\r\n}\r\n"},
-        InsertCase{"a compact one-line file",
-                   R"({"Orlo":{"ObjectAnimation":[[0,[0,0,0],[0,0,0]]]},"Camera":{"ObjectAnimation":[[0,[0,0,0],[0,0,0],4],[2400,[0,0,0],[0,0,0],4]]}})",
-                   3000,
-                   R"({"Orlo":{"ObjectAnimation":[[0,[0,0,0],[0,0,0]]]},"Camera":{"ObjectAnimation":[[0,[0,0,0],[0,0,0],4],[2400,[0,0,0],[0,0,0],4],[1200, [ 1, 2, 3 ], [ -10, 90, 0 ], 60]]}})"},
+        InsertCase{
+            "the same tick replaces",
+            "{\"Camera\": {\"ObjectAnimation\": [[0, [0, 0, 0], [0, 0, 0], 4], [1200.0, [9, 9, 9], [0, 0, 0]], "
+            "[2400, [0, 0, 0], [0, 0, 0], 4]]}}",
+            1200,
+            "{\"Camera\": {\"ObjectAnimation\": [[0, [0, 0, 0], [0, 0, 0], 4], [1200, [ 1, 2, 3 ], [ -10, 90, 0 ], "
+            "60], [2400, [0, 0, 0], [0, 0, 0], 4]]}}"},
+        InsertCase{
+            "CRLF line ends",
+            "{\r\n\t\"Camera\": {\r\n\t\t\"ObjectAnimation\": [\r\n\t\t\t[0, [0, 0, 0], [0, 0, 0], 4],\r\n"
+            "\t\t\t[2400, [0, 0, 0], [0, 0, 0], 4]\r\n\t\t]\r\n\t}\r\n}\r\n",
+            1200,
+            "{\r\n\t\"Camera\": {\r\n\t\t\"ObjectAnimation\": [\r\n\t\t\t[0, [0, 0, 0], [0, 0, 0], 4],\r\n"
+            "\t\t\t[1200, [ 1, 2, 3 ], [ -10, 90, 0 ], 60],\r\n\t\t\t[2400, [0, 0, 0], [0, 0, 0], 4]\r\n\t\t]\r\n"
+            "\t}\r\n}\r\n"},
+        InsertCase{
+            "a compact one-line file",
+            R"({"Orlo":{"ObjectAnimation":[[0,[0,0,0],[0,0,0]]]},"Camera":{"ObjectAnimation":[[0,[0,0,0],[0,0,0],4],[2400,[0,0,0],[0,0,0],4]]}})",
+            3000,
+            R"({"Orlo":{"ObjectAnimation":[[0,[0,0,0],[0,0,0]]]},"Camera":{"ObjectAnimation":[[0,[0,0,0],[0,0,0],4],[2400,[0,0,0],[0,0,0],4],[1200, [ 1, 2, 3 ], [ -10, 90, 0 ], 60]]}})"},
         InsertCase{"a track that is not the object's last member",
                    "{\n \"Camera\": {\n  \"ObjectAnimation\": [\n   [0, [0, 0, 0], [0, 0, 0], 4]\n  ],\n"
                    "  \"RiggedAnimation\": [[0, \"Idle\"]]\n }\n}\n",
@@ -96,10 +99,8 @@ TEST(ScriptEdit, NoTrackToPutTheKeyInIsSaidAndNothingMade)
     for (const Case c : {Case{R"({"Orlo": {"ObjectAnimation": []}})", "no \"Camera\" member"},
                          Case{R"({"Camera": {"RiggedAnimation": []}})", "no \"Camera\" member"},
                          Case{R"({"Camera": {"ObjectAnimation": [)", "cannot be read"},
-                         Case{R"({"Camera": {"ObjectAnimation": [["soon", [0, 0, 0], [0, 0, 0]]]}})",
-                              "cannot be read"},
-                         Case{R"({"Camera": 7})", "cannot be read"},
-                         Case{R"({} {})", "cannot be read"}}) {
+                         Case{R"({"Camera": {"ObjectAnimation": [["soon", [0, 0, 0], [0, 0, 0]]]}})", "cannot be read"},
+                         Case{R"({"Camera": 7})", "cannot be read"}, Case{R"({} {})", "cannot be read"}}) {
         const ScriptEdit edit = insertKeyframe(c.script, "Camera", 1200, Key);
         EXPECT_FALSE(edit.text) << c.script;
         EXPECT_THAT(edit.error, ::testing::HasSubstr(c.says)) << c.script;

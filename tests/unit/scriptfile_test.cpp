@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Original = "{\r\n \"Camera\": {\"ObjectAnimation\": [\r\n  [0, [0, 0, 0], [0, 0, 0], 4]\r\n ]}\r\n}\r\n";
+constexpr const char* Original
+    = "{\r\n \"Camera\": {\"ObjectAnimation\": [\r\n  [0, [0, 0, 0], [0, 0, 0], 4]\r\n ]}\r\n}\r\n";
 constexpr const char* Key = "[1200, [ 1, 2, 3 ], [ -10, 90, 0 ], 60]";
 
 class ScriptFileTest : public ::testing::Test {
@@ -42,8 +43,8 @@ protected:
 TEST_F(ScriptFileTest, WritesTheKeyAndUndoRestoresTheFileByteForByte)
 {
     ASSERT_TRUE(script.insertKeyframe("Camera", 1200, Key, whyNot)) << whyNot;
-    EXPECT_EQ(contents(), "{\r\n \"Camera\": {\"ObjectAnimation\": [\r\n  [0, [0, 0, 0], [0, 0, 0], 4],\r\n  " + std::string(Key)
-                              + "\r\n ]}\r\n}\r\n");
+    EXPECT_EQ(contents(), "{\r\n \"Camera\": {\"ObjectAnimation\": [\r\n  [0, [0, 0, 0], [0, 0, 0], 4],\r\n  "
+                              + std::string(Key) + "\r\n ]}\r\n}\r\n");
     EXPECT_FALSE(fs::exists(path.string() + ".saving"));
     // The show reloads what it wrote; a second key goes on top.
     script.loaded(path, contents());

@@ -50,18 +50,15 @@ TEST_P(SpecialObjects, TwistAndFlagFollowTheClock)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpecialObjects,
-    ::testing::Values(SpecialCase{"Bridge_Twist.000", 100.0f, 0.0f, -1.0f},
-                      SpecialCase{"Bridge_Twist.000", 123.99667f, -0.1f, -1.0f},
-                      SpecialCase{"Bridge_Twist.000", 130.0f, -0.19634955f, -1.0f},
-                      SpecialCase{"Bridge_Twist.000", 143.333335f, -0.0982f, -1.0f},
-                      SpecialCase{"Bridge_Twist.000", 150.0f, 0.0f, -1.0f},
-                      SpecialCase{"Bridge_Twist.001", 130.0f, 0.0f, -1.0f},
-                      SpecialCase{"Bridge_Twist.001", 143.333335f, 0.0982f, -1.0f},
-                      SpecialCase{"Bridge_Twist.001", 150.0f, 0.19634955f, -1.0f},
-                      SpecialCase{"Flag", 10.0f, 0.0f, 7.433629f},
-                      SpecialCase{"Twist.000_Flag", 130.0f, -0.19634955f, 2.0f * (130.0f - 20.0f * 6.2831855f)},
-                      SpecialCase{"Twist.000 Twist.001", 130.0f, -0.19634955f, -1.0f},
-                      SpecialCase{"House", 130.0f, 0.0f, -1.0f}));
+    ::testing::Values(
+        SpecialCase{"Bridge_Twist.000", 100.0f, 0.0f, -1.0f}, SpecialCase{"Bridge_Twist.000", 123.99667f, -0.1f, -1.0f},
+        SpecialCase{"Bridge_Twist.000", 130.0f, -0.19634955f, -1.0f},
+        SpecialCase{"Bridge_Twist.000", 143.333335f, -0.0982f, -1.0f},
+        SpecialCase{"Bridge_Twist.000", 150.0f, 0.0f, -1.0f}, SpecialCase{"Bridge_Twist.001", 130.0f, 0.0f, -1.0f},
+        SpecialCase{"Bridge_Twist.001", 143.333335f, 0.0982f, -1.0f},
+        SpecialCase{"Bridge_Twist.001", 150.0f, 0.19634955f, -1.0f}, SpecialCase{"Flag", 10.0f, 0.0f, 7.433629f},
+        SpecialCase{"Twist.000_Flag", 130.0f, -0.19634955f, 2.0f * (130.0f - 20.0f * 6.2831855f)},
+        SpecialCase{"Twist.000 Twist.001", 130.0f, -0.19634955f, -1.0f}, SpecialCase{"House", 130.0f, 0.0f, -1.0f}));
 
 TEST(Weights, NormalisesRecordsAndLeavesUnitSumsAlone)
 {

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"two", "[WindowParams]\nfullscreen = 2\n", {1600, 900, false, 1}},
         SettingsCase{"broken_line", "[WindowParams]\nthis line is not a key\nheight = 720\n", {1600, 720, false, 1}},
         SettingsCase{"other_section", "[Animation]\nwidth = 10\n", {1600, 900, false, 1}},
-        SettingsCase{"beyond_32_bits", "[WindowParams]\nwidth = 4294967297\nheight = -4294967297\nsamples = 0x100000004\n",
+        SettingsCase{"beyond_32_bits",
+                     "[WindowParams]\nwidth = 4294967297\nheight = -4294967297\nsamples = 0x100000004\n",
                      {Largest, Smallest, false, Largest}},
         SettingsCase{"beyond_64_bits", "[WindowParams]\nwidth = 99999999999999999999999\n", {Largest, 900, false, 1}}),
     [](const auto& param) { return std::string(param.param.name); });
