@@ -7,29 +7,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-constexpr ImU32 Wave = IM_COL32(90, 130, 190, 255);
 constexpr ImU32 FadeMark = IM_COL32(255, 170, 40, 255);
 constexpr ImU32 FinaleMark = IM_COL32(255, 64, 64, 255);
 constexpr ImU32 NowLine = IM_COL32(255, 255, 255, 255);
-constexpr ImU32 CameraKey = IM_COL32(250, 220, 60, 255);
-constexpr ImU32 CharacterKey = IM_COL32(90, 220, 110, 255);
-constexpr ImU32 ClipStart = IM_COL32(80, 210, 230, 255);
 
 constexpr ImGuiWindowFlags Fixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse
                                    | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar
                                    | ImGuiWindowFlags_NoScrollWithMouse;
 
-void marks(ImDrawList* draw, std::span<const float> times, double end, float left, float width, float top, float bottom,
-           ImU32 colour)
+// Each frame-time graph is this many pixels wide, with this much room between two.
+constexpr int GraphWidth = 200;
+constexpr int GraphGap = 8;
+
+// A mark two pixels wide on whole pixels: a plain rectangle, where an anti-aliased line would
+// be a textured quad two pixels wider.
+void mark(ImDrawList* draw, float x, float top, float bottom, ImU32 colour)
 {
-    for (const float time : times) {
-        const float x = std::round(Overlay::timelineX(time, end, left, width));
-        draw->AddLine({x, top}, {x, bottom}, colour, 2.0f);
+    draw->AddRectFilled({x - 1.0f, top}, {x + 1.0f, bottom}, colour);
+}
+
+ImTextureID textureId(const PictureTexture& texture)
+{
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id()));
+}
+
+// Puts `picture` on the GPU, into `texture` when it has the picture's size, else into a new one.
+void upload(const Picture& picture, std::optional<PictureTexture>& texture, const char* label)
+{
+    const auto width = static_cast<std::uint32_t>(picture.width);
+    const auto height = static_cast<std::uint32_t>(picture.height);
+    if (!texture || texture->width() != width || texture->height() != height) {
+        texture.emplace(width, height);
+        texture->setLabel(label);
     }
+    texture->replace(picture.pixels);
 }
 
 } // namespace
@@ -76,9 +93,10 @@ OverlayRequests Overlay::build(const OverlayState& state)
     OverlayRequests requests;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
 
+    // Opaque, so that the show need not draw the scene under it.
     ImGui::SetNextWindowPos({0.0f, display.y - PanelHeight});
     ImGui::SetNextWindowSize({display.x, PanelHeight});
-    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::SetNextWindowBgAlpha(1.0f);
     ImGui::Begin("Timeline", nullptr, Fixed | ImGuiWindowFlags_NoTitleBar);
     if (ImGui::Button(state.paused ? "Play" : "Pause")) {
         requests.togglePause = true;
@@ -104,10 +122,12 @@ OverlayRequests Overlay::build(const OverlayState& state)
         requests.undo = true;
     }
     ImGui::EndDisabled();
+    ImGui::SameLine();
+    frameGraphs(state);
+    ImGui::NewLine();
     timeline(state, requests);
     ImGui::End();
 
-    frameGraph(state);
     ImGui::Render();
     return requests;
 }
@@ -116,10 +136,10 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
 {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 size = ImGui::GetContentRegionAvail();
-    const float left = origin.x;
-    const float width = std::max(size.x, 1.0f);
-    const float top = origin.y;
-    const float bottom = origin.y + std::max(size.y, 1.0f);
+    const float left = std::round(origin.x);
+    const float width = std::max(std::round(size.x), 1.0f);
+    const float top = std::round(origin.y);
+    const float bottom = top + std::max(std::round(size.y), 1.0f);
     _area = {left, width, top, bottom};
     ImGui::InvisibleButton("scrub", {width, bottom - top});
     const ImGuiIO& io = ImGui::GetIO();
@@ -127,72 +147,54 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
         requests.seek = static_cast<float>((io.MousePos.x - left) / width * state.end);
     }
 
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const float keyRows = 20.0f;
-    const float waveTop = top + 4.0f;
-    const float waveBottom = bottom - keyRows - 4.0f;
-    const float middle = (waveTop + waveBottom) / 2.0f;
-    if (!state.waveform.empty()) {
-        for (int column = 0; column < static_cast<int>(width); ++column) {
-            const double from = static_cast<double>(column) / width * state.end;
-            const double to = static_cast<double>(column + 1) / width * state.end;
-            auto first = static_cast<std::size_t>(from / state.waveformBucket);
-            const auto last = std::min(static_cast<std::size_t>(to / state.waveformBucket) + 1, state.waveform.size());
-            float peak = 0.0f;
-            for (; first < last; ++first) {
-                peak = std::max(peak, state.waveform[first]);
-            }
-            const float half = peak * (waveBottom - waveTop) / 2.0f;
-            const float x = left + static_cast<float>(column) + 0.5f;
-            draw->AddLine({x, middle - half}, {x, middle + half + 1.0f}, Wave);
-        }
+    // The waveform and the keys change only with the script and the music: drawn into a
+    // picture once, then shown as one quad in every frame.
+    const TimelineMarks marks{state.end,        state.waveform,      state.waveformBucket,
+                              state.cameraKeys, state.characterKeys, state.clipStarts};
+    const int pictureWidth = static_cast<int>(width);
+    const int pictureHeight = static_cast<int>(bottom - top);
+    if (_drawnMarks.changedBy(marks, pictureWidth, pictureHeight)) {
+        drawTimeline(_timelinePicture, marks, pictureWidth, pictureHeight);
+        upload(_timelinePicture, _timelineTexture, "overlay timeline");
+        _drawnMarks.remember(marks, pictureWidth, pictureHeight);
     }
-    const float cameraRow = bottom - keyRows;
-    const float characterRow = bottom - keyRows / 2.0f;
-    marks(draw, state.cameraKeys, state.end, left, width, cameraRow, characterRow - 1.0f, CameraKey);
-    marks(draw, state.characterKeys, state.end, left, width, characterRow, bottom, CharacterKey);
-    marks(draw, state.clipStarts, state.end, left, width, characterRow + 4.0f, bottom, ClipStart);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddImage(textureId(*_timelineTexture), {left, top}, {left + width, bottom});
     const float fade = std::round(timelineX(state.fadeStart, state.end, left, width));
     const float finale = std::round(timelineX(state.finaleStart, state.end, left, width));
-    draw->AddLine({fade, top}, {fade, bottom}, FadeMark, 2.0f);
-    draw->AddLine({finale, top}, {finale, bottom}, FinaleMark, 2.0f);
-    const float now = std::round(timelineX(state.time, state.end, left, width));
-    draw->AddLine({now, top}, {now, bottom}, NowLine, 2.0f);
+    mark(draw, fade, top, bottom, FadeMark);
+    mark(draw, finale, top, bottom, FinaleMark);
+    mark(draw, std::round(timelineX(state.time, state.end, left, width)), top, bottom, NowLine);
 }
 
-void Overlay::frameGraph(const OverlayState& state)
+void Overlay::frameGraphs(const OverlayState& state)
 {
     if (state.frames == nullptr) {
         return;
     }
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos({display.x - 330.0f, 10.0f});
-    ImGui::SetNextWindowSize({320.0f, 120.0f});
-    ImGui::SetNextWindowBgAlpha(0.8f);
-    ImGui::Begin("Frame times", nullptr, Fixed);
+    // Right-aligned in the row of buttons, never over them.
+    const float height = ImGui::GetFrameHeight();
+    const float graphsWidth = 3.0f * GraphWidth + 2.0f * GraphGap;
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const ImVec2 origin{std::round(std::max(after.x + 16.0f, right - graphsWidth)), std::round(after.y)};
+
     const FrameTimes& frames = *state.frames;
-    const auto plot = [&frames](const char* label, float FrameTimes::Frame::*field) {
-        float values[FrameTimes::Count];
-        float highest = 1.0f;
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            values[i] = frames[i].*field;
-            highest = std::max(highest, values[i]);
-        }
-        const float last = frames.size() > 0 ? frames[frames.size() - 1].*field : 0.0f;
-        char overlay[48];
-        std::snprintf(overlay, sizeof overlay, "%s %.1f ms", label, last);
-        ImGui::PlotLines("##plot", values, static_cast<int>(frames.size()), 0, overlay, 0.0f, highest, {300.0f, 24.0f});
-    };
-    ImGui::PushID("whole");
-    plot("frame", &FrameTimes::Frame::whole);
-    ImGui::PopID();
-    ImGui::PushID("update");
-    plot("update", &FrameTimes::Frame::update);
-    ImGui::PopID();
-    ImGui::PushID("render");
-    plot("render", &FrameTimes::Frame::render);
-    ImGui::PopID();
-    ImGui::End();
+    drawFrameGraphs(_graphPicture, frames, GraphWidth, static_cast<int>(height), GraphGap);
+    upload(_graphPicture, _graphTexture, "overlay frame times");
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddImage(textureId(*_graphTexture), origin, {origin.x + graphsWidth, origin.y + height});
+
+    const FrameTimes::Frame last = frames.size() > 0 ? frames[frames.size() - 1] : FrameTimes::Frame{};
+    char text[64];
+    const float textTop = origin.y + (height - ImGui::GetFontSize()) / 2.0f;
+    std::snprintf(text, sizeof text, "frame %.1f ms  %.1f fps", last.whole,
+                  last.whole > 0.0f ? 1000.0f / last.whole : 0.0f);
+    draw->AddText({origin.x + 4.0f, textTop}, IM_COL32_WHITE, text);
+    std::snprintf(text, sizeof text, "update %.2f ms", last.update);
+    draw->AddText({origin.x + GraphWidth + GraphGap + 4.0f, textTop}, IM_COL32_WHITE, text);
+    std::snprintf(text, sizeof text, "render %.1f ms", last.render);
+    draw->AddText({origin.x + 2.0f * (GraphWidth + GraphGap) + 4.0f, textTop}, IM_COL32_WHITE, text);
 }
 
 void Overlay::draw()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/frametimes.h"
+#include "app/overlaypictures.h"
+#include "engine/picturetexture.h"
 #include "engine/window.h"
 
 #include <optional>
@@ -43,7 +45,8 @@ struct OverlayRequests {
 // pointer or the keyboard is on it, the show's own handlers do not see the input.
 class Overlay : public InputFilter {
 public:
-    // Height in pixels of the timeline panel along the bottom of the window.
+    // Height in pixels of the panel along the bottom of the window; it is opaque, so whatever
+    // lies under it need not be drawn.
     static constexpr float PanelHeight = 150.0f;
     // Room left and right of the timeline inside the panel.
     static constexpr float Margin = 12.0f;
@@ -83,10 +86,15 @@ public:
 
 private:
     void timeline(const OverlayState& state, OverlayRequests& requests);
-    void frameGraph(const OverlayState& state);
+    void frameGraphs(const OverlayState& state);
 
     GLFWwindow* _window;
     bool _shown = false;
     float _speedField = 1.0f;
     Area _area;
+    Picture _timelinePicture;
+    DrawnMarks _drawnMarks;
+    std::optional<PictureTexture> _timelineTexture;
+    Picture _graphPicture;
+    std::optional<PictureTexture> _graphTexture;
 };

@@ -99,10 +99,15 @@ void Quillmoor::init()
     soundtrack->seek(_clock.time());
     soundtrack->setPaused(false);
     if (GLFWwindow* handle = window().handle()) {
-        _overlay = std::make_unique<Overlay>(handle);
+        attachOverlay(handle);
         window().setInputFilter(_overlay.get());
-        _waveform = std::make_unique<Waveform>(assetRoot, _scriptEnd);
     }
+}
+
+void Quillmoor::attachOverlay(GLFWwindow* window)
+{
+    _overlay = std::make_unique<Overlay>(window);
+    _waveform = std::make_unique<Waveform>(assetRoot, _scriptEnd);
 }
 
 void Quillmoor::createBuffers()
@@ -369,6 +374,15 @@ void Quillmoor::follow(const OverlayRequests& requests)
 void Quillmoor::drawScene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The overlay's panel is opaque: the rows under it are left out of the scene's draws.
+    const bool underPanel = _overlay && _overlay->shown();
+    if (underPanel) {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const auto covered = std::min(static_cast<GLint>(Overlay::PanelHeight), viewport[3]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport[0], viewport[1] + covered, viewport[2], viewport[3] - covered);
+    }
     glUseProgram(program->_program);
     bindStorageBuffers();
 
@@ -388,6 +402,9 @@ void Quillmoor::drawScene()
     }
     glUseProgram(0);
     particles->draw(viewProjection);
+    if (underPanel) {
+        glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 void Quillmoor::restart()

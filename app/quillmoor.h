@@ -105,6 +105,12 @@ protected:
     AnimationTrack characterTrack;
     std::unique_ptr<SceneObject> sceneRoot;
 
+    // Creates the authoring overlay (hidden) over `window` and starts working out the music's
+    // waveform for it; init does this for the show's own window.
+    void attachOverlay(GLFWwindow* window);
+    // What the overlay shows of the show this frame.
+    OverlayState overlayState() const;
+
 private:
     void createBuffers();
     void bindStorageBuffers() const;
@@ -114,7 +120,6 @@ private:
     void restart();
     void togglePause();
     void drawScene();
-    OverlayState overlayState() const;
     // Acts on what the author asked for through the overlay.
     void follow(const OverlayRequests& requests);
     // K: the free camera's pose as a keyframe at the current time, written into the script.

@@ -3,7 +3,10 @@
 // go below, and prints the phases as ratios to those floors plus one line of JSON.
 //
 //     build/bench/show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH]
-//                            [--samples K] [--step SECONDS] [--label TEXT]
+//                            [--samples K] [--step SECONDS] [--label TEXT] [--overlay]
+//
+// With --overlay, runs of frames with the authoring overlay and without it take turns, so the
+// two kinds of frame share the machine's load and their difference is what the overlay costs.
 //
 // Run it from the repository root (it reads ./assets/ like the show).
 
@@ -32,6 +35,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,13 +65,14 @@ struct Options {
     int samples = 4;
     float step = 1.0f / 30.0f;
     std::string label;
+    bool overlay = false;
 };
 
 [[noreturn]] void usage(const std::string& fault)
 {
     std::cerr << "show_bench: " << fault << "\n"
               << "usage: show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH] [--samples K]"
-                 " [--step SECONDS] [--label TEXT]"
+                 " [--step SECONDS] [--label TEXT] [--overlay]"
               << std::endl;
     std::exit(2);
 }
@@ -77,6 +82,10 @@ Options parseOptions(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "--overlay") {
+            options.overlay = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             usage(name + " needs a value");
         }
@@ -139,6 +148,8 @@ public:
     using Quillmoor::uploadFrameRecords;
     using Quillmoor::objectRecords;
     using Quillmoor::boneMatrices;
+    using Quillmoor::attachOverlay;
+    using Quillmoor::overlayState;
 
     glm::mat4 viewProjection() const { return camera->_projection * camera->_view; }
 };
@@ -324,7 +335,10 @@ int main(int argc, char** argv)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* context = glfwCreateWindow(64, 64, "show_bench", nullptr, nullptr);
+    // The overlay lays itself out for the window's size.
+    GLFWwindow* context = options.overlay
+                              ? glfwCreateWindow(options.width, options.height, "show_bench", nullptr, nullptr)
+                              : glfwCreateWindow(64, 64, "show_bench", nullptr, nullptr);
     if (context == nullptr) {
         std::cerr << "show_bench: no GL 4.6 core context" << std::endl;
         return 1;
@@ -343,6 +357,7 @@ int main(int argc, char** argv)
     std::map<std::string, Samples> floorDraws;
     std::map<std::string, Samples> floorsCpu;
     Samples frameCpu;
+    Samples overlayFrameCpu;
     Samples culling;
     Samples visibleObjects;
     std::size_t objects = 0;
@@ -362,13 +377,24 @@ int main(int argc, char** argv)
         std::cout.setstate(std::ios::failbit); // the show's start-up lines are not the benchmark's
         show.init();
         std::cout.clear();
+        const bool overlay = options.overlay;
+        // With the overlay, runs of frames with it and without it take turns.
+        constexpr int OverlayRun = 4;
+        const auto overlaidFrame = [overlay](int i) { return overlay && (i / OverlayRun) % 2 == 1; };
+        if (overlay) {
+            show.attachOverlay(context);
+            // The show works its waveform out in the background; the frames measured carry it.
+            for (int waited = 0; show.overlayState().waveform.empty() && waited < 1200; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
         show._clock.seek(options.from);
         const float step = options.step;
         // Timer results are read once a run of frames is done, so that reading them never
         // makes a frame wait for the GPU.
         std::vector<std::unique_ptr<GpuTimer>> timers;
         const GpuTimer unmeasured(GpuPhases);
-        const auto frame = [&](const GpuTimer& gpu, bool measured) {
+        const auto frame = [&](const GpuTimer& gpu, bool measured, bool withOverlay) {
             const std::size_t allocationsBefore = allocationCount();
             show._clock.seek(step * show._clock.speed() + show._clock.time());
             show.updateMusic();
@@ -386,6 +412,7 @@ int main(int argc, char** argv)
             const double particles = millisecondsSince(t);
             t = Clock::now();
             target.bind();
+            show.setOverlayShown(withOverlay);
             gpu.begin(ScenePhase);
             show.render(0.0f);
             gpu.end(ScenePhase);
@@ -399,11 +426,11 @@ int main(int argc, char** argv)
                 phases["update (CPU)"].add(update);
                 phases["uploads (CPU)"].add(uploads);
                 phases["particles (CPU)"].add(particles);
-                phases["scene draw (CPU)"].add(scene);
+                phases[withOverlay ? "scene and overlay draw (CPU)" : "scene draw (CPU)"].add(scene);
                 phases["present (CPU)"].add(present);
             }
         };
-        frame(unmeasured, false);
+        frame(unmeasured, false, false);
         glFinish();
         startup = millisecondsSince(started);
         startupCpu = processMilliseconds() - startedCpu;
@@ -506,7 +533,7 @@ int main(int argc, char** argv)
                                                            + (end - options.from) * static_cast<float>(point)
                                                                  / static_cast<float>(options.points);
             show._clock.seek(moment);
-            frame(unmeasured, false);
+            frame(unmeasured, false, false);
             const int count = point + 1 == options.points ? options.frames - perPoint * point : perPoint;
             timers.clear();
             for (int i = 0; i < count; ++i) {
@@ -515,11 +542,20 @@ int main(int argc, char** argv)
             auto previous = Clock::now();
             double previousCpu = processMilliseconds();
             for (int i = 0; i < count; ++i) {
-                frame(*timers[static_cast<std::size_t>(i)], true);
+                const bool withOverlay = overlaidFrame(i);
+                frame(*timers[static_cast<std::size_t>(i)], true, withOverlay);
                 const auto now = Clock::now();
                 const double nowCpu = processMilliseconds();
-                phases["whole frame"].add(std::chrono::duration<double, std::milli>(now - previous).count());
-                frameCpu.add(nowCpu - previousCpu);
+                const double whole = std::chrono::duration<double, std::milli>(now - previous).count();
+                // A frame waits for the one before it on the GPU, so the first frame of a run
+                // with or without the overlay still carries the other kind.
+                if (withOverlay && i % OverlayRun != 0) {
+                    phases["whole frame with overlay"].add(whole);
+                    overlayFrameCpu.add(nowCpu - previousCpu);
+                } else if (!withOverlay && (!overlay || i % OverlayRun != 0)) {
+                    phases["whole frame"].add(whole);
+                    frameCpu.add(nowCpu - previousCpu);
+                }
                 previous = now;
                 previousCpu = nowCpu;
                 states.push_back({show.viewProjection(), show.objectRecords, show.boneMatrices});
@@ -527,9 +563,10 @@ int main(int argc, char** argv)
             presenter.finish();
             timerQueries = unmeasured.available();
             if (timerQueries) {
-                for (const auto& timer : timers) {
-                    phases["particles (GPU)"].add(timer->milliseconds(ParticlesPhase));
-                    phases["scene draw (GPU)"].add(timer->milliseconds(ScenePhase));
+                for (std::size_t i = 0; i < timers.size(); ++i) {
+                    phases["particles (GPU)"].add(timers[i]->milliseconds(ParticlesPhase));
+                    phases[overlaidFrame(static_cast<int>(i)) ? "scene and overlay draw (GPU)" : "scene draw (GPU)"]
+                        .add(timers[i]->milliseconds(ScenePhase));
                 }
             }
             drawFloors(states);
@@ -587,6 +624,14 @@ int main(int argc, char** argv)
               << "allocations after the first frame: " << updateAllocations << " in update and uploads, "
               << frameAllocations << " in whole frames\n"
               << "load after: " << loadAverage() << "\n";
+    const double overlayCost = phases["whole frame with overlay"].median() - frameMedian;
+    const double overlayCpuCost = overlayFrameCpu.median() - frameCpu.median();
+    const double overlayGpuCost = phases["scene and overlay draw (GPU)"].median() - phases["scene draw (GPU)"].median();
+    if (options.overlay) {
+        std::cout << "overlay (frames with it less frames without): " << overlayCost << " ms by the clock, "
+                  << overlayCpuCost << " ms of process CPU time, " << overlayGpuCost << " ms of scene draw on the GPU ("
+                  << (overlayGpuCost < 1.0 ? "within" : "over") << " the 1 ms budget)\n";
+    }
 
     std::ostringstream json;
     json << std::fixed << std::setprecision(4) << "{\"label\":\"" << options.label << "\",\"renderer\":\"" << renderer
@@ -617,7 +662,12 @@ int main(int argc, char** argv)
          << ",\"visible_cpu\":" << frameCpu.median() / floorsCpu["visible geometry"].median()
          << ",\"all_cpu\":" << frameCpu.median() / floorsCpu["all geometry"].median()
          << "},\"fps\":" << 1000.0 / frameMedian << ",\"allocations\":{\"update\":" << updateAllocations
-         << ",\"frame\":" << frameAllocations << "}}";
+         << ",\"frame\":" << frameAllocations << "}";
+    if (options.overlay) {
+        json << ",\"overlay\":{\"clock\":" << overlayCost << ",\"cpu\":" << overlayCpuCost
+             << ",\"gpu\":" << overlayGpuCost << "}";
+    }
+    json << "}";
     std::cout << json.str() << std::endl;
     return 0;
 }

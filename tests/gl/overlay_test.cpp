@@ -69,6 +69,8 @@ TEST_F(OverlayTest, DrawsTheCurrentTimeAndTheFinaleWhereTheyLieOnTheTimeline)
     state.end = 300.0;
     state.fadeStart = 226.611;
     state.finaleStart = 231.83333;
+    const std::vector<float> cameraKeys{50.0f};
+    state.cameraKeys = cameraKeys;
     overlay.build(state);
     overlay.draw();
 
@@ -85,6 +87,12 @@ TEST_F(OverlayTest, DrawsTheCurrentTimeAndTheFinaleWhereTheyLieOnTheTimeline)
     EXPECT_NEAR(now[0], Overlay::timelineX(100.0, 300.0, area.left, area.width), 1.5);
     EXPECT_NEAR(finale[0], Overlay::timelineX(231.83333, 300.0, area.left, area.width), 1.5);
     EXPECT_NEAR(finale[0] - now[0], area.width * (231.83333f - 100.0f) / 300.0f, 2.0);
+
+    // The keys come from a picture of the timeline: upright, in their row at the bottom.
+    const auto cameraKey = columnsOf(target, static_cast<int>(area.bottom) - KeyRows + 2, {250, 220, 60});
+    ASSERT_EQ(cameraKey.size(), 1u);
+    EXPECT_NEAR(cameraKey[0], Overlay::timelineX(50.0, 300.0, area.left, area.width), 1.5);
+    EXPECT_TRUE(columnsOf(target, row, {250, 220, 60}).empty()) << "no key above its row";
 }
 
 } // namespace
