@@ -16,15 +16,16 @@ std::optional<double> lengthOf(const auto& track)
 
 } // namespace
 
-OfflineMix::OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report)
+OfflineMix::OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report,
+                       std::stop_token stop)
     : _rate(sampleRate),
-      _first(load(assetRoot + Soundtrack::FirstTrack, report)),
-      _second(load(assetRoot + Soundtrack::SecondTrack, report)),
+      _first(load(assetRoot + Soundtrack::FirstTrack, report, stop)),
+      _second(load(assetRoot + Soundtrack::SecondTrack, report, stop)),
       _timeline(lengthOf(_first), lengthOf(_second), lastKeyTime)
 {
 }
 
-std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool report)
+std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool report, const std::stop_token& stop)
 {
     std::string whyNot;
     auto decoder = Decoder::open(path, whyNot);
@@ -39,13 +40,20 @@ std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool 
     const auto channels = static_cast<std::size_t>(decoder->channels());
     std::vector<std::int16_t> block(4096 * channels);
     track.samples.reserve(static_cast<std::size_t>(decoder->frames()) * Channels);
-    while (const std::size_t frames = decoder->read(block)) {
+    while (!stop.stop_requested()) {
+        const std::size_t frames = decoder->read(block);
+        if (frames == 0) {
+            break;
+        }
         for (std::size_t frame = 0; frame < frames; ++frame) {
             const float left = block[frame * channels] / 32768.0f;
             const float right = channels == 2 ? block[frame * channels + 1] / 32768.0f : left;
             track.samples.push_back(left);
             track.samples.push_back(right);
         }
+    }
+    if (stop.stop_requested()) {
+        return std::nullopt;
     }
     if (track.frames() == 0) {
         if (!report) {

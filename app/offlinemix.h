@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@ public:
     static constexpr int Channels = 2;
 
     // Reads both tracks below `assetRoot`; a track that cannot be read is silent, and reported
-    // on one line, as live playback does, when `report`.
-    OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report = true);
+    // on one line, as live playback does, when `report`. Once `stop` is requested the reading
+    // ends early and the tracks not read whole are silent: decoding minutes of music must not
+    // hold up a program that is closing.
+    OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report = true,
+               std::stop_token stop = {});
 
     const MusicTimeline& timeline() const { return _timeline; }
     int sampleRate() const { return _rate; }
@@ -35,7 +39,7 @@ private:
         double length() const { return static_cast<double>(frames()) / rate; }
     };
 
-    static std::optional<Track> load(const std::string& path, bool report);
+    static std::optional<Track> load(const std::string& path, bool report, const std::stop_token& stop);
     static void sample(const Track& track, double position, float volume, float* out);
 
     int _rate;

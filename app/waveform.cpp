@@ -15,7 +15,7 @@ constexpr int PeakRate = 8000;
 Waveform::Waveform(std::string assetRoot, double lastKeyTime)
     : _worker([this, root = std::move(assetRoot), lastKeyTime](std::stop_token stop) {
           // The show reports tracks that cannot be read itself.
-          const OfflineMix mix(root, lastKeyTime, PeakRate, false);
+          const OfflineMix mix(root, lastKeyTime, PeakRate, false, stop);
           const auto perBucket = static_cast<std::size_t>(BucketSeconds * PeakRate);
           const auto buckets = static_cast<std::size_t>(std::ceil(mix.timeline().end() / BucketSeconds));
           std::vector<float> peaks(buckets);

@@ -1,0 +1,51 @@
+#include "soundtesting.h"
+
+#include "app/offlinemix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stop_token>
+#include <vector>
+
+using namespace soundtesting;
+
+namespace {
+
+float loudestAt(const OfflineMix& mix, double seconds)
+{
+    std::vector<float> stereo(2 * 1024);
+    mix.render(static_cast<std::int64_t>(seconds * mix.sampleRate()), stereo);
+    float loudest = 0.0f;
+    for (const float sample : stereo) {
+        loudest = std::max(loudest, std::abs(sample));
+    }
+    return loudest;
+}
+
+TEST(OfflineMix, ReadsBothTracksWhole)
+{
+    const std::string root = musicFolder(tone(2.0, 440), tone(3.0, 660));
+    const OfflineMix mix(root, 0.0, 8000, false);
+    ASSERT_TRUE(mix.timeline().firstLength());
+    ASSERT_TRUE(mix.timeline().secondLength());
+    EXPECT_NEAR(*mix.timeline().firstLength(), 2.0, 0.01);
+    EXPECT_NEAR(*mix.timeline().secondLength(), 3.0, 0.01);
+    EXPECT_GT(loudestAt(mix, 1.0), 0.4f) << "the first track loops from the start";
+}
+
+// A program closing while its waveform is still being worked out must not wait for minutes
+// of music to be decoded: once asked to stop, the mix reads no further and stays silent.
+TEST(OfflineMix, AStopRequestedEndsTheReadingAndLeavesTheTracksSilent)
+{
+    const std::string root = musicFolder(tone(2.0, 440), tone(3.0, 660));
+    std::stop_source stop;
+    stop.request_stop();
+    const OfflineMix mix(root, 0.0, 8000, false, stop.get_token());
+    EXPECT_FALSE(mix.timeline().firstLength());
+    EXPECT_FALSE(mix.timeline().secondLength());
+    EXPECT_EQ(loudestAt(mix, 1.0), 0.0f);
+}
+
+} // namespace
