@@ -186,15 +186,20 @@ void Overlay::frameGraphs(const OverlayState& state)
     draw->AddImage(textureId(*_graphTexture), origin, {origin.x + graphsWidth, origin.y + height});
 
     const FrameTimes::Frame last = frames.size() > 0 ? frames[frames.size() - 1] : FrameTimes::Frame{};
-    char text[64];
     const float textTop = origin.y + (height - ImGui::GetFontSize()) / 2.0f;
+    // A dark shadow keeps the figures readable where the graph's line runs behind them.
+    const auto label = [draw, textTop](float left, const char* text) {
+        draw->AddText({left + 1.0f, textTop + 1.0f}, IM_COL32_BLACK, text);
+        draw->AddText({left, textTop}, IM_COL32_WHITE, text);
+    };
+    char text[64];
     std::snprintf(text, sizeof text, "frame %.1f ms  %.1f fps", last.whole,
                   last.whole > 0.0f ? 1000.0f / last.whole : 0.0f);
-    draw->AddText({origin.x + 4.0f, textTop}, IM_COL32_WHITE, text);
+    label(origin.x + 4.0f, text);
     std::snprintf(text, sizeof text, "update %.2f ms", last.update);
-    draw->AddText({origin.x + GraphWidth + GraphGap + 4.0f, textTop}, IM_COL32_WHITE, text);
+    label(origin.x + GraphWidth + GraphGap + 4.0f, text);
     std::snprintf(text, sizeof text, "render %.1f ms", last.render);
-    draw->AddText({origin.x + 2.0f * (GraphWidth + GraphGap) + 4.0f, textTop}, IM_COL32_WHITE, text);
+    label(origin.x + 2.0f * (GraphWidth + GraphGap) + 4.0f, text);
 }
 
 void Overlay::draw()
