@@ -13,6 +13,7 @@
 #include "app/sceneculling.h"
 #include "app/scenerecords.h"
 #include "engine/framering.h"
+#include "engine/log.h"
 #include "engine/rendertarget.h"
 
 #include <GL/glew.h>
@@ -32,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -359,9 +361,10 @@ int main(int argc, char** argv)
         const auto started = Clock::now();
         const double startedCpu = processMilliseconds();
         target.bind();
-        std::cout.setstate(std::ios::failbit); // the show's start-up lines are not the benchmark's
+        // The show's start-up lines are not the benchmark's.
+        Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
         show.init();
-        std::cout.clear();
+        Log::setSink(std::move(shown));
         show._clock.seek(options.from);
         const float step = options.step;
         // Timer results are read once a run of frames is done, so that reading them never
