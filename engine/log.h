@@ -11,7 +11,8 @@ class Log {
 public:
     enum class Level { Error, Warning, Info };
 
-    // Takes one message: its full text (which may span lines) without the final line end.
+    // Takes one message: its full text (which may span lines) without the final line end. Sinks
+    // are called one at a time, under a lock that a sink must not take again by writing itself.
     using Sink = std::function<void(Level, std::string_view)>;
 
     // A message being put together: the parts streamed into it are formatted as a standard
