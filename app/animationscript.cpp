@@ -1,5 +1,6 @@
 #include "app/animationscript.h"
 
+#include "engine/log.h"
 #include "scene/sceneobject.h"
 
 #include <INIReader.h>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -81,8 +81,8 @@ void sortByTime(const std::string& fragment, const char* what, std::vector<float
     if (ascending(times)) {
         return;
     }
-    std::cout << "Warning: " << what << " of \"" << fragment << "\" in the animation script are out of time order;"
-              << " they are sorted by time." << std::endl;
+    Log::warning() << "Warning: " << what << " of \"" << fragment
+                   << "\" in the animation script are out of time order; they are sorted by time.";
     const auto order = timeOrder(times);
     values = reordered(values, order);
     times = reordered(times, order);
@@ -158,8 +158,8 @@ AnimationSettings readAnimationSettings(const std::string& settingsPath)
     if (ticks && *ticks > 0.0f) {
         settings.ticksPerSecond = *ticks;
     } else {
-        std::cout << "Error: ticksPerSecond in " << settingsPath << " must be a positive number; using "
-                  << settings.ticksPerSecond << "." << std::endl;
+        Log::error() << "Error: ticksPerSecond in " << settingsPath << " must be a positive number; using "
+                     << settings.ticksPerSecond << ".";
     }
     settings.animationPath = reader.Get("Animation", "animationPath", settings.animationPath);
     settings.followMusic = reader.GetBoolean("Animation", "followMusic", settings.followMusic);

@@ -6,6 +6,7 @@
 #include "app/videoencoder.h"
 #include "app/windowsettings.h"
 #include "engine/assetroot.h"
+#include "engine/log.h"
 #include "engine/pixelreadback.h"
 #include "engine/rendertarget.h"
 
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
-#include <iostream>
 #include <vector>
 
 #include <unistd.h>
@@ -74,8 +74,8 @@ int Capture::run()
     const int width = _options.width.value_or(settings.width);
     const int height = _options.height.value_or(settings.height);
     if (width < 1 || height < 1 || width > MaximumCaptureSide || height > MaximumCaptureSide) {
-        std::cout << "Error: Cannot capture at " << width << "x" << height << ": give a --size with sides from 1 to "
-                  << MaximumCaptureSide << "." << std::endl;
+        Log::error() << "Error: Cannot capture at " << width << "x" << height << ": give a --size with sides from 1 to "
+                     << MaximumCaptureSide << ".";
         return 1;
     }
 
@@ -83,7 +83,7 @@ int Capture::run()
     const int fps = _options.fps;
     auto encoder = VideoEncoder::open({_options.file, width, height, fps, SampleRate}, whyNot);
     if (!encoder) {
-        std::cout << "Error: Cannot capture to " << _options.file << ": " << whyNot << "." << std::endl;
+        Log::error() << "Error: Cannot capture to " << _options.file << ": " << whyNot << ".";
         return 1;
     }
 
@@ -96,8 +96,8 @@ int Capture::run()
     const double from = _options.from.value_or(show.clock().timeOffset());
     const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());
     if (!(from < to)) {
-        std::cout << "Error: Nothing to capture from " << from << " s to " << to << " s: the show ends at "
-                  << mix.timeline().end() << " s." << std::endl;
+        Log::error() << "Error: Nothing to capture from " << from << " s to " << to << " s: the show ends at "
+                     << mix.timeline().end() << " s.";
         return 1;
     }
     const auto frames = std::max<std::int64_t>(1, std::llround((to - from) * fps));
@@ -108,8 +108,8 @@ int Capture::run()
     target.setLabel("capture target");
     PixelReadback readback(width, height);
     std::vector<float> sound;
-    std::cout << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
-              << " frames a second into " << _options.file << "." << std::endl;
+    Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
+                << " frames a second into " << _options.file << ".";
     CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0);
     StopOnSignal stop;
 
@@ -147,15 +147,15 @@ int Capture::run()
     progress.finish();
     ok = ok && encoder->finish();
     if (!ok) {
-        std::cout << "Error: Cannot capture to " << _options.file << ": " << encoder->error() << "." << std::endl;
+        Log::error() << "Error: Cannot capture to " << _options.file << ": " << encoder->error() << ".";
         return 1;
     }
     const double seconds = static_cast<double>(written) / fps;
     if (stop.signal() != 0) {
-        std::cout << "Capture stopped: " << _options.file << " holds the first " << written << " frames (" << seconds
-                  << " s)." << std::endl;
+        Log::info() << "Capture stopped: " << _options.file << " holds the first " << written << " frames (" << seconds
+                    << " s).";
         return 128 + stop.signal();
     }
-    std::cout << "Captured " << written << " frames (" << seconds << " s) into " << _options.file << "." << std::endl;
+    Log::info() << "Captured " << written << " frames (" << seconds << " s) into " << _options.file << ".";
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "app/offlinemix.h"
 
 #include "app/soundtrack.h"
+#include "engine/log.h"
 #include "sound/decoder.h"
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 
 namespace {
 
@@ -31,7 +31,7 @@ std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool 
     auto decoder = Decoder::open(path, whyNot);
     if (!decoder) {
         if (report) {
-            std::cout << "Cannot play sound file " << path << ": " << whyNot << std::endl;
+            Log::error() << "Error: Cannot play sound file " << path << ": " << whyNot;
         }
         return std::nullopt;
     }
@@ -59,7 +59,7 @@ std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool 
         if (!report) {
             return std::nullopt;
         }
-        std::cout << "Cannot play sound file " << path << ": the file holds no sound" << std::endl;
+        Log::error() << "Error: Cannot play sound file " << path << ": the file holds no sound";
         return std::nullopt;
     }
     return track;

@@ -6,6 +6,7 @@
 #include "app/showtimeline.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
+#include "engine/log.h"
 #include "scene/loadscene.h"
 
 #include <GL/glew.h>
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -49,7 +49,7 @@ std::unique_ptr<SceneObject> importScene()
     try {
         return loadScene(assetRoot + "objects");
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cout << "Error: Could not read the scene folder: " << error.what() << std::endl;
+        Log::error() << "Error: Could not read the scene folder: " << error.what();
         return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
     }
 }
@@ -170,7 +170,7 @@ void Quillmoor::loadAnimationScript()
         std::istringstream file(text);
         members = parseAnimationScript(file, settings.ticksPerSecond, membersMatching(sceneRoot.get()));
     } catch (const std::exception& error) {
-        std::cout << "Error: Could not load the animation script " << path << ": " << error.what() << std::endl;
+        Log::error() << "Error: Could not load the animation script " << path << ": " << error.what();
         // A running show keeps what the last good load set; the first load still takes
         // the settings, so the show starts at its offset and speed without the script.
         if (!_scriptLoaded) {
@@ -424,22 +424,21 @@ void Quillmoor::placeCameraKey()
     if (_cameraMember.empty()) {
         whyNot = "the script has no camera track (a member named like \"Camera\")";
     } else if (_scriptFile.insertKeyframe(_cameraMember, ticks, key, whyNot)) {
-        std::cout << "Camera keyframe at tick " << ticks << " written to " << _scriptFile.path().string() << "."
-                  << std::endl;
+        Log::info() << "Camera keyframe at tick " << ticks << " written to " << _scriptFile.path().string() << ".";
         loadAnimationScript();
         return;
     }
-    std::cout << "Error: Cannot place the camera keyframe: " << whyNot << "." << std::endl;
+    Log::error() << "Error: Cannot place the camera keyframe: " << whyNot << ".";
 }
 
 void Quillmoor::undoScriptEdit()
 {
     std::string whyNot;
     if (!_scriptFile.undo(whyNot)) {
-        std::cout << "Error: Cannot undo: " << whyNot << "." << std::endl;
+        Log::error() << "Error: Cannot undo: " << whyNot << ".";
         return;
     }
-    std::cout << "Restored " << _scriptFile.path().string() << " as it was before the last keyframe." << std::endl;
+    Log::info() << "Restored " << _scriptFile.path().string() << " as it was before the last keyframe.";
     loadAnimationScript();
 }
 
@@ -478,17 +477,17 @@ void Quillmoor::handleKey(const KeyInput& input)
         togglePause();
         break;
     case KeyT:
-        std::cout << "Time: " << _clock.time() << ", Ticks: " << ticksPerSecond * _clock.time() << std::endl;
+        Log::info() << "Time: " << _clock.time() << ", Ticks: " << ticksPerSecond * _clock.time();
         break;
     case KeyX:
-        std::cout << ",[" << std::endl
-                  << "0," << std::endl
-                  << "[ " << camera->_position.x << ", " << camera->_position.y << ", " << camera->_position.z << " ],"
-                  << std::endl
-                  << "[ " << camera->_pitch * RadiansToNegativeDegrees << ", "
-                  << camera->_yaw * RadiansToNegativeDegrees << ", 0 ]," << std::endl
-                  << camera->_viewSize << std::endl
-                  << "]" << std::endl;
+        Log::info() << ",[\n"
+                    << "0,\n"
+                    << "[ " << camera->_position.x << ", " << camera->_position.y << ", " << camera->_position.z
+                    << " ],\n"
+                    << "[ " << camera->_pitch * RadiansToNegativeDegrees << ", "
+                    << camera->_yaw * RadiansToNegativeDegrees << ", 0 ],\n"
+                    << camera->_viewSize << "\n"
+                    << "]";
         break;
     case KeyK:
         placeCameraKey();

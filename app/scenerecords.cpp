@@ -2,11 +2,10 @@
 
 #include "app/showtimeline.h"
 #include "app/weights.h"
+#include "engine/log.h"
 #include "scene/armatureobject.h"
 #include "scene/material.h"
 #include "scene/sceneobject.h"
-
-#include <iostream>
 
 namespace {
 
@@ -31,7 +30,7 @@ void appendMaterial(const SceneObject& node, std::vector<FragmentData>& material
         return;
     }
     // Keep draws and material records paired even for a mesh without a material.
-    std::cout << "Error: Mesh " << node._name << " has no material." << std::endl;
+    Log::error() << "Error: Mesh " << node._name << " has no material.";
     materials.push_back(FragmentData{});
 }
 

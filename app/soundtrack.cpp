@@ -1,11 +1,11 @@
 #include "app/soundtrack.h"
 
 #include "app/showtimeline.h"
+#include "engine/log.h"
 #include "sound/decoder.h"
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 
 const std::string Soundtrack::FirstTrack = "music/Creepy-doll-music.mp3";
 const std::string Soundtrack::SecondTrack = "music/12 Still Alive.mp3";
@@ -41,7 +41,7 @@ Soundtrack::Soundtrack(DeviceChoice device, const std::string& assetRoot, bool r
 {
     if (!_engine) {
         if (reportNoEngine) {
-            std::cout << "Could not startup irrklang Sound Engine" << std::endl;
+            Log::error() << "Could not startup irrklang Sound Engine";
         }
         // Unheard, the music still says how long the show is, for seeking.
         _firstLength = fileLength(assetRoot + FirstTrack);

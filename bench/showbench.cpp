@@ -16,6 +16,7 @@
 #include "app/sceneculling.h"
 #include "app/scenerecords.h"
 #include "engine/framering.h"
+#include "engine/log.h"
 #include "engine/rendertarget.h"
 
 #include <GL/glew.h>
@@ -36,6 +37,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -374,9 +376,10 @@ int main(int argc, char** argv)
         const auto started = Clock::now();
         const double startedCpu = processMilliseconds();
         target.bind();
-        std::cout.setstate(std::ios::failbit); // the show's start-up lines are not the benchmark's
+        // The show's start-up lines are not the benchmark's.
+        Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
         show.init();
-        std::cout.clear();
+        Log::setSink(std::move(shown));
         const bool overlay = options.overlay;
         // With the overlay, runs of frames with it and without it take turns.
         constexpr int OverlayRun = 4;

@@ -1,8 +1,9 @@
 #include "engine/gldebug.h"
 
+#include "engine/log.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -80,7 +81,7 @@ void GLAPIENTRY onDebugMessage(GLenum source, GLenum type, GLuint, GLenum severi
     const std::string line
         = debugLine(source, type, severity, text, scopes().empty() ? std::string_view() : scopes().back());
     if (!line.empty()) {
-        std::cout << line << std::endl;
+        Log::write(type == GL_DEBUG_TYPE_ERROR ? Log::Level::Error : Log::Level::Warning, line);
     }
 }
 

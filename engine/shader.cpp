@@ -4,6 +4,7 @@
 #include "engine/check.h"
 #include "engine/console.h"
 #include "engine/gldebug.h"
+#include "engine/log.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -36,7 +36,7 @@ std::string readFile(const std::string& path)
 {
     std::ifstream file(path);
     if (!file.is_open()) {
-        std::cout << "Couldn't open shader file: " << path << std::endl;
+        Log::error() << "Couldn't open shader file: " << path;
         fail();
     }
     std::ostringstream text;
@@ -59,7 +59,7 @@ GLuint compileStage(const std::string& path, GLenum type)
     const std::string source = readFile(path);
     const GLuint shader = glCreateShader(type);
     if (shader == 0) {
-        std::cout << "Failed to create " << type << std::endl;
+        Log::error() << "Failed to create " << type;
         fail();
     }
     const GLchar* text = source.c_str();
@@ -68,8 +68,8 @@ GLuint compileStage(const std::string& path, GLenum type)
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE || glIsShader(shader) != GL_TRUE) {
-        std::cout << "Failed to compile shader: " << path << std::endl
-                  << infoLog(shader, glGetShaderiv, glGetShaderInfoLog) << std::endl;
+        Log::error() << "Failed to compile shader: " << path << '\n'
+                     << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         fail();
     }
@@ -123,8 +123,7 @@ GLuint Shader::link()
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        std::cout << "Failed to link shader program:" << std::endl
-                  << infoLog(program, glGetProgramiv, glGetProgramInfoLog) << std::endl;
+        Log::error() << "Failed to link shader program:\n" << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         for (const GLuint shader : shaders) {
             glDeleteShader(shader);

@@ -2,6 +2,7 @@
 // small scene (plain objects, a camera, a rigged character with clips), then poses the scene
 // and samples the routed tracks, as the show's load and frame update would.
 #include "app/animationscript.h"
+#include "engine/log.h"
 #include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,7 +97,7 @@ void pose(SceneObject* root, const AnimationTrack& character, const AnimationTra
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Out-of-order warnings would flood the fuzzer's own log.
-    std::cout.rdbuf(nullptr);
+    Log::setSink([](Log::Level, std::string_view) {});
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary text, as a settings file, to both readers of the settings file.
 #include "app/animationscript.h"
 #include "app/windowsettings.h"
+#include "engine/log.h"
 
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -28,8 +28,8 @@ const std::filesystem::path& scratchPath()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Rejected tick rates are reported on standard output; keep the fuzzer's log readable.
-    std::cout.rdbuf(nullptr);
+    // Rejected tick rates are reported; keep the fuzzer's log readable.
+    Log::setSink([](Log::Level, std::string_view) {});
     return 0;
 }
 

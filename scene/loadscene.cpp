@@ -1,11 +1,11 @@
 #include "scene/loadscene.h"
 
+#include "engine/log.h"
 #include "scene/scenefileloader.h"
 #include "scene/sceneobject.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <vector>
 
 std::unique_ptr<SceneObject> loadScene(const std::string& folder, const ImportLimits& limits)
@@ -34,8 +34,7 @@ std::unique_ptr<SceneObject> loadScene(const std::string& folder, const ImportLi
     std::size_t file = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (isFolder[i]) {
-            std::cout << "Scene " << paths[i] << " was null." << std::endl;
-            std::cout << paths[i] << " is a folder." << std::endl;
+            Log::error() << "Scene " << paths[i] << " was null.\n" << paths[i] << " is a folder.";
             continue;
         }
         const SceneFileLoader loader(paths[i], helpers.take(file++), root.get());

@@ -1,9 +1,8 @@
 #include "scene/material.h"
 
 #include "engine/check.h"
+#include "engine/log.h"
 #include "engine/shader.h"
-
-#include <iostream>
 
 Material::Material(std::shared_ptr<Shader> shader, const glm::vec3& materialCoefficients, float specularAlpha)
     : _shader(std::move(shader)), _materialCoefficients(materialCoefficients), _specularAlpha(specularAlpha)
@@ -19,6 +18,6 @@ void Material::setUniforms()
 
 void Material::setFragmentData(std::vector<FragmentData>& records) const
 {
-    std::cout << "Error: Cannot set fragment data of base material." << std::endl;
+    Log::error() << "Error: Cannot set fragment data of base material.";
     records.push_back(FragmentData{});
 }

@@ -1,6 +1,7 @@
 #include "scene/scenefileloader.h"
 
 #include "engine/check.h"
+#include "engine/log.h"
 #include "engine/shader.h"
 #include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -128,11 +128,11 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     QM_CHECK(root != nullptr, "SceneFileLoader: root cannot be null");
     switch (outcome.kind) {
     case ImportOutcome::Kind::Failed:
-        std::cout << "Error: Could not import " << _path << ": " << outcome.body << "." << std::endl;
+        Log::error() << "Error: Could not import " << _path << ": " << outcome.body << ".";
         return;
     case ImportOutcome::Kind::Null:
-        std::cout << "Scene " << _path << " was null." << std::endl;
-        std::cout << "The importer says: " << reason(outcome.body) << std::endl;
+        Log::error() << "Scene " << _path << " was null.\n"
+                     << "The importer says: " << reason(outcome.body);
         return;
     case ImportOutcome::Kind::Scene:
         break;
@@ -142,9 +142,9 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
         _scene = _importer.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
     }
     if (_scene == nullptr || _scene->mRootNode == nullptr || parts->meshNames.size() != _scene->mNumMeshes) {
-        std::cout << "Scene " << _path << " was null." << std::endl;
-        std::cout << "The importer's answer cannot be read back: "
-                  << (parts ? reason(_importer.GetErrorString()) : "it is cut short") << std::endl;
+        Log::error() << "Scene " << _path << " was null.\n"
+                     << "The importer's answer cannot be read back: "
+                     << (parts ? reason(_importer.GetErrorString()) : "it is cut short");
         return;
     }
     for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
@@ -173,15 +173,15 @@ void SceneFileLoader::importNode(const aiNode& node, const std::string& name, Sc
     }
 
     if (node.mNumMeshes > 1) {
-        std::cout << "Error: More than one mesh in node!" << std::endl;
+        Log::error() << "Error: More than one mesh in node!";
     } else if (node.mNumMeshes == 1) {
         // assimp does not validate files here, so a node may name a mesh that is not there.
         const unsigned int meshIndex = node.mMeshes[0];
         if (meshIndex < _scene->mNumMeshes && _scene->mMeshes[meshIndex] != nullptr) {
             importMesh(*_scene->mMeshes[meshIndex], child);
         } else {
-            std::cout << "Error: Node " << name << " in " << _path << " refers to mesh " << meshIndex
-                      << ", which the file does not hold; the node gets no mesh." << std::endl;
+            Log::error() << "Error: Node " << name << " in " << _path << " refers to mesh " << meshIndex
+                         << ", which the file does not hold; the node gets no mesh.";
         }
     }
 
@@ -207,8 +207,8 @@ GeometryData SceneFileLoader::readVertices(const aiMesh& mesh) const
     const bool hasUvs = mesh.HasTextureCoords(0);
     // A mesh without normals still draws, lit as if it faced up.
     if (!hasNormals && vertexCount > 0) {
-        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path
-                  << " has no normals; every vertex gets the normal (0, 1, 0)." << std::endl;
+        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path
+                     << " has no normals; every vertex gets the normal (0, 1, 0).";
     }
 
     GeometryData geometry;
@@ -258,12 +258,12 @@ void SceneFileLoader::readTriangles(const aiMesh& mesh, GeometryData& geometry) 
         geometry.indices.insert(geometry.indices.end(), face.mIndices, face.mIndices + 3);
     }
     if (leftOut > 0) {
-        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
-                  << " faces that are no triangles of its own vertices; they are left out." << std::endl;
+        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
+                     << " faces that are no triangles of its own vertices; they are left out.";
     }
     if (notFinite > 0) {
-        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << notFinite
-                  << " faces on vertices whose positions are not finite numbers; they are left out." << std::endl;
+        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << notFinite
+                     << " faces on vertices whose positions are not finite numbers; they are left out.";
     }
 }
 
@@ -274,8 +274,8 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh) con
     const aiMaterial noProperties;
     const bool known = mesh.mMaterialIndex < _scene->mNumMaterials && _scene->mMaterials[mesh.mMaterialIndex];
     if (!known) {
-        std::cout << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " refers to material "
-                  << mesh.mMaterialIndex << ", which the file does not hold; it is shaded red." << std::endl;
+        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " refers to material "
+                     << mesh.mMaterialIndex << ", which the file does not hold; it is shaded red.";
     }
     const aiMaterial* material = known ? _scene->mMaterials[mesh.mMaterialIndex] : &noProperties;
 
@@ -293,7 +293,7 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh) con
     } else {
         // Only one diffuse texture is drawn; the first one still gives the mesh its look.
         if (textureCount > 1) {
-            std::cout << "ERROR: Multiple Textures on one object not supported." << std::endl;
+            Log::error() << "ERROR: Multiple Textures on one object not supported.";
         }
         aiString texturePath;
         aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath, nullptr, nullptr, nullptr, nullptr,
@@ -326,9 +326,9 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
         const auto index = static_cast<std::size_t>(found - boneNames.begin());
         // A vertex holds the weights of seven bones, so the scene can number no more.
         if (index >= BoneWeights::MaximumBones) {
-            std::cout << "Error: Bone " << boneName << " in " << _path << " would be bone number " << index + 1
-                      << ", but vertices hold weights for " << BoneWeights::MaximumBones
-                      << " bones only; it is skipped." << std::endl;
+            Log::error() << "Error: Bone " << boneName << " in " << _path << " would be bone number " << index + 1
+                         << ", but vertices hold weights for " << BoneWeights::MaximumBones
+                         << " bones only; it is skipped.";
             continue;
         }
         if (found == boneNames.end()) {
@@ -348,8 +348,8 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
             }
         }
         if (outside > 0) {
-            std::cout << "Error: Bone " << boneName << " in " << _path << " weighs " << outside
-                      << " vertices that its mesh does not have; those weights are skipped." << std::endl;
+            Log::error() << "Error: Bone " << boneName << " in " << _path << " weighs " << outside
+                         << " vertices that its mesh does not have; those weights are skipped.";
         }
         anyBone = true;
     }
@@ -367,14 +367,13 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
 ArmatureObject* SceneFileLoader::boneObject(const std::string& boneName, const std::string& item) const
 {
     if (_armature == nullptr) {
-        std::cout << "Error: " << item << " in " << _path
-                  << " has no Armature node before it in its file; it is skipped." << std::endl;
+        Log::error() << "Error: " << item << " in " << _path
+                     << " has no Armature node before it in its file; it is skipped.";
         return nullptr;
     }
     auto* object = dynamic_cast<ArmatureObject*>(SceneObject::findByName(_armature, boneName));
     if (object == nullptr) {
-        std::cout << "Error: " << item << " in " << _path << " matches nothing below the Armature; it is skipped."
-                  << std::endl;
+        Log::error() << "Error: " << item << " in " << _path << " matches nothing below the Armature; it is skipped.";
     }
     return object;
 }
@@ -386,8 +385,7 @@ void SceneFileLoader::importAnimation(const aiAnimation& animation)
     // assimp reports 0 when a file states no rate; guessing one would play the clip at a
     // speed nobody chose, so the clip is left out and says so.
     if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) {
-        std::cout << "Error: Animation " << name << " in " << _path << " states no ticks per second; it is skipped."
-                  << std::endl;
+        Log::error() << "Error: Animation " << name << " in " << _path << " states no ticks per second; it is skipped.";
         return;
     }
     for (unsigned int c = 0; c < animation.mNumChannels; ++c) {
@@ -402,11 +400,11 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
     // Keys are read in pairs, as many as there are position keys: rotation keys beyond
     // those are left over, while too few would leave position keys without a partner.
     if (channel.mNumPositionKeys != channel.mNumRotationKeys) {
-        std::cout << "Error: Invalid animaion keys." << std::endl;
+        Log::error() << "Error: Invalid animaion keys.";
     }
     if (channel.mNumRotationKeys < channel.mNumPositionKeys) {
-        std::cout << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys << " position and "
-                  << channel.mNumRotationKeys << " rotation keys; it is skipped." << std::endl;
+        Log::error() << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys << " position and "
+                     << channel.mNumRotationKeys << " rotation keys; it is skipped.";
         return;
     }
     ArmatureObject* target = boneObject(nodeName, item);
@@ -421,7 +419,7 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
         const aiVectorKey& position = channel.mPositionKeys[j];
         const aiQuatKey& rotation = channel.mRotationKeys[j];
         if (position.mTime != rotation.mTime) {
-            std::cout << "Error: Position and rotation timings do not match." << std::endl;
+            Log::error() << "Error: Position and rotation timings do not match.";
         }
         track.times.push_back(static_cast<float>(position.mTime * (1.0 / ticksPerSecond)));
         Keyframe key;
@@ -433,11 +431,11 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
     }
     for (unsigned int s = 0; s < channel.mNumScalingKeys; ++s) {
         if (!isUnitScale(channel.mScalingKeys[s].mValue)) {
-            std::cout << "Error: Scaling in animation not supported" << std::endl;
+            Log::error() << "Error: Scaling in animation not supported";
         }
     }
     if (!isAscending(track.times)) {
-        std::cout << "Error: " << item << " in " << _path << " has key times out of order; it is skipped." << std::endl;
+        Log::error() << "Error: " << item << " in " << _path << " has key times out of order; it is skipped.";
         return;
     }
     target->_animations[animationName] = std::move(track);

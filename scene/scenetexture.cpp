@@ -1,6 +1,7 @@
 #include "scene/scenetexture.h"
 
 #include "engine/assetroot.h"
+#include "engine/log.h"
 #include "engine/texture2dbl.h"
 
 #include <GL/glew.h>
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -148,15 +148,15 @@ std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile
 {
     const std::optional<std::string> inFolder = normalTexturePath(pathInModelFile);
     if (!inFolder) {
-        std::cout << "ERROR: Texture path " << pathInModelFile << " leaves " << textureFolder
-                  << "; it is refused and a placeholder is used." << std::endl;
+        Log::error() << "Error: Texture path " << pathInModelFile << " leaves " << textureFolder
+                     << "; it is refused and a placeholder is used.";
         return placeholderTexture();
     }
     const std::string path = textureFolder + *inFolder;
     const DecodedImage image = decodeRgba(path);
     if (const std::string fault = unusable(image); !fault.empty()) {
-        std::cout << "ERROR: This texture is not supported." << std::endl;
-        std::cout << "Texture " << path << " " << fault << "; a placeholder is used." << std::endl;
+        Log::error() << "ERROR: This texture is not supported.\n"
+                     << "Texture " << path << " " << fault << "; a placeholder is used.";
         return placeholderTexture();
     }
     std::shared_ptr<Texture2DBL> texture = upload(image);

@@ -1,12 +1,12 @@
 #include "sound/soundengine.h"
 
+#include "engine/log.h"
 #include "sound/audiodevice.h"
 #include "sound/decoder.h"
 #include "sound/sound.h"
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <utility>
 
 namespace {
@@ -47,7 +47,7 @@ Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPause
     std::string whyNot;
     auto decoder = Decoder::open(path, whyNot);
     if (!decoder) {
-        std::cout << "Cannot play sound file " << path << ": " << whyNot << std::endl;
+        Log::error() << "Error: Cannot play sound file " << path << ": " << whyNot;
         return nullptr;
     }
     const bool handedOut = track || startPaused;
@@ -57,7 +57,7 @@ Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPause
     auto lock = lockContext();
     if (!sound->start(startPaused)) {
         lock.unlock();
-        std::cout << "Cannot play sound file " << path << ": no sound source is free" << std::endl;
+        Log::error() << "Error: Cannot play sound file " << path << ": no sound source is free";
         sound->drop();
         return nullptr;
     }

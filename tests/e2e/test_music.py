@@ -112,7 +112,7 @@ class Recorded(unittest.TestCase):
         self.assertEqual(show.wait_for_exit(timeout=120), 0, "the show did not end with its finale")
         complaints = error_lines(show.output())
         self.assertEqual(len(complaints), 1, complaints)
-        self.assertTrue(complaints[0].startswith("Cannot play sound file ./assets/music/%s: " % FIRST_TRACK), complaints)
+        self.assertTrue(complaints[0].startswith("Error: Cannot play sound file ./assets/music/%s: " % FIRST_TRACK), complaints)
         runs = segments(sound_windows(wav, WINDOW), (FIRST, SECOND))
         heard = [run for run in runs if run[0] is not None]
         self.assertEqual([run[0] for run in heard], [SECOND], runs)
@@ -132,7 +132,7 @@ class Recorded(unittest.TestCase):
         self.assertEqual(show.wait_for_exit(timeout=120), 0, "the show never ended")
         complaints = error_lines(show.output())
         self.assertEqual(len(complaints), 1, complaints)
-        self.assertTrue(complaints[0].startswith("Cannot play sound file ./assets/music/%s: " % SECOND_TRACK), complaints)
+        self.assertTrue(complaints[0].startswith("Error: Cannot play sound file ./assets/music/%s: " % SECOND_TRACK), complaints)
         self.assertLess(started, 236.0)
 
     def test_pause_silences_and_restart_plays_the_track_from_its_start(self):

@@ -7,6 +7,7 @@
 #include "engine/texture2dbl.h"
 
 #include "support/glcontext.h"
+#include "support/logcapture.h"
 
 #include <gmock/gmock.h>
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,15 +91,22 @@ TEST_F(GLDebugTest, AnErrorOnALabelledObjectIsOneLineNamingIt)
     buffer.setLabel("scene objects");
     const std::array<std::uint32_t, 4> data{1, 2, 3, 4};
     installDebugOutput();
-    ::testing::internal::CaptureStdout();
-    buffer.update(data);
-    glFinish();
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    std::string output;
+    std::vector<LogCapture::Message> messages;
+    {
+        const LogCapture log;
+        buffer.update(data);
+        glFinish();
+        output = log.text();
+        messages = log.messages();
+    }
     glDebugMessageCallback(testCallback, testErrors);
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, nullptr, GL_TRUE);
 
     EXPECT_THAT(output, ::testing::StartsWith("GL error (API, error) on \"scene objects\": "));
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].level, Log::Level::Error);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "scene/armatureobject.h"
 #include "support/bonenames.h"
 #include "support/glcontext.h"
+#include "support/logcapture.h"
 #include "support/workingdirectory.h"
 
 #include <GLFW/glfw3.h>
@@ -95,9 +96,9 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        testing::internal::CaptureStdout();
+        const LogCapture log;
         show.init();
-        output = testing::internal::GetCapturedStdout();
+        output = log.text();
     }
 
     void TearDown() override
@@ -272,9 +273,9 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
 
 std::string printed(TestShow& show, int key)
 {
-    testing::internal::CaptureStdout();
+    const LogCapture log;
     show.handleKey(released(key));
-    return testing::internal::GetCapturedStdout();
+    return log.text();
 }
 
 TEST_F(QuillmoorTest, PrintsTheTimeAndTheCameraKeyframeInTheScriptsForm)
@@ -370,9 +371,11 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
     // The fixture has no object named Camera: the member is ignored.
     show._clock.seek(42.0f);
-    testing::internal::CaptureStdout();
-    show.handleReloadKey(released(GLFW_KEY_F2));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    {
+        const LogCapture log;
+        show.handleReloadKey(released(GLFW_KEY_F2));
+        EXPECT_EQ(log.text(), "");
+    }
     EXPECT_EQ(show._clock.time(), 42.0f);
     EXPECT_TRUE(show.cameraTrack.keys.empty());
 
@@ -383,9 +386,12 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
 
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 9, 0)";
-    testing::internal::CaptureStdout();
-    show.handleReloadKey(released(GLFW_KEY_F2));
-    const std::string reported = testing::internal::GetCapturedStdout();
+    std::string reported;
+    {
+        const LogCapture log;
+        show.handleReloadKey(released(GLFW_KEY_F2));
+        reported = log.text();
+    }
     EXPECT_THAT(reported,
                 ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
@@ -507,9 +513,10 @@ TEST_F(RealShowTest, FramesMatchTheSameFramesDrawnWithoutCulling)
 {
     WorkingDirectory inRepository{repositoryRoot()};
     TestShow show;
-    testing::internal::CaptureStdout();
-    show.init();
-    testing::internal::GetCapturedStdout();
+    {
+        const LogCapture quiet; // the real show's start-up lines are not what this test is about
+        show.init();
+    }
     constexpr int Width = 320;
     constexpr int Height = 180;
     const Offscreen target(Width, Height);

@@ -65,9 +65,9 @@ TEST_F(SceneImportTest, FilesThatCrashHangOrNestTooDeepCostOnlyThemselves)
     ImportLimits limits;
     limits.timeLimit = std::chrono::milliseconds(3000);
 
-    ::testing::internal::CaptureStdout();
+    const LogCapture log;
     const std::unique_ptr<SceneObject> root = loadScene(folder.string(), limits);
-    const std::vector<std::string> lines = splitLines(::testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = log.lines();
 
     EXPECT_THAT(childNames(*root), ElementsAre("Bush", "Deepest"));
     EXPECT_TRUE(named(root.get(), "Bush")->_children.at(0)->_hasMesh);

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     8,
                     8,
                     placeholderStart,
-                    {"ERROR: Texture path ../escaped.png leaves ./assets/textures/; it is refused and a "
+                    {"Error: Texture path ../escaped.png leaves ./assets/textures/; it is refused and a "
                      "placeholder is used."}}),
     fileStem<TextureCase>);
 
@@ -175,7 +175,7 @@ TEST_F(SceneImportMaterialTest, AbsoluteTexturePathIsRefused)
     const auto material = textureMaterialOf(scene);
     ASSERT_NE(material, nullptr);
 
-    EXPECT_THAT(scene.lines, ElementsAre("ERROR: Texture path " + image.string()
+    EXPECT_THAT(scene.lines, ElementsAre("Error: Texture path " + image.string()
                                          + " leaves ./assets/textures/; it is refused and a placeholder is used."));
     EXPECT_EQ(levelParameter(material->_texture->_id, GL_TEXTURE_WIDTH), 8);
     EXPECT_EQ(levelBytes(material->_texture->_id, GL_RGBA, 4).front(), 255);

@@ -6,6 +6,7 @@
 #include "scene/sceneobject.h"
 
 #include "support/glcontext.h"
+#include "support/logcapture.h"
 
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,25 +70,15 @@ protected:
         GLTest::TearDown();
     }
 
-    static std::vector<std::string> splitLines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
     // Imports one model file, given by its path, below a fresh root.
     static Import importPath(const std::string& path)
     {
         Import result{std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr), {}};
-        ::testing::internal::CaptureStdout();
+        const LogCapture log;
         {
             const SceneFileLoader loader(path, result.root.get());
         }
-        result.lines = splitLines(::testing::internal::GetCapturedStdout());
+        result.lines = log.lines();
         return result;
     }
 
@@ -96,9 +86,9 @@ protected:
 
     static Import importFolder(const std::string& relative)
     {
-        ::testing::internal::CaptureStdout();
+        const LogCapture log;
         std::unique_ptr<SceneObject> root = loadScene(dataPath(relative));
-        return {std::move(root), splitLines(::testing::internal::GetCapturedStdout())};
+        return {std::move(root), log.lines()};
     }
 
     // The first object in pre-order whose name is exactly `name`.

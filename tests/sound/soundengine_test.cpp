@@ -1,5 +1,7 @@
 #include "soundtesting.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,9 +62,9 @@ TEST_F(SoundEngineTest, FilesThatCannotBePlayedGiveNoSoundAndSayWhy)
     const auto text = scratchFolder() / "notes.txt";
     std::ofstream(text) << "not a sound\n";
     for (const std::string& path : {emptyFile(), text.string(), (scratchFolder() / "missing.mp3").string()}) {
-        ::testing::internal::CaptureStdout();
+        const LogCapture log;
         EXPECT_EQ(engine->play2D(path, true, true, true), nullptr) << path;
-        const std::string said = ::testing::internal::GetCapturedStdout();
+        const std::string said = log.text();
         EXPECT_NE(said.find(path), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     }

@@ -2,6 +2,8 @@
 #include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
 
+#include "support/logcapture.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -76,11 +78,11 @@ TEST(AnimationScript, ParsesMembersTracksAndClipsInNameOrder)
 
 TEST(AnimationScript, SortsOutOfOrderEntriesStablyAndSaysSo)
 {
-    testing::internal::CaptureStdout();
+    const LogCapture log;
     const auto members = parse(R"({"Cart": {
         "ObjectAnimation": [[48, [2,0,0], [0,0,0]], [0, [0,0,0], [0,0,0]], [48, [3,0,0], [0,0,0]]],
         "RiggedAnimation": [[24, "Walk"], [0, "Idle"]]}})");
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = log.text();
     const AnimationTrack& track = *members.at(0).track;
     EXPECT_THAT(track.times, ::testing::ElementsAre(0.0f, 2.0f, 2.0f));
     EXPECT_EQ(track.keys[1].position.x, 2.0f);
@@ -88,6 +90,9 @@ TEST(AnimationScript, SortsOutOfOrderEntriesStablyAndSaysSo)
     EXPECT_THAT(members[0].clips->clipNames, ::testing::ElementsAre("Idle", "Walk"));
     EXPECT_THAT(output, ::testing::HasSubstr("\"Cart\""));
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2);
+    for (const LogCapture::Message& message : log.messages()) {
+        EXPECT_EQ(message.level, Log::Level::Warning) << message.text;
+    }
 }
 
 TEST(AnimationScript, RejectsScriptsThatAreNotScripts)
@@ -185,9 +190,9 @@ TEST(AnimationScript, SettingsDefaultsAndBadTickRate)
 {
     const auto path = std::filesystem::temp_directory_path() / "quillmoor_animation_settings.ini";
     std::ofstream(path) << "[Animation]\nspeed = 2\ntimeOffset = 100.5\nticksPerSecond = 0\n";
-    testing::internal::CaptureStdout();
+    const LogCapture log;
     const AnimationSettings settings = readAnimationSettings(path.string());
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = log.text();
     EXPECT_EQ(settings.speed, 2.0f);
     EXPECT_EQ(settings.timeOffset, 100.5f);
     EXPECT_EQ(settings.ticksPerSecond, 24.0f);

@@ -1,6 +1,8 @@
 // Inputs the fuzz targets (fuzz/) found faults with, kept so the faults stay fixed.
 #include "app/animationscript.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,9 +34,9 @@ TEST_P(NonFiniteAnimationSettings, FallBackToTheDefaults)
         = std::filesystem::temp_directory_path() / (std::string("quillmoor_fuzzregression_") + c.name + ".ini");
     std::ofstream(path) << c.text;
 
-    testing::internal::CaptureStdout();
+    const LogCapture log;
     const AnimationSettings settings = readAnimationSettings(path.string());
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = log.text();
     std::filesystem::remove(path);
 
     EXPECT_EQ(settings.speed, c.expected.speed);

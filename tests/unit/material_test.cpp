@@ -4,6 +4,8 @@
 #include "scene/sceneobject.h"
 #include "scene/texturematerial.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,9 +39,10 @@ TEST(Material, BaseReportsTheMistakeAndAppendsZeros)
     const Material base(nullptr, {0.2f, 0.9f, 1.6f}, 3.0f);
     std::vector<FragmentData> records{FragmentData{{1, 1, 1, 1}, 1.0f, 1, 7}};
 
-    testing::internal::CaptureStdout();
+    const LogCapture log;
     base.setFragmentData(records);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot set fragment data of base material.\n");
+    EXPECT_EQ(log.text(), "Error: Cannot set fragment data of base material.\n");
+    EXPECT_EQ(log.messages().at(0).level, Log::Level::Error);
 
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1], FragmentData{});
