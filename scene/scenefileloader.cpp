@@ -9,6 +9,7 @@
 #include "scene/scenetexture.h"
 #include "scene/texturematerial.h"
 
+#include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 #include <glm/gtc/quaternion.hpp>
@@ -123,7 +124,7 @@ SceneFileLoader::SceneFileLoader(std::string path, SceneObject* root)
 }
 
 SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome, SceneObject* root)
-    : _path(std::move(path))
+    : _path(std::move(path)), _importer(std::make_unique<Assimp::Importer>())
 {
     QM_CHECK(root != nullptr, "SceneFileLoader: root cannot be null");
     switch (outcome.kind) {
@@ -139,12 +140,12 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     }
     const std::optional<modelanswer::SceneParts> parts = modelanswer::sceneParts(outcome.body);
     if (parts) {
-        _scene = _importer.ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
+        _scene = _importer->ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
     }
     if (_scene == nullptr || _scene->mRootNode == nullptr || parts->meshNames.size() != _scene->mNumMeshes) {
         Log::error() << "Scene " << _path << " was null.\n"
                      << "The importer's answer cannot be read back: "
-                     << (parts ? reason(_importer.GetErrorString()) : "it is cut short");
+                     << (parts ? reason(_importer->GetErrorString()) : "it is cut short");
         return;
     }
     for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
@@ -155,6 +156,8 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
         importAnimation(*_scene->mAnimations[i]);
     }
 }
+
+SceneFileLoader::~SceneFileLoader() = default;
 
 void SceneFileLoader::importNode(const aiNode& node, const std::string& name, SceneObject* parent)
 {

@@ -3,7 +3,6 @@
 #include "engine/geometrydata.h"
 #include "scene/importhelpers.h"
 
-#include <assimp/Importer.hpp>
 #include <glm/mat4x4.hpp>
 
 #include <memory>
@@ -17,6 +16,10 @@ struct aiScene;
 class ArmatureObject;
 class Material;
 class SceneObject;
+
+namespace Assimp {
+class Importer;
+}
 
 // The name a model file gives its top object: the path without folders and without the
 // last extension, at most 1023 characters. Both "/" and "\\" separate folders.
@@ -37,6 +40,7 @@ public:
     SceneFileLoader(std::string path, SceneObject* root);
     // Builds from what a helper made of the file at `path`.
     SceneFileLoader(std::string path, const ImportOutcome& outcome, SceneObject* root);
+    ~SceneFileLoader();
     SceneFileLoader(const SceneFileLoader&) = delete;
     SceneFileLoader& operator=(const SceneFileLoader&) = delete;
 
@@ -53,7 +57,7 @@ private:
 
     std::string _path;
     const aiScene* _scene = nullptr;
-    Assimp::Importer _importer;
+    std::unique_ptr<Assimp::Importer> _importer;
     ArmatureObject* _armature = nullptr;
     glm::mat4 _armatureInverse{0.0f};
 };

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds Quillmoor into ./build (extra arguments go to CMake).
+# Configures and builds Quillmoor into ./build (extra arguments go to CMake). With CI set,
+# a warning in our own code fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+werror=OFF
+if [ -n "${CI:-}" ]; then
+  werror=ON
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_WERROR=$werror "$@"
 cmake --build build
