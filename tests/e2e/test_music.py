@@ -122,10 +122,11 @@ class Recorded(unittest.TestCase):
 
     def test_a_finale_that_cannot_play_ends_the_show_after_the_scripts_last_key(self):
         script = json.loads((E2E_DATA / "animation.json").read_text())
-        # A last key at 236 s (24 ticks a second).
+        # A last key at 236 s (24 ticks a second), 7 s of show after the start: time enough on
+        # a busy machine for the window's first title and a T before the show ends.
         script["Crate"]["ObjectAnimation"].append([236 * 24, [0, 1, 0], [0, 0, 0]])
         show = Show.fixture(animation=script, music=broken_music(first=((5.0, FIRST),)),
-                            settings="[Animation]\ntimeOffset = 233\n").start()
+                            settings="[Animation]\ntimeOffset = 229\n").start()
         self.addCleanup(show.close)
         self.assertTrue(show.ready(), "the show never ran")
         started = show.show_time()[0]
