@@ -246,8 +246,10 @@ TEST(ReadInHelpers, RealHelperOnFilesThatCrashOrHangTheImporter)
     const std::string pipe = (folder.path() / "Stalled.obj").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string chain = folder.write("Chain.gltf", nodeChain(20000));
+    // Room for a crash to be reported under AddressSanitizer on a busy machine, where the
+    // symbolised report alone can take seconds.
     ImportLimits limits;
-    limits.timeLimit = std::chrono::milliseconds(2000);
+    limits.timeLimit = std::chrono::milliseconds(10000);
 
     const std::vector<ImportOutcome> outcomes
         = readInHelpers({importData + "crash/FirstLine.obj", chain, pipe, importData + "scan/Bush.obj"}, limits);
@@ -257,7 +259,7 @@ TEST(ReadInHelpers, RealHelperOnFilesThatCrashOrHangTheImporter)
     EXPECT_EQ(outcomes[1].kind, ImportOutcome::Kind::Failed);
     EXPECT_THAT(outcomes[1].body, ::testing::MatchesRegex(crashed));
     EXPECT_EQ(outcomes[2].kind, ImportOutcome::Kind::Failed);
-    EXPECT_EQ(outcomes[2].body, "the importer took longer than 2 s");
+    EXPECT_EQ(outcomes[2].body, "the importer took longer than 10 s");
     EXPECT_EQ(outcomes[3].kind, ImportOutcome::Kind::Scene);
 }
 
