@@ -72,8 +72,7 @@ Overlay::~Overlay()
 
 float Overlay::timelineX(double time, double end, float left, float width)
 {
-    const double share = end > 0.0 ? std::clamp(time / end, 0.0, 1.0) : 0.0;
-    return left + static_cast<float>(share * width);
+    return left + static_cast<float>(timelineShare(time, end) * width);
 }
 
 std::string Overlay::clockText(double seconds)

@@ -45,10 +45,14 @@ void DrawnMarks::remember(const TimelineMarks& marks, int width, int height)
     _clipStarts.assign(marks.clipStarts.begin(), marks.clipStarts.end());
 }
 
+double timelineShare(double time, double end)
+{
+    return end > 0.0 ? std::clamp(time / end, 0.0, 1.0) : 0.0;
+}
+
 int timelineColumn(double time, double end, int width)
 {
-    const double share = end > 0.0 ? std::clamp(time / end, 0.0, 1.0) : 0.0;
-    return static_cast<int>(std::lround(share * width));
+    return static_cast<int>(std::lround(timelineShare(time, end) * width));
 }
 
 namespace {

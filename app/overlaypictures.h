@@ -69,6 +69,8 @@ private:
 // Height in pixels of the two rows of keys along the bottom of the timeline.
 constexpr int KeyRows = 20;
 
+// How far along a show `end` seconds long `time` lies, from 0 to 1.
+double timelineShare(double time, double end);
 // The column of a `width`-pixel timeline where `time` lies in a show `end` seconds long.
 int timelineColumn(double time, double end, int width);
 
