@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -37,22 +38,11 @@ void copyInto(std::span<std::byte> region, std::uint64_t at, std::span<const Rec
     }
 }
 
-// Whether any texel can fail the alpha test: texels are filtered between values of level 0
-// (the other levels are means of it), so none of them can when no texel of level 0 does.
+// Whether any texel can fail the alpha test. A texture given no pixels has nothing to cut.
 bool hasCutAlpha(const Texture2DBL& texture)
 {
-    if (texture._format.internalFormat != GL_SRGB8_ALPHA8 || texture._width == 0 || texture._height == 0) {
-        return false;
-    }
-    std::vector<std::uint8_t> texels(std::size_t{texture._width} * texture._height * 4);
-    glGetTextureImage(texture._id, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(texels.size()), texels.data());
-    const auto cut = static_cast<std::uint8_t>(AlphaCut * 255.0f);
-    for (std::size_t alpha = 3; alpha < texels.size(); alpha += 4) {
-        if (texels[alpha] <= cut) {
-            return true;
-        }
-    }
-    return false;
+    const std::optional<std::uint8_t> lowest = texture.lowestAlpha();
+    return lowest && *lowest <= static_cast<std::uint8_t>(AlphaCut * 255.0f);
 }
 
 // Per mesh node in traversal order: 1 when its material can be cut by the alpha test.

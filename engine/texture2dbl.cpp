@@ -27,6 +27,21 @@ bool canGenerateMipmaps(const TextureFormatInfo& format)
     return format.pixelFormat != GL_RED_INTEGER && format.pixelFormat != GL_RGBA_INTEGER;
 }
 
+std::optional<std::uint8_t> lowestAlphaOf(const TextureFormatInfo& format, std::uint32_t width, std::uint32_t height,
+                                          const void* data)
+{
+    if (data == nullptr || format.pixelFormat != GL_RGBA || format.type != GL_UNSIGNED_BYTE) {
+        return std::nullopt;
+    }
+    const auto* texels = static_cast<const std::uint8_t*>(data);
+    const std::size_t end = std::size_t{width} * height * 4;
+    std::uint8_t lowest = 255;
+    for (std::size_t alpha = 3; alpha < end; alpha += 4) {
+        lowest = std::min(lowest, texels[alpha]);
+    }
+    return lowest;
+}
+
 } // namespace
 
 Texture2DBL::Texture2DBL(std::uint32_t width, std::uint32_t height, TextureFormat format, TextureParams params,
@@ -48,6 +63,7 @@ Texture2DBL::Texture2DBL(std::uint32_t width, std::uint32_t height, TextureForma
     glTextureStorage2D(_id, _levels, _format.internalFormat, w, h);
     if (data != nullptr) {
         glTextureSubImage2D(_id, 0, 0, 0, w, h, _format.pixelFormat, _format.type, data);
+        _lowestAlpha = lowestAlphaOf(_format, width, height, data);
     }
     if (canGenerateMipmaps(_format)) {
         glGenerateTextureMipmap(_id);
@@ -125,7 +141,8 @@ Texture2DBL::Texture2DBL(Texture2DBL&& other) noexcept
       _params(other._params),
       _levels(other._levels),
       _format(other._format),
-      _label(std::move(other._label))
+      _label(std::move(other._label)),
+      _lowestAlpha(other._lowestAlpha)
 {
 }
 
@@ -141,6 +158,7 @@ Texture2DBL& Texture2DBL::operator=(Texture2DBL&& other) noexcept
         _levels = other._levels;
         _format = other._format;
         _label = std::move(other._label);
+        _lowestAlpha = other._lowestAlpha;
     }
     return *this;
 }

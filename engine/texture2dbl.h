@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +56,11 @@ public:
     void setLabel(std::string_view label);
     const std::string& label() const { return _label; }
 
+    // The lowest alpha among the texels of level 0 as given, for 8-bit RGBA data; none when
+    // the texture got no data or its format has no such alpha. Every other level and every
+    // filtered value lies between texels of level 0, so none of them is lower.
+    std::optional<std::uint8_t> lowestAlpha() const { return _lowestAlpha; }
+
     GLuint _id = 0;
     std::uint64_t _handle = 0; // 0 when the texture got no storage (a side of 0)
     std::uint32_t _width = 0;
@@ -65,6 +71,7 @@ public:
 
 private:
     std::string _label;
+    std::optional<std::uint8_t> _lowestAlpha;
 
     void applyParams() const;
     void showAsGrey() const;

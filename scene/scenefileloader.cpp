@@ -270,7 +270,7 @@ void SceneFileLoader::readTriangles(const aiMesh& mesh, GeometryData& geometry) 
     }
 }
 
-std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh) const
+std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
 {
     // A mesh pointing past the file's materials is shaded as one whose material states
     // nothing: opaque red, no specular.
@@ -302,7 +302,7 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh) con
         aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr);
         result = std::make_shared<TextureMaterial>(getShader("phongPhong"), coefficients, 0.0f,
-                                                   loadSceneTexture(nameOf(texturePath)));
+                                                   _textures.load(nameOf(texturePath)));
     }
 
     aiString name;

@@ -2,6 +2,7 @@
 
 #include "engine/geometrydata.h"
 #include "scene/importhelpers.h"
+#include "scene/scenetexture.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -49,7 +50,7 @@ private:
     void importMesh(const aiMesh& mesh, SceneObject* child);
     GeometryData readVertices(const aiMesh& mesh) const;
     void readTriangles(const aiMesh& mesh, GeometryData& geometry) const;
-    std::shared_ptr<Material> buildMaterial(const aiMesh& mesh) const;
+    std::shared_ptr<Material> buildMaterial(const aiMesh& mesh);
     void importBones(const aiMesh& mesh, SceneObject* child);
     ArmatureObject* boneObject(const std::string& boneName, const std::string& item) const;
     void importAnimation(const aiAnimation& animation);
@@ -60,4 +61,5 @@ private:
     std::unique_ptr<Assimp::Importer> _importer;
     ArmatureObject* _armature = nullptr;
     glm::mat4 _armatureInverse{0.0f};
+    SceneTextureLoader _textures;
 };

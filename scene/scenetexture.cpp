@@ -27,15 +27,6 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
-
-const std::string textureFolder = assetRoot + "textures/";
-constexpr TextureParams sceneTextureParams{TextureFilter::Linear, TextureWrap::ClampToEdge};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 struct PixelFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
@@ -46,6 +37,15 @@ struct DecodedImage {
     int channels = 0; // the file's own count; the pixels are always RGBA
     std::unique_ptr<stbi_uc, PixelFree> pixels;
     std::string fault; // why there are no pixels
+};
+
+namespace {
+
+const std::string textureFolder = assetRoot + "textures/";
+constexpr TextureParams sceneTextureParams{TextureFilter::Linear, TextureWrap::ClampToEdge};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 DecodedImage decodeRgba(const std::string& path)
@@ -146,6 +146,15 @@ std::shared_ptr<Texture2DBL> placeholderTexture()
 
 std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile)
 {
+    return SceneTextureLoader().load(pathInModelFile);
+}
+
+SceneTextureLoader::SceneTextureLoader() = default;
+
+SceneTextureLoader::~SceneTextureLoader() = default;
+
+std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInModelFile)
+{
     const std::optional<std::string> inFolder = normalTexturePath(pathInModelFile);
     if (!inFolder) {
         Log::error() << "Error: Texture path " << pathInModelFile << " leaves " << textureFolder
@@ -153,7 +162,11 @@ std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile
         return placeholderTexture();
     }
     const std::string path = textureFolder + *inFolder;
-    const DecodedImage image = decodeRgba(path);
+    auto [entry, added] = _decoded.try_emplace(path);
+    if (added) {
+        entry->second = std::make_unique<const DecodedImage>(decodeRgba(path));
+    }
+    const DecodedImage& image = *entry->second;
     if (const std::string fault = unusable(image); !fault.empty()) {
         Log::error() << "ERROR: This texture is not supported.\n"
                      << "Texture " << path << " " << fault << "; a placeholder is used.";

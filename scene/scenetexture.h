@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 class Texture2DBL;
+struct DecodedImage;
 
 // Diffuse textures of imported materials, read from assetRoot + "textures/" + the path the
 // model file gives. Every call makes a texture of its own, so nothing outlives the context.
@@ -15,6 +17,22 @@ class Texture2DBL;
 // yields placeholderTexture(), so the material still carries a texture with a usable
 // handle and the fault shows on screen.
 std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile);
+
+// loadSceneTexture for the materials of one model file, which often name the same image
+// many times: each file is read and decoded once, and every call still gets a texture of
+// its own. What the file says is kept only as long as the loader.
+class SceneTextureLoader {
+public:
+    SceneTextureLoader();
+    ~SceneTextureLoader();
+    SceneTextureLoader(const SceneTextureLoader&) = delete;
+    SceneTextureLoader& operator=(const SceneTextureLoader&) = delete;
+
+    std::shared_ptr<Texture2DBL> load(const std::string& pathInModelFile);
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<const DecodedImage>> _decoded;
+};
 
 // An 8 × 8 magenta and black checker: clearly wrong on purpose.
 std::shared_ptr<Texture2DBL> placeholderTexture();

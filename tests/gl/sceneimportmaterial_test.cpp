@@ -181,6 +181,32 @@ TEST_F(SceneImportMaterialTest, AbsoluteTexturePathIsRefused)
     EXPECT_EQ(levelBytes(material->_texture->_id, GL_RGBA, 4).front(), 255);
 }
 
+// An image that several materials of a file name is read once, yet every material still
+// gets a texture of its own; a missing one is reported for each material that names it.
+TEST_F(SceneImportMaterialTest, MaterialsNamingOneImageEachGetATextureOfTheirOwn)
+{
+    const Import scene = importFile("material/repeated.obj");
+    const auto textureOf = [&](const std::string& name) {
+        const auto material = std::dynamic_pointer_cast<TextureMaterial>(named(scene.root.get(), name)->_material);
+        return material ? material->_texture : nullptr;
+    };
+    const std::shared_ptr<Texture2DBL> first = textureOf("First");
+    const std::shared_ptr<Texture2DBL> second = textureOf("Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    EXPECT_NE(first->_id, second->_id);
+    EXPECT_NE(first->_handle, second->_handle);
+    EXPECT_EQ(levelBytes(first->_id, GL_RGBA, 4), levelBytes(second->_id, GL_RGBA, 4));
+    EXPECT_EQ(levelBytes(first->_id, GL_RGBA, 4).back(), 128);
+    std::vector<std::string> lines = unsupported("missing.png", "is missing");
+    const std::vector<std::string> once = lines;
+    lines.insert(lines.end(), once.begin(), once.end());
+    EXPECT_THAT(scene.lines, ElementsAreArray(lines));
+    EXPECT_EQ(levelParameter(textureOf("Gone")->_id, GL_TEXTURE_WIDTH), 8);
+    EXPECT_NE(textureOf("Gone"), textureOf("AlsoGone"));
+}
+
 TEST_F(SceneImportMaterialTest, ColourMaterialTakesDiffuseAndTwiceTheSpecularRed)
 {
     const Import scene = importFile("material/colour.obj");

@@ -169,6 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
                    GL_CLAMP_TO_BORDER},
         ParamsCase{{unknownFilter, unknownWrap}, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT}));
 
+// The alpha test of the scene asks how low a texture's alpha goes, without reading it back.
+TEST_F(TextureTest, LowestAlphaIsKnownForEightBitRgbaDataOnly)
+{
+    const TextureParams params{TextureFilter::Linear, TextureWrap::Repeat};
+    const std::vector<std::uint8_t> rgba{10, 20, 30, 200, 0, 0, 0, 255, 40, 50, 60, 90, 1, 2, 3, 140};
+    EXPECT_EQ(Texture2DBL(2, 2, TextureFormat::RGBA8, params, rgba.data()).lowestAlpha(), 90);
+    EXPECT_EQ(Texture2DBL(2, 2, TextureFormat::SRGB8_ALPHA8, params, rgba.data()).lowestAlpha(), 90);
+    EXPECT_EQ(Texture2DBL(4, 4, TextureFormat::R8, params, rgba.data()).lowestAlpha(), std::nullopt);
+    EXPECT_EQ(Texture2DBL(1, 1, TextureFormat::RGBA32F, params, rgba.data()).lowestAlpha(), std::nullopt);
+    EXPECT_EQ(Texture2DBL(2, 2, TextureFormat::SRGB8_ALPHA8, params, nullptr).lowestAlpha(), std::nullopt);
+
+    Texture2DBL source(2, 2, TextureFormat::SRGB8_ALPHA8, params, rgba.data());
+    const Texture2DBL moved(std::move(source));
+    EXPECT_EQ(moved.lowestAlpha(), 90);
+}
+
 TEST_F(TextureTest, LowerLevelsAreGeneratedFromLevelZero)
 {
     const std::array<std::uint8_t, 4> colour{200, 100, 50, 255};

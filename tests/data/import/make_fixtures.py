@@ -106,6 +106,10 @@ def materials():
         name = mtl.split()[1]
         write(f"material/{case}.obj", obj_with(f"{case}.mtl_", [("Thing", name)]))
         write(f"material/{case}.mtl_", mtl)
+    # Four objects, two naming one image and two naming one missing image.
+    write("material/repeated.obj", obj_with("repeated.mtl_", [("First", "Rgba"), ("Second", "Rgba"),
+                                                               ("Gone", "Missing"), ("AlsoGone", "Missing")]))
+    write("material/repeated.mtl_", cases["rgba"] + cases["missing"])
     # OBJ keeps one diffuse map per material; X files list several.
     write("material/layered.x", """xof 0303txt 0032
 Frame Scene {
