@@ -2,9 +2,11 @@
 
 #include "engine/check.h"
 #include "engine/gldebug.h"
+#include "engine/mipchain.h"
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <utility>
 
 const std::unordered_map<TextureFormat, TextureFormatInfo> _textureFormatData = {
@@ -25,6 +27,15 @@ namespace {
 bool canGenerateMipmaps(const TextureFormatInfo& format)
 {
     return format.pixelFormat != GL_RED_INTEGER && format.pixelFormat != GL_RGBA_INTEGER;
+}
+
+// 8-bit colour formats get their levels made on the CPU (see mipChain); 0 for the others.
+std::uint32_t cpuMipChannels(const TextureFormatInfo& format)
+{
+    if (format.type != GL_UNSIGNED_BYTE) {
+        return 0;
+    }
+    return format.pixelFormat == GL_RGBA ? 4 : format.pixelFormat == GL_RED ? 1 : 0;
 }
 
 std::optional<std::uint8_t> lowestAlphaOf(const TextureFormatInfo& format, std::uint32_t width, std::uint32_t height,
@@ -61,11 +72,21 @@ Texture2DBL::Texture2DBL(std::uint32_t width, std::uint32_t height, TextureForma
     const auto w = static_cast<GLsizei>(width);
     const auto h = static_cast<GLsizei>(height);
     glTextureStorage2D(_id, _levels, _format.internalFormat, w, h);
+    const std::uint32_t cpuChannels = data != nullptr ? cpuMipChannels(_format) : 0;
     if (data != nullptr) {
         glTextureSubImage2D(_id, 0, 0, 0, w, h, _format.pixelFormat, _format.type, data);
         _lowestAlpha = lowestAlphaOf(_format, width, height, data);
     }
-    if (canGenerateMipmaps(_format)) {
+    if (cpuChannels != 0) {
+        const std::span level0(static_cast<const std::uint8_t*>(data), unpackRowBytes(width, cpuChannels) * height);
+        const bool srgb = _format.internalFormat == GL_SRGB8_ALPHA8;
+        GLint level = 1;
+        for (const MipLevel& below : mipChain(width, height, cpuChannels, srgb, level0)) {
+            glTextureSubImage2D(_id, level++, 0, 0, static_cast<GLsizei>(below.width),
+                                static_cast<GLsizei>(below.height), _format.pixelFormat, _format.type,
+                                below.texels.data());
+        }
+    } else if (canGenerateMipmaps(_format)) {
         glGenerateTextureMipmap(_id);
     }
     applyParams();
