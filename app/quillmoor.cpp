@@ -72,11 +72,6 @@ Quillmoor::~Quillmoor()
 
 void Quillmoor::init()
 {
-    // The driver meets the framebuffer's memory on its first clear: done now, that work runs
-    // on the driver's threads while the models are read, not in the first frame.
-    glClearColor(0.23f, 0.3f, 0.4f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFlush();
     window().addKeyHandler([this](const KeyInput& input) { handleKey(input); });
     window().addKeyHandler([this](const KeyInput& input) { handleReloadKey(input); });
     camera->registerInput(window());
@@ -91,6 +86,7 @@ void Quillmoor::init()
         window().addKeyHandler(cutout->makeReloadHandler());
     }
     setLight();
+    glClearColor(0.23f, 0.3f, 0.4f, 1.0f);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
 
