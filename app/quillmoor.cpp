@@ -7,7 +7,6 @@
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "engine/log.h"
-#include "scene/loadscene.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -44,10 +43,10 @@ float milliseconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<float, std::milli>(duration).count();
 }
 
-std::unique_ptr<SceneObject> importScene()
+std::unique_ptr<SceneObject> importScene(SceneFiles& files)
 {
     try {
-        return loadScene(assetRoot + "objects");
+        return files.build();
     } catch (const std::filesystem::filesystem_error& error) {
         Log::error() << "Error: Could not read the scene folder: " << error.what();
         return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
@@ -61,7 +60,8 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
       camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f),
                                                    ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f)),
       _soundDevice(playback == Playback::Offline ? DeviceChoice::None : sound),
-      _playback(playback)
+      _playback(playback),
+      _sceneFiles(std::make_unique<SceneFiles>(assetRoot + "objects"))
 {
 }
 
@@ -75,7 +75,8 @@ void Quillmoor::init()
     window().addKeyHandler([this](const KeyInput& input) { handleKey(input); });
     window().addKeyHandler([this](const KeyInput& input) { handleReloadKey(input); });
     camera->registerInput(window());
-    sceneRoot = importScene();
+    sceneRoot = importScene(*_sceneFiles);
+    _sceneFiles.reset();
 
     program = getShader("phongPhong");
     window().addKeyHandler(program->makeReloadHandler());

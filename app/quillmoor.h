@@ -15,6 +15,7 @@
 #include "scene/animationtrack.h"
 #include "scene/orthocameraanimated.h"
 #include "scene/particlesystem.h"
+#include "scene/scenefiles.h"
 #include "scene/sceneobject.h"
 #include "sound/devicechoice.h"
 
@@ -133,6 +134,9 @@ private:
 
     DeviceChoice _soundDevice;
     Playback _playback;
+    // The scene's model files, read by helpers from construction on, so that they are read
+    // while the window opens; init builds the scene from them.
+    std::unique_ptr<SceneFiles> _sceneFiles;
     float _scriptEnd = 0.0f;
     bool _scriptLoaded = false;
     std::optional<FileWatcher> _scriptWatcher;

@@ -333,6 +333,10 @@ int main(int argc, char** argv)
         std::cerr << "show_bench: glfwInit failed (is there a display?)" << std::endl;
         return 1;
     }
+    // Made before the context, as the program makes the show before its window: the show
+    // starts reading its model files at construction.
+    const auto constructed = Clock::now();
+    auto madeShow = std::make_unique<BenchShow>(options);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -366,12 +370,13 @@ int main(int argc, char** argv)
     std::size_t updateAllocations = 0;
     std::size_t frameAllocations = 0;
     double startup = 0.0;
+    double startupFromConstruction = 0.0;
     double startupCpu = 0.0;
     bool timerQueries = false;
     {
         const RenderTarget target(options.width, options.height, options.samples);
         Presenter presenter(target);
-        BenchShow show(options);
+        BenchShow& show = *madeShow;
 
         const auto started = Clock::now();
         const double startedCpu = processMilliseconds();
@@ -436,6 +441,7 @@ int main(int argc, char** argv)
         frame(unmeasured, false, false);
         glFinish();
         startup = millisecondsSince(started);
+        startupFromConstruction = millisecondsSince(constructed);
         startupCpu = processMilliseconds() - startedCpu;
 
         // The floors, drawn on the same target for the very frames the show just drew, a
@@ -578,6 +584,7 @@ int main(int argc, char** argv)
 
         timers.clear();
         glDeleteProgram(program);
+        madeShow.reset();
     }
     glfwDestroyWindow(context);
     glfwTerminate();
@@ -594,7 +601,8 @@ int main(int argc, char** argv)
               << " frames at steps of " << options.step << " s from " << options.from << " s over " << options.points
               << " point(s); GPU timer queries: " << (timerQueries ? "yes" : "no") << "; load " << loadBefore << "\n"
               << "start-up (init to the first frame finished): " << startup << " ms, " << startupCpu
-              << " ms of process CPU time\n\n"
+              << " ms of process CPU time; " << startupFromConstruction
+              << " ms from the show's construction, with the context made in between\n\n"
               << std::left << std::setw(28) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
               << "p95 ms" << std::setw(14) << "/ visible"
               << "\n";
@@ -641,7 +649,8 @@ int main(int argc, char** argv)
          << "\",\"width\":" << options.width << ",\"height\":" << options.height << ",\"samples\":" << options.samples
          << ",\"frames\":" << options.frames << ",\"from\":" << options.from << ",\"points\":" << options.points
          << ",\"step\":" << options.step << ",\"load\":\"" << loadBefore << "\",\"startup_ms\":" << startup
-         << ",\"startup_cpu_ms\":" << startupCpu << ",\"phases\":{";
+         << ",\"startup_from_construction_ms\":" << startupFromConstruction << ",\"startup_cpu_ms\":" << startupCpu
+         << ",\"phases\":{";
     const auto entries = [&json](const std::map<std::string, Samples>& table) {
         bool first = true;
         for (const auto& [name, samples] : table) {

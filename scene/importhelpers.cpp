@@ -249,6 +249,7 @@ ImportHelpers::ImportHelpers(std::vector<std::string> paths, ImportLimits limits
     std::iota(_startOrder.begin(), _startOrder.end(), std::size_t{0});
     std::stable_sort(_startOrder.begin(), _startOrder.end(),
                      [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    _worker = std::jthread([this](const std::stop_token& stop) { work(stop); });
 }
 
 ImportHelpers::~ImportHelpers() = default;
@@ -256,15 +257,29 @@ ImportHelpers::~ImportHelpers() = default;
 ImportOutcome ImportHelpers::take(std::size_t index)
 {
     QM_CHECK(index < _paths.size(), "ImportHelpers: no such file");
-    while (!_outcomes[index]) {
-        startHelpers();
-        collect();
-    }
-    // The next helpers start now, not when the caller comes back after building this file.
-    startHelpers();
+    std::unique_lock lock(_lock);
+    _settled.wait(lock, [&] { return _outcomes[index].has_value(); });
     ImportOutcome outcome = std::move(*_outcomes[index]);
     _outcomes[index].reset();
     return outcome;
+}
+
+void ImportHelpers::work(const std::stop_token& stop)
+{
+    while (!stop.stop_requested() && (_started < _startOrder.size() || !_running.empty())) {
+        startHelpers();
+        collect();
+    }
+    _running.clear();
+}
+
+void ImportHelpers::settle(std::size_t index, ImportOutcome outcome)
+{
+    {
+        const std::scoped_lock lock(_lock);
+        _outcomes[index] = std::move(outcome);
+    }
+    _settled.notify_all();
 }
 
 void ImportHelpers::startHelpers()
@@ -276,7 +291,7 @@ void ImportHelpers::startHelpers()
         if (auto* run = std::get_if<std::unique_ptr<HelperRun>>(&started)) {
             _running.push_back(std::move(*run));
         } else {
-            _outcomes[index] = std::get<ImportOutcome>(std::move(started));
+            settle(index, std::get<ImportOutcome>(std::move(started)));
         }
     }
 }
@@ -287,10 +302,12 @@ void ImportHelpers::collect()
         return;
     }
     // A helper that has closed its pipe is usually gone a moment later; until it is
-    // reaped, look again every few milliseconds.
+    // reaped, look again every few milliseconds. The worker looks at its stop token at
+    // least every stopPoll, so that ending the helpers never waits long.
     constexpr auto exitPoll = std::chrono::milliseconds(5);
+    constexpr auto stopPoll = std::chrono::milliseconds(20);
     std::vector<pollfd> watched;
-    Clock::time_point soonest = Clock::time_point::max();
+    Clock::time_point soonest = Clock::now() + stopPoll;
     for (const auto& run : _running) {
         watched.push_back({run->fd(), POLLIN, 0}); // a closed pipe (-1) is left out by poll
         soonest
@@ -307,9 +324,9 @@ void ImportHelpers::collect()
             run.read();
         }
         if (std::optional<ImportOutcome> outcome = run.ended()) {
-            _outcomes[run.index()] = std::move(*outcome);
+            settle(run.index(), std::move(*outcome));
         } else if (now >= run.deadline()) {
-            _outcomes[run.index()] = run.expire(_limits.timeLimit);
+            settle(run.index(), run.expire(_limits.timeLimit));
         } else {
             continue;
         }

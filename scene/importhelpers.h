@@ -1,9 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What came of reading one model file in the import helper.
@@ -33,8 +37,9 @@ class HelperRun;
 // Reads every file of `paths` in a helper process of its own (quillmoor-import, started
 // without a shell, the path its one argument), at most `limits.parallel` at a time and the
 // largest files first. A helper that crashes, exits abnormally or runs past the time
-// limit costs only its own file. Helpers go on reading while the caller builds from the
-// outcomes taken so far.
+// limit costs only its own file. A thread of this object's own starts the helpers at
+// construction and takes their answers as they come, so they read on while the caller
+// does other work or builds from the outcomes taken so far.
 class ImportHelpers {
 public:
     explicit ImportHelpers(std::vector<std::string> paths, ImportLimits limits = {},
@@ -48,17 +53,26 @@ public:
     ImportOutcome take(std::size_t index);
 
 private:
+    // The worker thread: runs helpers until every file has its outcome or stop is asked.
+    void work(const std::stop_token& stop);
     void startHelpers();
-    // Waits for output, an end or a deadline of a running helper, and collects the ends.
+    // Waits a little for output, an end or a deadline of a running helper, and collects the ends.
     void collect();
+    void settle(std::size_t index, ImportOutcome outcome);
 
     std::vector<std::string> _paths;
     ImportLimits _limits;
     std::string _helper;
     std::vector<std::size_t> _startOrder;
+    // The worker's alone.
     std::size_t _started = 0;
     std::vector<std::unique_ptr<HelperRun>> _running;
+    // Shared with the caller, under _lock.
+    std::mutex _lock;
+    std::condition_variable _settled;
     std::vector<std::optional<ImportOutcome>> _outcomes;
+    // Last, so that it stops before anything it uses goes.
+    std::jthread _worker;
 };
 
 // Every outcome at once, in the order of `paths`.
