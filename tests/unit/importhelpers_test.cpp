@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -228,6 +230,51 @@ TEST(ReadInHelpers, RunsAtMostTheAllowedNumberAtOnceAndKeepsThePathsOrder)
     }
     EXPECT_EQ(most, 2);
     EXPECT_EQ(running, 0);
+}
+
+// The helpers are started and their answers taken while nobody asks for them yet: one
+// whose answer is larger than a pipe holds still gets it all out and ends.
+TEST(ImportHelpers, ReadOnBeforeAnyOutcomeIsTaken)
+{
+    const ScratchFolder folder;
+    const fs::path done = folder.path() / "done";
+    const std::string helper
+        = folder.write("helper", "#!/bin/sh\nprintf S\nhead -c 1048576 /dev/zero\ntouch " + done.string() + "\n", true);
+    ImportHelpers helpers({"model.obj"}, {}, helper);
+
+    for (int waited = 0; !fs::exists(done) && waited < 1000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(done)) << "the helper is still writing its answer";
+    const ImportOutcome outcome = helpers.take(0);
+    EXPECT_EQ(outcome.kind, ImportOutcome::Kind::Scene);
+    EXPECT_EQ(outcome.body.size(), 1048576u);
+}
+
+// Helpers still at work when their object goes are ended, without waiting for them.
+TEST(ImportHelpers, GoingAwayEndsTheHelpersAtWork)
+{
+    const ScratchFolder folder;
+    const std::string pidFile = (folder.path() / "pids").string();
+    const std::string helper = folder.write("helper", "#!/bin/sh\necho $$ >> " + pidFile + "\nexec sleep 30\n", true);
+    const auto started = [&] {
+        std::vector<pid_t> pids;
+        std::ifstream lines(pidFile);
+        for (pid_t pid = 0; lines >> pid;) {
+            pids.push_back(pid);
+        }
+        return pids;
+    };
+    {
+        const ImportHelpers helpers({"a.obj", "b.obj"}, {}, helper);
+        for (int waited = 0; started().size() < 2 && waited < 1000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_EQ(started().size(), 2u);
+    for (const pid_t pid : started()) {
+        EXPECT_NE(::kill(pid, 0), 0) << "helper " << pid << " still runs";
+    }
 }
 
 TEST(ReadInHelpers, HelperIsLookedForBesideTheRunningProgram)
