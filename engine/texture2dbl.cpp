@@ -29,8 +29,9 @@ bool canGenerateMipmaps(const TextureFormatInfo& format)
     return format.pixelFormat != GL_RED_INTEGER && format.pixelFormat != GL_RGBA_INTEGER;
 }
 
-// 8-bit colour formats get their levels made on the CPU (see mipChain); 0 for the others.
-std::uint32_t cpuMipChannels(const TextureFormatInfo& format)
+// Channels of a format uploaded as 8-bit colour, whose levels are made on the CPU (see
+// mipChain); 0 for the others.
+std::uint32_t eightBitChannels(const TextureFormatInfo& format)
 {
     if (format.type != GL_UNSIGNED_BYTE) {
         return 0;
@@ -38,17 +39,11 @@ std::uint32_t cpuMipChannels(const TextureFormatInfo& format)
     return format.pixelFormat == GL_RGBA ? 4 : format.pixelFormat == GL_RED ? 1 : 0;
 }
 
-std::optional<std::uint8_t> lowestAlphaOf(const TextureFormatInfo& format, std::uint32_t width, std::uint32_t height,
-                                          const void* data)
+std::uint8_t lowestAlphaOf(std::span<const std::uint8_t> rgba)
 {
-    if (data == nullptr || format.pixelFormat != GL_RGBA || format.type != GL_UNSIGNED_BYTE) {
-        return std::nullopt;
-    }
-    const auto* texels = static_cast<const std::uint8_t*>(data);
-    const std::size_t end = std::size_t{width} * height * 4;
     std::uint8_t lowest = 255;
-    for (std::size_t alpha = 3; alpha < end; alpha += 4) {
-        lowest = std::min(lowest, texels[alpha]);
+    for (std::size_t alpha = 3; alpha < rgba.size(); alpha += 4) {
+        lowest = std::min(lowest, rgba[alpha]);
     }
     return lowest;
 }
@@ -72,16 +67,18 @@ Texture2DBL::Texture2DBL(std::uint32_t width, std::uint32_t height, TextureForma
     const auto w = static_cast<GLsizei>(width);
     const auto h = static_cast<GLsizei>(height);
     glTextureStorage2D(_id, _levels, _format.internalFormat, w, h);
-    const std::uint32_t cpuChannels = data != nullptr ? cpuMipChannels(_format) : 0;
+    const std::uint32_t channels = data != nullptr ? eightBitChannels(_format) : 0;
     if (data != nullptr) {
         glTextureSubImage2D(_id, 0, 0, 0, w, h, _format.pixelFormat, _format.type, data);
-        _lowestAlpha = lowestAlphaOf(_format, width, height, data);
     }
-    if (cpuChannels != 0) {
-        const std::span level0(static_cast<const std::uint8_t*>(data), unpackRowBytes(width, cpuChannels) * height);
+    if (channels != 0) {
+        const std::span level0(static_cast<const std::uint8_t*>(data), unpackRowBytes(width, channels) * height);
+        if (channels == 4) {
+            _lowestAlpha = lowestAlphaOf(level0);
+        }
         const bool srgb = _format.internalFormat == GL_SRGB8_ALPHA8;
         GLint level = 1;
-        for (const MipLevel& below : mipChain(width, height, cpuChannels, srgb, level0)) {
+        for (const MipLevel& below : mipChain(width, height, channels, srgb, level0)) {
             glTextureSubImage2D(_id, level++, 0, 0, static_cast<GLsizei>(below.width),
                                 static_cast<GLsizei>(below.height), _format.pixelFormat, _format.type,
                                 below.texels.data());

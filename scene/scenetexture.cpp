@@ -2,6 +2,7 @@
 
 #include "engine/assetroot.h"
 #include "engine/log.h"
+#include "engine/mipchain.h"
 #include "engine/texture2dbl.h"
 
 #include <GL/glew.h>
@@ -87,7 +88,7 @@ std::vector<std::uint8_t> redRowsAlignedTo4(const DecodedImage& image)
 {
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
-    const std::size_t stride = (width + 3) / 4 * 4;
+    const std::size_t stride = unpackRowBytes(static_cast<std::uint32_t>(image.width), 1);
     std::vector<std::uint8_t> red(stride * height, 0);
     for (std::size_t row = 0; row < height; ++row) {
         for (std::size_t column = 0; column < width; ++column) {
@@ -142,11 +143,6 @@ std::shared_ptr<Texture2DBL> placeholderTexture()
         = std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, sceneTextureParams, pixels.data());
     texture->setLabel("placeholder texture");
     return texture;
-}
-
-std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile)
-{
-    return SceneTextureLoader().load(pathInModelFile);
 }
 
 SceneTextureLoader::SceneTextureLoader() = default;

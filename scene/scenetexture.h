@@ -9,18 +9,16 @@ class Texture2DBL;
 struct DecodedImage;
 
 // Diffuse textures of imported materials, read from assetRoot + "textures/" + the path the
-// model file gives. Every call makes a texture of its own, so nothing outlives the context.
+// model file gives. One loader serves the materials of one model file, which often name
+// the same image many times: each file is read and decoded once, and every load makes a
+// texture of its own, so nothing outlives the context. The decoded files are kept only as
+// long as the loader.
 //
 // An image with one channel becomes R8, one with four SRGB8_ALPHA8. Anything else (a
 // missing file, an undecodable one, another channel count, a side GL cannot hold) prints
 // "ERROR: This texture is not supported." and a line saying which of these it is, and
 // yields placeholderTexture(), so the material still carries a texture with a usable
-// handle and the fault shows on screen.
-std::shared_ptr<Texture2DBL> loadSceneTexture(const std::string& pathInModelFile);
-
-// loadSceneTexture for the materials of one model file, which often name the same image
-// many times: each file is read and decoded once, and every call still gets a texture of
-// its own. What the file says is kept only as long as the loader.
+// handle and the fault shows on screen. The message comes with every load that meets it.
 class SceneTextureLoader {
 public:
     SceneTextureLoader();
