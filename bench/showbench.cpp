@@ -635,9 +635,14 @@ int main(int argc, char** argv)
               << "allocations after the first frame: " << updateAllocations << " in update and uploads, "
               << frameAllocations << " in whole frames\n"
               << "load after: " << loadAverage() << "\n";
-    const double overlayCost = phases["whole frame with overlay"].median() - frameMedian;
+    // Looked up without adding: a phase that was not measured must not show up in the JSON.
+    const auto medianOf = [&phases](const std::string& name) {
+        const auto found = phases.find(name);
+        return found == phases.end() ? 0.0 : found->second.median();
+    };
+    const double overlayCost = medianOf("whole frame with overlay") - frameMedian;
     const double overlayCpuCost = overlayFrameCpu.median() - frameCpu.median();
-    const double overlayGpuCost = phases["scene and overlay draw (GPU)"].median() - phases["scene draw (GPU)"].median();
+    const double overlayGpuCost = medianOf("scene and overlay draw (GPU)") - medianOf("scene draw (GPU)");
     if (options.overlay) {
         std::cout << "overlay (frames with it less frames without): " << overlayCost << " ms by the clock, "
                   << overlayCpuCost << " ms of process CPU time, " << overlayGpuCost << " ms of scene draw on the GPU ("
