@@ -1,7 +1,7 @@
-#include "app/capture.h"
 #include "app/commandline.h"
 #include "app/quillmoor.h"
 #include "app/windowsettings.h"
+#include "capture/capture.h"
 #include "engine/assetroot.h"
 
 #include <iostream>
@@ -25,6 +25,24 @@ int play()
     return exitCode;
 }
 
+// The show drawn offscreen, frame by frame, into a video file; its music is mixed, not played.
+int capture(const CaptureOptions& options)
+{
+    const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
+    const int width = options.width.value_or(settings.width);
+    const int height = options.height.value_or(settings.height);
+    Capture capture(options, width, height, settings.samples);
+    if (!capture.open()) {
+        return 1;
+    }
+    Quillmoor show(width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    if (!show.open(false)) {
+        return 1;
+    }
+    show.setOverlayShown(options.overlay);
+    return capture.run(show);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,7 +56,7 @@ int main(int argc, char** argv)
         std::cout << helpText() << std::flush;
         return 0;
     case CommandLine::Mode::Capture:
-        return Capture(command.capture).run();
+        return capture(command.capture);
     case CommandLine::Mode::Play:
         break;
     }

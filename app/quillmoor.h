@@ -1,37 +1,27 @@
 #pragma once
 
-#include "app/filewatcher.h"
-#include "app/frametimes.h"
-#include "app/objectrecord.h"
-#include "app/overlay.h"
-#include "app/scenegpu.h"
-#include "app/scriptfile.h"
-#include "app/showclock.h"
-#include "app/soundtrack.h"
-#include "app/waveform.h"
+#include "app/showkeys.h"
+#include "capture/film.h"
+#include "draw/scenerenderer.h"
 #include "engine/application.h"
-#include "engine/shader.h"
-#include "engine/staticmesh.h"
-#include "scene/animationtrack.h"
+#include "overlay/frametimer.h"
+#include "overlay/overlay.h"
+#include "overlay/waveform.h"
 #include "scene/orthocameraanimated.h"
-#include "scene/particlesystem.h"
 #include "scene/scenefiles.h"
 #include "scene/sceneobject.h"
+#include "script/scriptsession.h"
 #include "sound/devicechoice.h"
+#include "time/transport.h"
 
-#include <glm/mat4x4.hpp>
-
-#include <chrono>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <unordered_map>
-#include <vector>
-
-struct AnimationSettings;
 
 // The show: the scene, its music, its camera and particles on one clock, driven by the
 // animation script, with keys to pause, step, restart, seek, reload and print authoring aids.
-class Quillmoor : public Application {
+// It wires its units together: the transport (clock and music), the script session, the
+// scene renderer, the camera and the authoring overlay.
+class Quillmoor : public Application, public Film {
 public:
     // How the show is heard: live on a sound device (or without one, for tests), or not at
     // all because its music is mixed offline (capture), which is then no fault to report.
@@ -42,112 +32,83 @@ public:
               Playback playback = Playback::Live);
     ~Quillmoor() override;
 
-    // Reads the "Animation" settings and the script; all or nothing: a script that does not
-    // load leaves every track and schedule as the last good load set.
-    void loadAnimationScript();
-
     // Seconds a seek key jumps: Left and Right, and with Shift.
     static constexpr float SeekStep = 5.0f;
     static constexpr float LongSeekStep = 30.0f;
 
-    const ShowClock& clock() const { return _clock; }
-    // The latest time the loaded script names, in seconds.
-    float scriptEnd() const { return _scriptEnd; }
-    // The music's timeline for the show as loaded: which track plays when, and the end.
-    const MusicTimeline& musicTimeline() const { return soundtrack->timeline(); }
-
-    // Shows or hides the authoring overlay (F3); for capture, which has no keys.
-    void setOverlayShown(bool shown)
-    {
-        if (_overlay) {
-            _overlay->setShown(shown);
-        }
-    }
-
-    // Offline rendering (capture): poses the show at exactly `time`, moves the particles by
-    // `step` and draws into the bound framebuffer; no input, no music, no pacing.
-    void renderFrameAt(float time, float step);
-
-protected:
+    // Builds the show on the current GL context: run() and open() call it once the window is
+    // made; tests that bring a context of their own call it themselves.
     void init() override;
+    // A frame of the frame loop: input acted on, then the show moved on by `dt` seconds.
     void update(float dt) override;
-    void render(float dt) override;
-
-    // The key handlers: C, N, P, T, X, F1 and the seek keys in one; F2 in the other.
-    void handleKey(const KeyInput& input);
-    void handleReloadKey(const KeyInput& input);
-
-    // Steps of update, apart for tests that drive the show without a window: everything
-    // after the camera has read the mouse and keys.
+    // The part of update after the camera has read the input: the clock moves on, and the
+    // picture is posed for the time it reaches.
     void advance(float dt);
-    void updateMusic();
-    void poseScene();
-    // The two halves of poseScene, apart for the benchmark: posing on the CPU, then
-    // writing the frame's records for the GPU.
-    void poseObjects();
-    void uploadFrameRecords();
-    void followTracks(float frameTime);
+    // Draws the show as it stands into the bound framebuffer, and the overlay when shown.
+    void render(float dt) override;
+    // Acts on a key as the window delivers it.
+    void key(const KeyInput& input);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 
-    std::unique_ptr<Soundtrack> soundtrack;
-    std::unique_ptr<ParticleSystem> particles;
-    std::shared_ptr<Shader> program;
-    std::vector<StaticMesh> meshes;
-    std::unique_ptr<OrthoCameraAnimated> camera;
-    bool cameraAnimated = true;
-    // The five storage buffers of the scene program, the per-frame ring and the culled draw.
-    std::unique_ptr<SceneGpu> sceneGpu;
-    ShowClock _clock;
-    float ticksPerSecond = 24.0f;
-    std::vector<ObjectRecord> objectRecords;
-    std::vector<glm::mat4> boneMatrices;
-    AnimationTrack cameraTrack;
-    AnimationTrack characterTrack;
-    std::unique_ptr<SceneObject> sceneRoot;
+    // What a capture films: from the time offset, drawn at any time.
+    float startTime() const override { return _transport->clock().timeOffset(); }
+    float lastKeyTime() const override { return _script->end(); }
+    void drawAt(float time, float step) override;
 
+    // Shows or hides the authoring overlay (F3); for capture, which has no keys.
+    void setOverlayShown(bool shown);
     // Creates the authoring overlay (hidden) over `window` and starts working out the music's
     // waveform for it; init does this for the show's own window.
     void attachOverlay(GLFWwindow* window);
     // What the overlay shows of the show this frame.
     OverlayState overlayState() const;
 
+    const Transport& transport() const { return *_transport; }
+    Transport& transport() { return *_transport; }
+    const ScriptSession& script() const { return *_script; }
+    SceneRenderer& renderer() { return *_renderer; }
+    const OrthoCameraAnimated& camera() const { return *_camera; }
+    OrthoCameraAnimated& camera() { return *_camera; }
+    // The view the scene is drawn through this frame.
+    SceneRenderer::View view() const;
+
+    // Reads the settings and the script again (F2).
+    void reloadScript();
+
+    // Where posing a frame has got to, for a benchmark that times its phases: the scene posed
+    // on the CPU, its records uploaded, the camera and the particles moved on. Drawing follows.
+    enum class FrameMark { Posed, Uploaded, Simulated };
+    void setFrameMarks(std::function<void(FrameMark)> marks) { _marks = std::move(marks); }
+
 private:
-    void createBuffers();
-    void bindStorageBuffers() const;
-    void setLight();
+    // The one way from a show time to a picture's state: the scene posed at the step's time,
+    // its records uploaded, the scripted camera and the particles where they are then.
+    void pose(const Transport::Step& step);
+    void act(ShowAction action);
+    void follow(const OverlayRequests& requests);
+    // After every load of the script: the settings and the script's end reach the transport.
+    void scriptLoaded();
+    void placeCameraKey();
     void setCursorMode();
     void closeWindow();
-    void restart();
-    void togglePause();
-    void drawScene();
-    // Acts on what the author asked for through the overlay.
-    void follow(const OverlayRequests& requests);
-    // K: the free camera's pose as a keyframe at the current time, written into the script.
-    void placeCameraKey();
-    // Ctrl+Z: the script as it was before the last keyframe written.
-    void undoScriptEdit();
-    void watchScript(const std::string& path);
-    void reloadEditedScript();
-    void applySettings(const AnimationSettings& settings);
-    Keyframe characterPose() const;
 
     DeviceChoice _soundDevice;
     Playback _playback;
     // The scene's model files, read by helpers from construction on, so that they are read
     // while the window opens; init builds the scene from them.
     std::unique_ptr<SceneFiles> _sceneFiles;
-    float _scriptEnd = 0.0f;
-    bool _scriptLoaded = false;
-    std::optional<FileWatcher> _scriptWatcher;
-    ScriptFile _scriptFile;
-    std::string _cameraMember;
-    std::vector<float> _clipStarts;
+    std::unique_ptr<SceneObject> _sceneRoot;
+    std::unique_ptr<OrthoCameraAnimated> _camera;
+    bool _cameraAnimated = true;
+    std::unique_ptr<Transport> _transport;
+    std::unique_ptr<ScriptSession> _script;
+    std::unique_ptr<SceneRenderer> _renderer;
+    ShowKeys _keys;
     std::unique_ptr<Overlay> _overlay;
     std::unique_ptr<Waveform> _waveform;
-    FrameTimes _frameTimes;
-    FrameTimes::Frame _frame;
-    std::optional<std::chrono::steady_clock::time_point> _frameStarted;
-    // The modifiers held when each key now down was pressed.
-    std::unordered_map<int, int> _modsAtPress;
+    // What the overlay asked for while it was drawn: acted on before the next frame is posed.
+    OverlayRequests _requests;
+    FrameTimer _frameTimer;
+    std::function<void(FrameMark)> _marks;
 };

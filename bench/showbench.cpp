@@ -13,11 +13,11 @@
 #include "allocationcounter.h"
 
 #include "app/quillmoor.h"
-#include "app/sceneculling.h"
-#include "app/scenerecords.h"
+#include "draw/sceneculling.h"
+#include "draw/scenerecords.h"
 #include "engine/framering.h"
-#include "engine/log.h"
 #include "engine/rendertarget.h"
+#include "log/log.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -129,32 +129,6 @@ std::string loadAverage()
     file >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
 }
-
-// The show's own classes, driven phase by phase the way its frame loop drives them.
-class BenchShow : public Quillmoor {
-public:
-    BenchShow(const Options& options)
-        : Quillmoor(options.width, options.height, false, options.samples, DeviceChoice::None)
-    {
-    }
-
-    using Quillmoor::cameraTrack;
-    using Quillmoor::followTracks;
-    using Quillmoor::init;
-    using Quillmoor::meshes;
-    using Quillmoor::poseObjects;
-    using Quillmoor::render;
-    using Quillmoor::sceneRoot;
-    using Quillmoor::_clock;
-    using Quillmoor::updateMusic;
-    using Quillmoor::uploadFrameRecords;
-    using Quillmoor::objectRecords;
-    using Quillmoor::boneMatrices;
-    using Quillmoor::attachOverlay;
-    using Quillmoor::overlayState;
-
-    glm::mat4 viewProjection() const { return camera->_projection * camera->_view; }
-};
 
 // A pair of GPU timestamps around a phase, when the driver has them.
 class GpuTimer {
@@ -336,7 +310,8 @@ int main(int argc, char** argv)
     // Made before the context, as the program makes the show before its window: the show
     // starts reading its model files at construction.
     const auto constructed = Clock::now();
-    auto madeShow = std::make_unique<BenchShow>(options);
+    auto madeShow
+        = std::make_unique<Quillmoor>(options.width, options.height, false, options.samples, DeviceChoice::None);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -376,7 +351,7 @@ int main(int argc, char** argv)
     {
         const RenderTarget target(options.width, options.height, options.samples);
         Presenter presenter(target);
-        BenchShow& show = *madeShow;
+        Quillmoor& show = *madeShow;
 
         const auto started = Clock::now();
         const double startedCpu = processMilliseconds();
@@ -396,33 +371,43 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        show._clock.seek(options.from);
+        show.seek(options.from);
         const float step = options.step;
         // Timer results are read once a run of frames is done, so that reading them never
         // makes a frame wait for the GPU.
         std::vector<std::unique_ptr<GpuTimer>> timers;
         const GpuTimer unmeasured(GpuPhases);
+        // The show draws each frame the way a capture does; the marks it passes split the
+        // frame into its phases.
         const auto frame = [&](const GpuTimer& gpu, bool measured, bool withOverlay) {
             const std::size_t allocationsBefore = allocationCount();
-            show._clock.seek(step * show._clock.speed() + show._clock.time());
-            show.updateMusic();
-            auto t = Clock::now();
-            show.poseObjects();
-            const double update = millisecondsSince(t);
-            t = Clock::now();
-            show.uploadFrameRecords();
-            const double uploads = millisecondsSince(t);
-            const std::size_t afterUpdate = allocationCount();
-            t = Clock::now();
-            gpu.begin(ParticlesPhase);
-            show.followTracks(step);
-            gpu.end(ParticlesPhase);
-            const double particles = millisecondsSince(t);
-            t = Clock::now();
+            std::size_t afterUpdate = allocationsBefore;
+            double update = 0.0;
+            double uploads = 0.0;
+            double particles = 0.0;
             target.bind();
             show.setOverlayShown(withOverlay);
-            gpu.begin(ScenePhase);
-            show.render(0.0f);
+            auto t = Clock::now();
+            show.setFrameMarks([&](Quillmoor::FrameMark mark) {
+                const double since = millisecondsSince(t);
+                switch (mark) {
+                case Quillmoor::FrameMark::Posed:
+                    update = since;
+                    break;
+                case Quillmoor::FrameMark::Uploaded:
+                    uploads = since;
+                    afterUpdate = allocationCount();
+                    gpu.begin(ParticlesPhase);
+                    break;
+                case Quillmoor::FrameMark::Simulated:
+                    particles = since;
+                    gpu.end(ParticlesPhase);
+                    gpu.begin(ScenePhase);
+                    break;
+                }
+                t = Clock::now();
+            });
+            show.drawAt(show.transport().time() + step * show.transport().clock().speed(), step);
             gpu.end(ScenePhase);
             const double scene = millisecondsSince(t);
             t = Clock::now();
@@ -446,13 +431,14 @@ int main(int argc, char** argv)
 
         // The floors, drawn on the same target for the very frames the show just drew, a
         // second or so after them, so that both see much the same load on the machine.
-        SceneRecords records = gatherSceneRecords(*show.sceneRoot);
+        SceneRecords records = gatherSceneRecords(show.renderer().sceneRoot());
         std::vector<ObjectMotion> motions = motionsOf(records);
         const std::size_t nodes = motions.size();
         objects = nodes;
         std::vector<DrawElementsIndirectCommand> commands(nodes);
-        if (!show.meshes.empty() && show.meshes.front().indirectBuffer()) {
-            show.meshes.front().indirectBuffer()->read(commands.data(), nodes * sizeof(DrawElementsIndirectCommand));
+        const StaticMesh* mesh = show.renderer().mesh();
+        if (mesh != nullptr && mesh->indirectBuffer()) {
+            mesh->indirectBuffer()->read(commands.data(), nodes * sizeof(DrawElementsIndirectCommand));
         }
         for (std::uint32_t k = 0; k < nodes; ++k) {
             commands[k].baseInstance = k;
@@ -491,7 +477,7 @@ int main(int argc, char** argv)
                 glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, ring.buffer(),
                                   static_cast<GLintptr>(ring.offset() + commandsAt),
                                   static_cast<GLsizeiptr>(drawn * sizeof(DrawElementsIndirectCommand)));
-                glBindVertexArray(show.meshes.front().vao());
+                glBindVertexArray(mesh->vao());
                 glBindBuffer(GL_DRAW_INDIRECT_BUFFER, ring.buffer());
                 glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT,
                                             reinterpret_cast<const void*>(
@@ -533,7 +519,8 @@ int main(int argc, char** argv)
         };
 
         // The show, at `points` moments spread from --from to its last camera key.
-        const float end = show.cameraTrack.times.empty() ? options.from : show.cameraTrack.times.back();
+        const AnimationTrack& cameraTrack = show.script().cameraTrack();
+        const float end = cameraTrack.times.empty() ? options.from : cameraTrack.times.back();
         const int perPoint = options.frames / options.points;
         std::vector<FrameState> states;
         for (int point = 0; point < options.points; ++point) {
@@ -541,7 +528,7 @@ int main(int argc, char** argv)
                                                      : options.from
                                                            + (end - options.from) * static_cast<float>(point)
                                                                  / static_cast<float>(options.points);
-            show._clock.seek(moment);
+            show.seek(moment);
             frame(unmeasured, false, false);
             const int count = point + 1 == options.points ? options.frames - perPoint * point : perPoint;
             timers.clear();
@@ -567,7 +554,8 @@ int main(int argc, char** argv)
                 }
                 previous = now;
                 previousCpu = nowCpu;
-                states.push_back({show.viewProjection(), show.objectRecords, show.boneMatrices});
+                states.push_back(
+                    {show.view().viewProjection, show.renderer().objectRecords(), show.renderer().boneMatrices()});
             }
             presenter.finish();
             timerQueries = unmeasured.available();

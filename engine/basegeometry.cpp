@@ -1,8 +1,8 @@
 #include "engine/basegeometry.h"
 
-#include "engine/check.h"
 #include "engine/drawcommands.h"
 #include "engine/gldebug.h"
+#include "log/check.h"
 
 #include <utility>
 

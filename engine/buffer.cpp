@@ -1,7 +1,7 @@
 #include "engine/buffer.h"
 
-#include "engine/check.h"
 #include "engine/gldebug.h"
+#include "log/check.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "engine/drawcall.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <numeric>
 

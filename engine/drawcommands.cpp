@@ -1,6 +1,6 @@
 #include "engine/drawcommands.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <cstring>
 #include <numeric>

@@ -1,6 +1,6 @@
 #include "engine/framering.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <algorithm>
 #include <utility>

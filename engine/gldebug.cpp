@@ -1,6 +1,6 @@
 #include "engine/gldebug.h"
 
-#include "engine/log.h"
+#include "log/log.h"
 
 #include <algorithm>
 #include <cstdlib>

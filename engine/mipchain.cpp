@@ -1,6 +1,6 @@
 #include "engine/mipchain.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "engine/picturetexture.h"
 
-#include "engine/check.h"
 #include "engine/gldebug.h"
+#include "log/check.h"
 
 #include <utility>
 

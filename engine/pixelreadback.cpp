@@ -1,6 +1,6 @@
 #include "engine/pixelreadback.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 PixelReadback::PixelReadback(int width, int height, std::size_t depth)
     : _width(width), _height(height), _pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)

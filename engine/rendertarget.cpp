@@ -1,7 +1,7 @@
 #include "engine/rendertarget.h"
 
-#include "engine/check.h"
 #include "engine/gldebug.h"
+#include "log/check.h"
 
 #include <initializer_list>
 #include <utility>

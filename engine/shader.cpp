@@ -1,10 +1,10 @@
 #include "engine/shader.h"
 
 #include "engine/assetroot.h"
-#include "engine/check.h"
 #include "engine/console.h"
 #include "engine/gldebug.h"
-#include "engine/log.h"
+#include "log/check.h"
+#include "log/log.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/type_ptr.hpp>

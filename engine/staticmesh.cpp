@@ -1,6 +1,6 @@
 #include "engine/staticmesh.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 namespace {
 

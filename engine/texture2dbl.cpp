@@ -1,8 +1,8 @@
 #include "engine/texture2dbl.h"
 
-#include "engine/check.h"
 #include "engine/gldebug.h"
 #include "engine/mipchain.h"
+#include "log/check.h"
 
 #include <algorithm>
 #include <bit>

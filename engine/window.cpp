@@ -1,8 +1,8 @@
 #include "engine/window.h"
 
-#include "engine/check.h"
 #include "engine/gldebug.h"
-#include "engine/log.h"
+#include "log/check.h"
+#include "log/log.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>

@@ -1,10 +1,10 @@
 // Feeds arbitrary text to the animation script parser and routes whatever it accepts into a
 // small scene (plain objects, a camera, a rigged character with clips), then poses the scene
 // and samples the routed tracks, as the show's load and frame update would.
-#include "app/animationscript.h"
-#include "engine/log.h"
+#include "log/log.h"
 #include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
+#include "script/animationscript.h"
 
 #include <algorithm>
 #include <array>

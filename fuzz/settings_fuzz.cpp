@@ -1,7 +1,7 @@
 // Feeds arbitrary text, as a settings file, to both readers of the settings file.
-#include "app/animationscript.h"
 #include "app/windowsettings.h"
-#include "engine/log.h"
+#include "log/log.h"
+#include "script/animationscript.h"
 
 #include <unistd.h>
 

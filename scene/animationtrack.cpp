@@ -1,6 +1,6 @@
 #include "scene/animationtrack.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -1,6 +1,6 @@
 #include "scene/armatureobject.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <algorithm>
 #include <cstddef>

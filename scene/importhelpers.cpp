@@ -1,6 +1,6 @@
 #include "scene/importhelpers.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 #include "scene/modelanswer.h"
 
 #include <fcntl.h>

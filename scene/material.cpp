@@ -1,8 +1,8 @@
 #include "scene/material.h"
 
-#include "engine/check.h"
-#include "engine/log.h"
 #include "engine/shader.h"
+#include "log/check.h"
+#include "log/log.h"
 
 Material::Material(std::shared_ptr<Shader> shader, const glm::vec3& materialCoefficients, float specularAlpha)
     : _shader(std::move(shader)), _materialCoefficients(materialCoefficients), _specularAlpha(specularAlpha)

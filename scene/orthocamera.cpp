@@ -1,7 +1,7 @@
 #include "scene/orthocamera.h"
 
-#include "engine/check.h"
 #include "engine/window.h"
+#include "log/check.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/geometric.hpp>

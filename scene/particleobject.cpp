@@ -1,7 +1,7 @@
 #include "scene/particleobject.h"
 
-#include "engine/check.h"
 #include "engine/drawcall.h"
+#include "log/check.h"
 
 namespace {
 

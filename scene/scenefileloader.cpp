@@ -1,8 +1,8 @@
 #include "scene/scenefileloader.h"
 
-#include "engine/check.h"
-#include "engine/log.h"
 #include "engine/shader.h"
+#include "log/check.h"
+#include "log/log.h"
 #include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
 #include "scene/modelanswer.h"

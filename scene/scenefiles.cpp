@@ -1,7 +1,7 @@
 #include "scene/scenefiles.h"
 
-#include "engine/check.h"
-#include "engine/log.h"
+#include "log/check.h"
+#include "log/log.h"
 #include "scene/scenefileloader.h"
 #include "scene/sceneobject.h"
 

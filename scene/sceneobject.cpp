@@ -1,6 +1,6 @@
 #include "scene/sceneobject.h"
 
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <glm/matrix.hpp>
 

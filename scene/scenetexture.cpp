@@ -1,9 +1,9 @@
 #include "scene/scenetexture.h"
 
 #include "engine/assetroot.h"
-#include "engine/log.h"
 #include "engine/mipchain.h"
 #include "engine/texture2dbl.h"
+#include "log/log.h"
 
 #include <GL/glew.h>
 

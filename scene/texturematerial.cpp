@@ -1,7 +1,7 @@
 #include "scene/texturematerial.h"
 
-#include "engine/check.h"
 #include "engine/texture2dbl.h"
+#include "log/check.h"
 
 namespace {
 

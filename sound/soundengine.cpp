@@ -1,6 +1,6 @@
 #include "sound/soundengine.h"
 
-#include "engine/log.h"
+#include "log/log.h"
 #include "sound/audiodevice.h"
 #include "sound/decoder.h"
 #include "sound/sound.h"

@@ -1,5 +1,5 @@
-#include "app/overlay.h"
 #include "offscreen.h"
+#include "overlay/overlay.h"
 #include "support/glcontext.h"
 
 #include <GLFW/glfw3.h>

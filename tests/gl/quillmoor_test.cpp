@@ -1,6 +1,6 @@
 #include "app/quillmoor.h"
-#include "app/sceneculling.h"
-#include "app/scenerecords.h"
+#include "draw/sceneculling.h"
+#include "draw/scenerecords.h"
 #include "offscreen.h"
 #include "scene/armatureobject.h"
 #include "support/bonenames.h"
@@ -56,24 +56,6 @@ private:
 class TestShow : public Quillmoor {
 public:
     TestShow() : Quillmoor(320, 180, false, 1, DeviceChoice::None) {}
-
-    using Quillmoor::_clock;
-    using Quillmoor::advance;
-    using Quillmoor::seek;
-    using Quillmoor::soundtrack;
-    using Quillmoor::cameraTrack;
-    using Quillmoor::handleKey;
-    using Quillmoor::handleReloadKey;
-    using Quillmoor::particles;
-    using Quillmoor::ticksPerSecond;
-    using Quillmoor::camera;
-    using Quillmoor::characterTrack;
-    using Quillmoor::init;
-    using Quillmoor::poseScene;
-    using Quillmoor::program;
-    using Quillmoor::render;
-    using Quillmoor::sceneGpu;
-    using Quillmoor::sceneRoot;
 };
 
 template <typename Record>
@@ -121,20 +103,20 @@ TEST_F(QuillmoorTest, SetUpWithoutSoundSaysSoAndNothingElse)
 
 TEST_F(QuillmoorTest, FillsTheFiveStorageBuffersInTraversalOrder)
 {
-    const SceneRecords expected = gatherSceneRecords(*show.sceneRoot);
+    const SceneRecords expected = gatherSceneRecords(show.renderer().sceneRoot());
     ASSERT_EQ(expected.objects.size(), 3u); // crate, doll, flag
 
-    const auto objects = readBack<ObjectRecord>(show.sceneGpu->objects());
+    const auto objects = readBack<ObjectRecord>(show.renderer().gpu().objects());
     ASSERT_EQ(objects.size(), 3u);
     for (std::size_t k = 0; k < objects.size(); ++k) {
         EXPECT_EQ(objects[k].modelMatrix, expected.objects[k].modelMatrix) << k;
         EXPECT_EQ(objects[k].normalMatrix, expected.objects[k].normalMatrix) << k;
         EXPECT_EQ(objects[k].flagPhase, -1.0f);
     }
-    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->weightOffsets()),
+    EXPECT_THAT(readBack<std::uint32_t>(show.renderer().gpu().weightOffsets()),
                 ::testing::ElementsAre(NotSkinned, 0u, NotSkinned));
 
-    const auto weights = readBack<BoneWeights>(show.sceneGpu->weights());
+    const auto weights = readBack<BoneWeights>(show.renderer().gpu().weights());
     ASSERT_EQ(weights.size(), 4u);
     const auto boneA
         = static_cast<std::size_t>(std::find(boneNames.begin(), boneNames.end(), "ShowBoneA") - boneNames.begin());
@@ -144,20 +126,22 @@ TEST_F(QuillmoorTest, FillsTheFiveStorageBuffersInTraversalOrder)
     EXPECT_EQ(weights[0].weights[boneA], 1.0f);
     EXPECT_EQ(weights[3].weights[boneB], 1.0f);
 
-    const auto materials = readBack<FragmentData>(show.sceneGpu->materials());
+    const auto materials = readBack<FragmentData>(show.renderer().gpu().materials());
     ASSERT_EQ(materials.size(), 3u);
     EXPECT_EQ(materials[0].color, glm::vec4(0.5f, 0.25f, 0.1f, 1.0f));
     EXPECT_EQ(materials[0].shadow, 1u);
     EXPECT_EQ(materials[2].shadow, 0u) << "NOSHADOW material";
 
-    EXPECT_EQ(show.sceneGpu->bones().size, 64 * boneNames.size());
+    EXPECT_EQ(show.renderer().gpu().bones().size, 64 * boneNames.size());
 }
 
 TEST_F(QuillmoorTest, SetsTheLight)
 {
     std::array<float, 3> color{}, direction{};
-    glGetUniformfv(show.program->_program, show.program->getUniformLocation("dirL.color"), color.data());
-    glGetUniformfv(show.program->_program, show.program->getUniformLocation("dirL.direction"), direction.data());
+    glGetUniformfv(show.renderer().program()._program, show.renderer().program().getUniformLocation("dirL.color"),
+                   color.data());
+    glGetUniformfv(show.renderer().program()._program, show.renderer().program().getUniformLocation("dirL.direction"),
+                   direction.data());
     EXPECT_THAT(color, ::testing::ElementsAre(1.0f, 1.0f, 1.0f));
     EXPECT_THAT(direction, ::testing::ElementsAre(0.4319342f, -0.8638684f, -0.25916055f));
 }
@@ -183,21 +167,21 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
     view.position = {0.0f, 1.0f, 10.0f};
     view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
     view.scale = 4.0f;
-    show.camera->applyKeyframe(view, true);
+    show.camera().applyKeyframe(view, true);
 
     const Offscreen target(Size, Size);
     // The view shows y from -0.575 to 2.575, so the doll (y 0 to 2) covers rows 12 to 52.
     const int upperRow = 48;
     const int lowerRow = 13;
 
-    show._clock.seek(0.0f);
-    show.poseScene();
+    show.seek(0.0f);
+    show.advance(0.0f);
     show.render(0.0f);
     const auto restTop = litColumns(target, Size, upperRow);
     const auto restBottom = litColumns(target, Size, lowerRow);
 
-    show._clock.seek(1.0f);
-    show.poseScene();
+    show.seek(1.0f);
+    show.advance(0.0f);
     show.render(0.0f);
     const auto liftedTop = litColumns(target, Size, upperRow);
     const auto liftedBottom = litColumns(target, Size, lowerRow);
@@ -241,15 +225,15 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
     view.position = {0.0f, 1.0f, 10.0f};
     view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
     view.scale = 12.0f;
-    show.camera->applyKeyframe(view, true);
+    show.camera().applyKeyframe(view, true);
     const Offscreen target(Size, Size);
     const auto picture = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         show.render(0.0f);
         return readPixels(Size, Size);
     };
-    const KeyHandler reload = show.program->makeReloadHandler();
-    show.poseScene();
+    const KeyHandler reload = show.renderer().program().makeReloadHandler();
+    show.advance(0.0f);
     const std::vector<unsigned char> before = picture();
     ASSERT_GT(std::count_if(before.begin(), before.end(), [](unsigned char c) { return c > 40; }), 100)
         << "the scene is not in view";
@@ -265,123 +249,129 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
     const std::string edited = editedSceneShader(std::string(std::istreambuf_iterator<char>(original), {}));
     ASSERT_FALSE(edited.empty()) << "the scene shader no longer has the lines this test edits";
     std::ofstream(shaders / "phongPhong.frag") << edited;
-    const GLint lightBefore = show.program->getUniformLocation("dirL.color");
+    const GLint lightBefore = show.renderer().program().getUniformLocation("dirL.color");
     reload(released(GLFW_KEY_F5));
-    EXPECT_NE(show.program->getUniformLocation("dirL.color"), lightBefore) << "the edit was meant to move the light";
+    EXPECT_NE(show.renderer().program().getUniformLocation("dirL.color"), lightBefore)
+        << "the edit was meant to move the light";
     EXPECT_EQ(picture(), before) << "the light no longer applies after an edit";
 }
 
 std::string printed(TestShow& show, int key)
 {
     const LogCapture log;
-    show.handleKey(released(key));
+    show.key(released(key));
     return log.text();
 }
 
 TEST_F(QuillmoorTest, PrintsTheTimeAndTheCameraKeyframeInTheScriptsForm)
 {
-    show._clock.seek(12.5f);
+    show.seek(12.5f);
     EXPECT_EQ(printed(show, GLFW_KEY_T), "Time: 12.5, Ticks: 300\n");
     EXPECT_EQ(printed(show, GLFW_KEY_X), ",[\n0,\n[ -30, 10, 5.5 ],\n[ -0, -90.1, 0 ],\n60\n]\n");
 }
 
 TEST_F(QuillmoorTest, PauseStepAndRestartDriveTheClock)
 {
-    show._clock.setTimeOffset(100.0f);
-    show._clock.seek(100.0f);
+    show.transport().applySettings(1.0f, 100.0f, false);
+    show.seek(100.0f);
     show.advance(0.1f);
-    EXPECT_FLOAT_EQ(show._clock.time(), 100.0f + 0.033333335f) << "a long frame advances a thirtieth of a second";
+    EXPECT_FLOAT_EQ(show.transport().clock().time(), 100.0f + 0.033333335f)
+        << "a long frame advances a thirtieth of a second";
 
-    show.handleKey(released(GLFW_KEY_P));
-    const float pausedAt = show._clock.time();
+    show.key(released(GLFW_KEY_P));
+    const float pausedAt = show.transport().clock().time();
     show.advance(0.01f);
-    EXPECT_EQ(show._clock.time(), pausedAt);
+    EXPECT_EQ(show.transport().clock().time(), pausedAt);
 
-    show.handleKey(released(GLFW_KEY_N));
+    show.key(released(GLFW_KEY_N));
     show.advance(0.01f);
-    EXPECT_FLOAT_EQ(show._clock.time(), pausedAt + 0.01f) << "N runs exactly one frame";
+    EXPECT_FLOAT_EQ(show.transport().clock().time(), pausedAt + 0.01f) << "N runs exactly one frame";
     show.advance(0.01f);
-    EXPECT_FLOAT_EQ(show._clock.time(), pausedAt + 0.01f) << "and the show stays paused";
+    EXPECT_FLOAT_EQ(show.transport().clock().time(), pausedAt + 0.01f) << "and the show stays paused";
 
-    show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_P});
-    EXPECT_TRUE(show._clock.paused()) << "keys act on release only";
-    show.handleKey(released(GLFW_KEY_P));
-    show._clock.setSpeed(2.0f);
+    show.key(KeyInput{KeyAction::Pressed, GLFW_KEY_P});
+    EXPECT_TRUE(show.transport().clock().paused()) << "keys act on release only";
+    show.key(released(GLFW_KEY_P));
+    show.transport().setSpeed(2.0f);
     show.advance(0.01f);
-    EXPECT_FLOAT_EQ(show._clock.time(), pausedAt + 0.03f);
+    EXPECT_FLOAT_EQ(show.transport().clock().time(), pausedAt + 0.03f);
 
     show.advance(0.1f);
-    EXPECT_GT(show.particles->_count, 0u);
-    show.handleKey(released(GLFW_KEY_P));
-    show.handleKey(released(GLFW_KEY_F1));
-    EXPECT_EQ(show._clock.time(), 100.0f);
-    EXPECT_FALSE(show._clock.paused());
-    EXPECT_EQ(show.particles->_count, 0u);
+    EXPECT_GT(show.renderer().particles()._count, 0u);
+    show.key(released(GLFW_KEY_P));
+    show.key(released(GLFW_KEY_F1));
+    EXPECT_EQ(show.transport().clock().time(), 100.0f);
+    EXPECT_FALSE(show.transport().clock().paused());
+    show.advance(0.0f);
+    EXPECT_EQ(show.renderer().particles()._count, 0u) << "the frame after F1 starts without particles";
 }
 
 TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
 {
-    show.handleKey(released(GLFW_KEY_P));
-    show._clock.seek(0.0f);
-    show.poseScene();
-    const auto atRest = readBack<glm::mat4>(show.sceneGpu->bones());
+    show.key(released(GLFW_KEY_P));
+    show.seek(0.0f);
+    show.advance(0.0f);
+    const auto atRest = readBack<glm::mat4>(show.renderer().gpu().bones());
     show.advance(0.1f);
-    EXPECT_EQ(readBack<glm::mat4>(show.sceneGpu->bones()), atRest) << "paused: nothing moves";
+    EXPECT_EQ(readBack<glm::mat4>(show.renderer().gpu().bones()), atRest) << "paused: nothing moves";
 
     // A burst of particles to be cleared.
-    show.handleKey(released(GLFW_KEY_P));
+    show.key(released(GLFW_KEY_P));
     show.advance(0.1f);
-    ASSERT_GT(show.particles->_count, 0u);
-    show.handleKey(released(GLFW_KEY_P));
+    ASSERT_GT(show.renderer().particles()._count, 0u);
+    show.key(released(GLFW_KEY_P));
 
     // The doll's clip lifts its upper bone in its first second.
-    show._clock.seek(0.0f);
-    show.handleKey(released(GLFW_KEY_RIGHT));
-    EXPECT_EQ(show._clock.time(), Quillmoor::SeekStep);
-    EXPECT_TRUE(show._clock.paused());
-    EXPECT_EQ(show.particles->_count, 0u) << "a seek clears the particles";
-    show._clock.seek(1.0f);
-    show.poseScene();
-    const auto lifted = readBack<glm::mat4>(show.sceneGpu->bones());
-    ASSERT_NE(lifted, atRest);
+    show.seek(0.0f);
+    show.key(released(GLFW_KEY_RIGHT));
+    show.advance(0.1f);
+    EXPECT_EQ(show.transport().clock().time(), Quillmoor::SeekStep);
+    EXPECT_TRUE(show.transport().clock().paused());
+    EXPECT_EQ(show.renderer().particles()._count, 0u) << "a seek clears the particles";
     show.seek(1.0f);
-    EXPECT_EQ(readBack<glm::mat4>(show.sceneGpu->bones()), lifted) << "the picture shows the new time at once";
+    show.advance(0.1f);
+    const auto lifted = readBack<glm::mat4>(show.renderer().gpu().bones());
+    ASSERT_NE(lifted, atRest) << "the frame after a seek shows the new time although paused";
+    EXPECT_EQ(show.transport().clock().time(), 1.0f);
+    show.seek(0.0f);
+    show.advance(0.1f);
+    EXPECT_EQ(readBack<glm::mat4>(show.renderer().gpu().bones()), atRest) << "and so does the next seek";
 
     show.seek(-10.0f);
-    EXPECT_EQ(show._clock.time(), 0.0f);
+    EXPECT_EQ(show.transport().clock().time(), 0.0f);
     show.seek(1e6f);
-    EXPECT_EQ(show._clock.time(), static_cast<float>(show.musicTimeline().end()));
+    EXPECT_EQ(show.transport().clock().time(), static_cast<float>(show.transport().timeline().end()));
 }
 
 TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
 {
-    show._clock.seek(100.0f);
-    show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_LEFT, GLFW_MOD_SHIFT});
-    show.handleKey(KeyInput{KeyAction::Released, GLFW_KEY_LEFT, 0});
-    EXPECT_EQ(show._clock.time(), 100.0f - Quillmoor::LongSeekStep);
-    show.handleKey(KeyInput{KeyAction::Pressed, GLFW_KEY_RIGHT, 0});
-    show.handleKey(KeyInput{KeyAction::Released, GLFW_KEY_RIGHT, 0});
-    EXPECT_EQ(show._clock.time(), 100.0f - Quillmoor::LongSeekStep + Quillmoor::SeekStep);
-    show.handleKey(KeyInput{KeyAction::Released, GLFW_KEY_HOME, 0});
-    EXPECT_EQ(show._clock.time(), show._clock.timeOffset());
+    show.seek(100.0f);
+    show.key(KeyInput{KeyAction::Pressed, GLFW_KEY_LEFT, GLFW_MOD_SHIFT});
+    show.key(KeyInput{KeyAction::Released, GLFW_KEY_LEFT, 0});
+    EXPECT_EQ(show.transport().clock().time(), 100.0f - Quillmoor::LongSeekStep);
+    show.key(KeyInput{KeyAction::Pressed, GLFW_KEY_RIGHT, 0});
+    show.key(KeyInput{KeyAction::Released, GLFW_KEY_RIGHT, 0});
+    EXPECT_EQ(show.transport().clock().time(), 100.0f - Quillmoor::LongSeekStep + Quillmoor::SeekStep);
+    show.key(KeyInput{KeyAction::Released, GLFW_KEY_HOME, 0});
+    EXPECT_EQ(show.transport().clock().time(), show.transport().clock().timeOffset());
 }
 
 TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
 {
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
     // The fixture has no object named Camera: the member is ignored.
-    show._clock.seek(42.0f);
+    show.seek(42.0f);
     {
         const LogCapture log;
-        show.handleReloadKey(released(GLFW_KEY_F2));
+        show.key(released(GLFW_KEY_F2));
         EXPECT_EQ(log.text(), "");
     }
-    EXPECT_EQ(show._clock.time(), 42.0f);
-    EXPECT_TRUE(show.cameraTrack.keys.empty());
+    EXPECT_EQ(show.transport().clock().time(), 42.0f);
+    EXPECT_TRUE(show.script().cameraTrack().keys.empty());
 
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 7, 0], [0, 0, 0]]]}})";
-    show.handleReloadKey(released(GLFW_KEY_F2));
-    SceneObject* crate = SceneObject::findByName(show.sceneRoot.get(), "Crate");
+    show.key(released(GLFW_KEY_F2));
+    SceneObject* crate = SceneObject::findByName(&show.renderer().sceneRoot(), "Crate");
     ASSERT_TRUE(crate->_animation);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
 
@@ -389,14 +379,14 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     std::string reported;
     {
         const LogCapture log;
-        show.handleReloadKey(released(GLFW_KEY_F2));
+        show.key(released(GLFW_KEY_F2));
         reported = log.text();
     }
     EXPECT_THAT(reported,
                 ::testing::StartsWith("Error: Could not load the animation script ./assets/animation.json: "));
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
-    EXPECT_EQ(show._clock.time(), 42.0f);
+    EXPECT_EQ(show.transport().clock().time(), 42.0f);
 }
 
 std::vector<std::uint32_t> drawnNodes(const BufferRange& commands, std::uint32_t count)
@@ -413,9 +403,9 @@ std::vector<std::uint32_t> drawnNodes(const BufferRange& commands, std::uint32_t
 // The nodes whose bounds the camera sees, as the GPU must get them: every one once.
 std::vector<std::uint32_t> nodesInView(TestShow& show)
 {
-    const ViewVolume volume(show.camera->_projection * show.camera->_view);
+    const ViewVolume volume(show.camera()._projection * show.camera()._view);
     std::vector<std::uint32_t> seen;
-    const auto bounds = show.sceneGpu->culling().bounds();
+    const auto bounds = show.renderer().gpu().culling().bounds();
     for (std::uint32_t k = 0; k < bounds.size(); ++k) {
         if (volume.sees(bounds[k])) {
             seen.push_back(k);
@@ -436,7 +426,7 @@ void look(TestShow& show, glm::vec3 from)
     view.position = from;
     view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
     view.scale = 4.0f;
-    show.camera->applyKeyframe(view, true);
+    show.camera().applyKeyframe(view, true);
 }
 
 // Pixels of the crate's lit wood: red over green over blue, and not the black clear colour.
@@ -457,15 +447,15 @@ TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
     constexpr int Size = 64;
     const Offscreen target(Size, Size);
     constexpr std::uint32_t Crate = 0; // the crate stands at x 40 to 41, the doll at 0
-    show._clock.seek(0.0f);
-    show.poseScene();
+    show.seek(0.0f);
+    show.advance(0.0f);
 
     look(show, {0.0f, 1.0f, 10.0f});
     show.render(0.0f);
-    DrawCounts counts = show.sceneGpu->drawn();
-    EXPECT_THAT(readBack<std::uint32_t>(show.sceneGpu->drawCounts()),
+    DrawCounts counts = show.renderer().gpu().drawn();
+    EXPECT_THAT(readBack<std::uint32_t>(show.renderer().gpu().drawCounts()),
                 ::testing::ElementsAre(counts.opaque, counts.cutout));
-    const auto dollView = sorted(drawnNodes(show.sceneGpu->opaqueCommands(), counts.opaque));
+    const auto dollView = sorted(drawnNodes(show.renderer().gpu().opaqueCommands(), counts.opaque));
     EXPECT_EQ(dollView, nodesInView(show));
     EXPECT_THAT(dollView, ::testing::Not(::testing::Contains(Crate)));
     EXPECT_EQ(woodPixels(target, Size), 0);
@@ -473,16 +463,16 @@ TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
     EXPECT_GE(litColumns(target, Size, 40).first, 0);
     const std::vector<unsigned char> culled = readPixels(Size, Size);
 
-    show.sceneGpu->setCulling(false);
+    show.renderer().gpu().setCulling(false);
     show.render(0.0f);
-    EXPECT_EQ(show.sceneGpu->drawn().opaque + show.sceneGpu->drawn().cutout, 3u);
+    EXPECT_EQ(show.renderer().gpu().drawn().opaque + show.renderer().gpu().drawn().cutout, 3u);
     EXPECT_EQ(readPixels(Size, Size), culled) << "what is out of view draws no pixel";
-    show.sceneGpu->setCulling(true);
+    show.renderer().gpu().setCulling(true);
 
     look(show, {40.5f, 1.0f, 10.0f});
     show.render(0.0f);
-    counts = show.sceneGpu->drawn();
-    EXPECT_THAT(drawnNodes(show.sceneGpu->opaqueCommands(), counts.opaque), ::testing::ElementsAre(Crate));
+    counts = show.renderer().gpu().drawn();
+    EXPECT_THAT(drawnNodes(show.renderer().gpu().opaqueCommands(), counts.opaque), ::testing::ElementsAre(Crate));
     EXPECT_GT(woodPixels(target, Size), 100) << "the crate in its own wood colour";
     EXPECT_EQ(litColumns(target, Size, 40).first, -1) << "and the doll is not drawn over it";
 }
@@ -490,10 +480,10 @@ TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
 TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
 {
     for (int frame = 0; frame < 4; ++frame) {
-        show._clock.seek(0.25f * static_cast<float>(frame));
-        show.poseScene();
+        show.seek(0.25f * static_cast<float>(frame));
+        show.advance(0.0f);
         show.render(0.0f);
-        const BufferRange objects = show.sceneGpu->objects();
+        const BufferRange objects = show.renderer().gpu().objects();
         GLint buffer = 0;
         GLint64 start = -1;
         glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 0, &buffer);
@@ -501,7 +491,7 @@ TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
         EXPECT_EQ(static_cast<GLuint>(buffer), objects.buffer);
         EXPECT_EQ(static_cast<std::uint64_t>(start), objects.offset);
         const auto crate = readBack<ObjectRecord>(objects).at(0);
-        EXPECT_FLOAT_EQ(crate.modelMatrix[3].y, 3.0f * show._clock.time()) << "frame " << frame;
+        EXPECT_FLOAT_EQ(crate.modelMatrix[3].y, 3.0f * show.transport().clock().time()) << "frame " << frame;
     }
 }
 
@@ -522,15 +512,15 @@ TEST_F(RealShowTest, FramesMatchTheSameFramesDrawnWithoutCulling)
     const Offscreen target(Width, Height);
     bool culledSome = false;
     for (const float moment : {20.0f, 60.0f, 124.0f, 200.0f}) {
-        show._clock.seek(moment);
+        show.seek(moment);
         show.advance(0.0f);
-        show.sceneGpu->setCulling(true);
+        show.renderer().gpu().setCulling(true);
         show.render(0.0f);
-        const DrawCounts culled = show.sceneGpu->drawn();
+        const DrawCounts culled = show.renderer().gpu().drawn();
         const std::vector<unsigned char> withCulling = readPixels(Width, Height);
-        show.sceneGpu->setCulling(false);
+        show.renderer().gpu().setCulling(false);
         show.render(0.0f);
-        const DrawCounts all = show.sceneGpu->drawn();
+        const DrawCounts all = show.renderer().gpu().drawn();
         const std::vector<unsigned char> without = readPixels(Width, Height);
         culledSome = culledSome || culled.opaque + culled.cutout < all.opaque + all.cutout;
 

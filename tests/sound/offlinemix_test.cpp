@@ -1,6 +1,6 @@
 #include "soundtesting.h"
 
-#include "app/offlinemix.h"
+#include "time/offlinemix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "soundtesting.h"
 
-#include "app/showtimeline.h"
+#include "time/showtimeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "soundtesting.h"
 
-#include "app/showclock.h"
+#include "time/showclock.h"
 
 #include <algorithm>
 #include <cmath>

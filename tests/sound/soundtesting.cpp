@@ -1,6 +1,6 @@
 #include "soundtesting.h"
 
-#include "app/showtimeline.h"
+#include "time/showtimeline.h"
 
 #include <sndfile.h>
 #include <spawn.h>
@@ -177,8 +177,8 @@ std::string musicFolder(const std::string& first, const std::string& second)
     static int folders = 0;
     const std::filesystem::path root = scratchFolder() / ("show-" + std::to_string(++folders));
     std::filesystem::create_directories(root / "music");
-    std::filesystem::copy_file(first, root / Soundtrack::FirstTrack);
-    std::filesystem::copy_file(second, root / Soundtrack::SecondTrack);
+    std::filesystem::copy_file(first, root / FirstTrackFile);
+    std::filesystem::copy_file(second, root / SecondTrackFile);
     return root.string() + "/";
 }
 

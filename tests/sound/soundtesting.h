@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/soundtrack.h"
 #include "sound/held.h"
 #include "sound/sound.h"
 #include "sound/soundengine.h"
+#include "time/soundtrack.h"
 
 #include <chrono>
 #include <filesystem>

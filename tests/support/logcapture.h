@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/log.h"
+#include "log/log.h"
 
 #include <mutex>
 #include <sstream>

@@ -1,6 +1,6 @@
-#include "app/animationscript.h"
 #include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
+#include "script/animationscript.h"
 
 #include "support/logcapture.h"
 

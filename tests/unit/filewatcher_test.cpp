@@ -1,4 +1,4 @@
-#include "app/filewatcher.h"
+#include "script/filewatcher.h"
 
 #include <gtest/gtest.h>
 

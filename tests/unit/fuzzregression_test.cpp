@@ -1,5 +1,5 @@
 // Inputs the fuzz targets (fuzz/) found faults with, kept so the faults stay fixed.
-#include "app/animationscript.h"
+#include "script/animationscript.h"
 
 #include "support/logcapture.h"
 

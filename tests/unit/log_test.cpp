@@ -1,4 +1,4 @@
-#include "engine/log.h"
+#include "log/log.h"
 
 #include "support/logcapture.h"
 

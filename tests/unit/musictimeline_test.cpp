@@ -1,4 +1,4 @@
-#include "app/musictimeline.h"
+#include "time/musictimeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/overlaypictures.h"
+#include "overlay/overlaypictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/sceneculling.h"
+#include "draw/sceneculling.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>

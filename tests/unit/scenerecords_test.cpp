@@ -1,4 +1,4 @@
-#include "app/scenerecords.h"
+#include "draw/scenerecords.h"
 #include "scene/armatureobject.h"
 #include "scene/colormaterial.h"
 #include "scene/sceneobject.h"

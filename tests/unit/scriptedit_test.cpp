@@ -1,4 +1,4 @@
-#include "app/scriptedit.h"
+#include "script/scriptedit.h"
 
 #include <gmock/gmock.h>
 

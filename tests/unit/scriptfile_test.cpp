@@ -1,4 +1,4 @@
-#include "app/scriptfile.h"
+#include "script/scriptfile.h"
 
 #include <gmock/gmock.h>
 

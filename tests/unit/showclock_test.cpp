@@ -1,4 +1,4 @@
-#include "app/showclock.h"
+#include "time/showclock.h"
 
 #include <gtest/gtest.h>
 

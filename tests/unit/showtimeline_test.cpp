@@ -1,5 +1,5 @@
-#include "app/showtimeline.h"
-#include "app/weights.h"
+#include "draw/weights.h"
+#include "time/showtimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +42,11 @@ class SpecialObjects : public ::testing::TestWithParam<SpecialCase> {};
 TEST_P(SpecialObjects, TwistAndFlagFollowTheClock)
 {
     const SpecialCase& c = GetParam();
-    ObjectRecord record;
-    timeline::animateSpecialObject(c.name, c.t, record);
-    EXPECT_NEAR(record.twist, c.twist, 1e-4) << c.name << " at " << c.t;
-    EXPECT_NEAR(record.flagPhase, c.flagPhase, 1e-4) << c.name << " at " << c.t;
+    float twist = 0.0f;
+    float flagPhase = -1.0f;
+    timeline::animateSpecialObject(c.name, c.t, twist, flagPhase);
+    EXPECT_NEAR(twist, c.twist, 1e-4) << c.name << " at " << c.t;
+    EXPECT_NEAR(flagPhase, c.flagPhase, 1e-4) << c.name << " at " << c.t;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/input.h"
+
+#include <unordered_map>
+
+// What the show's keys ask for.
+enum class ShowAction {
+    None,
+    ToggleOverlay,   // F3
+    ToggleCamera,    // C
+    StepOnce,        // N
+    TogglePause,     // P
+    PrintTime,       // T
+    PrintCameraPose, // X
+    PlaceCameraKey,  // K
+    Undo,            // Ctrl+Z
+    Restart,         // F1, Home
+    SeekBack,        // Left
+    SeekForward,     // Right
+    LongSeekBack,    // Shift+Left
+    LongSeekForward, // Shift+Right
+    ReloadScript,    // F2
+};
+
+// The show's key map. Keys act when released, but a modifier counts as held when it was held
+// at the press: fingers often let go of Shift or Ctrl first.
+class ShowKeys {
+public:
+    ShowAction action(const KeyInput& input);
+
+private:
+    // The modifiers held when each key now down was pressed.
+    std::unordered_map<int, int> _modsAtPress;
+};

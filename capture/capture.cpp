@@ -1,0 +1,162 @@
+#include "capture/capture.h"
+
+#include "capture/captureprogress.h"
+#include "time/offlinemix.h"
+#include "capture/film.h"
+#include "capture/videoencoder.h"
+#include "engine/assetroot.h"
+#include "log/check.h"
+#include "log/log.h"
+#include "engine/pixelreadback.h"
+#include "engine/rendertarget.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void requestStop(int signal)
+{
+    stopSignal = signal;
+}
+
+// Ctrl+C and SIGTERM only ask the loop to stop, so the file is still completed.
+class StopOnSignal {
+public:
+    StopOnSignal()
+    {
+        stopSignal = 0;
+        struct sigaction action = {};
+        action.sa_handler = requestStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &_previousInterrupt);
+        sigaction(SIGTERM, &action, &_previousTerminate);
+    }
+    ~StopOnSignal()
+    {
+        sigaction(SIGINT, &_previousInterrupt, nullptr);
+        sigaction(SIGTERM, &_previousTerminate, nullptr);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+    int signal() const { return stopSignal; }
+
+private:
+    struct sigaction _previousInterrupt = {};
+    struct sigaction _previousTerminate = {};
+};
+
+// Sound sample where picture `frame` begins, counted from show time 0: whole samples, so
+// the sound of consecutive pictures joins without a gap or an overlap.
+std::int64_t firstSampleOf(std::int64_t frame, std::int64_t startSample, int fps)
+{
+    return startSample + frame * Capture::SampleRate / fps;
+}
+
+} // namespace
+
+Capture::Capture(CaptureOptions options, int width, int height, int samples)
+    : _options(std::move(options)), _width(width), _height(height), _samples(std::max(samples, 1))
+{
+}
+
+Capture::~Capture() = default;
+
+bool Capture::open()
+{
+    if (_width < 1 || _height < 1 || _width > MaximumCaptureSide || _height > MaximumCaptureSide) {
+        Log::error() << "Error: Cannot capture at " << _width << "x" << _height << ": give a --size with sides from 1 to "
+                     << MaximumCaptureSide << ".";
+        return false;
+    }
+    std::string whyNot;
+    _encoder = VideoEncoder::open({_options.file, _width, _height, _options.fps, SampleRate}, whyNot);
+    if (!_encoder) {
+        Log::error() << "Error: Cannot capture to " << _options.file << ": " << whyNot << ".";
+        return false;
+    }
+    return true;
+}
+
+int Capture::run(Film& film)
+{
+    QM_CHECK(_encoder != nullptr, "Capture: run needs a file that open() made");
+    VideoEncoder& encoder = *_encoder;
+    const int fps = _options.fps;
+    const OfflineMix mix(assetRoot, film.lastKeyTime(), SampleRate);
+    const double from = _options.from.value_or(film.startTime());
+    const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());
+    if (!(from < to)) {
+        Log::error() << "Error: Nothing to capture from " << from << " s to " << to << " s: the show ends at "
+                     << mix.timeline().end() << " s.";
+        return 1;
+    }
+    const auto frames = std::max<std::int64_t>(1, std::llround((to - from) * fps));
+    const auto startSample = std::llround(from * SampleRate);
+
+    RenderTarget target(_width, _height, _samples);
+    target.setLabel("capture target");
+    PixelReadback readback(_width, _height);
+    std::vector<float> sound;
+    Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
+                << " frames a second into " << _options.file << ".";
+    CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0);
+    StopOnSignal stop;
+
+    std::int64_t drawn = 0;
+    std::int64_t written = 0;
+    const auto writeOldest = [&]() {
+        if (!encoder.writePicture(readback.finishOldest())) {
+            return false;
+        }
+        const std::int64_t begin = firstSampleOf(written, startSample, fps);
+        const std::int64_t end = firstSampleOf(written + 1, startSample, fps);
+        sound.resize(static_cast<std::size_t>(end - begin) * OfflineMix::Channels);
+        mix.render(begin, sound);
+        ++written;
+        return encoder.writeSound(sound);
+    };
+
+    bool ok = true;
+    const float step = 1.0f / static_cast<float>(fps);
+    while (ok && drawn < frames && stop.signal() == 0) {
+        const double time = from + static_cast<double>(drawn) / fps;
+        target.bind();
+        film.drawAt(static_cast<float>(time), step);
+        target.resolve();
+        readback.start(target.resolvedFramebuffer());
+        ++drawn;
+        if (readback.full()) {
+            ok = writeOldest();
+        }
+        progress.frameDone(drawn, time);
+    }
+    while (ok && !readback.empty()) {
+        ok = writeOldest();
+    }
+    progress.finish();
+    ok = ok && encoder.finish();
+    if (!ok) {
+        Log::error() << "Error: Cannot capture to " << _options.file << ": " << encoder.error() << ".";
+        return 1;
+    }
+    const double seconds = static_cast<double>(written) / fps;
+    if (stop.signal() != 0) {
+        Log::info() << "Capture stopped: " << _options.file << " holds the first " << written << " frames (" << seconds
+                    << " s).";
+        return 128 + stop.signal();
+    }
+    Log::info() << "Captured " << written << " frames (" << seconds << " s) into " << _options.file << ".";
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "capture/captureoptions.h"
+
+#include <memory>
+
+class Film;
+class VideoEncoder;
+
+// Renders a film into a video file: every frame at an exact step from one show time to
+// another, drawn offscreen, with the music mixed from the same timeline. Ctrl+C (or SIGTERM)
+// stops at the next frame with the file complete.
+class Capture {
+public:
+    // `width` × `height` pictures drawn with `samples` per pixel.
+    Capture(CaptureOptions options, int width, int height, int samples);
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    // Opens the video file before anything is drawn; false, with one line, when it cannot be
+    // written.
+    bool open();
+
+    // Films `film`, drawn on the current GL context, into the file `open` made. The process's
+    // exit code: 0 when the file is complete, 1 when it could not be written (one line says
+    // why, and no file is left), 130 or 143 when stopped by a signal (the file then holds what
+    // was captured).
+    int run(Film& film);
+
+    // The sample rate of the video's sound.
+    static constexpr int SampleRate = 44100;
+
+private:
+    CaptureOptions _options;
+    int _width;
+    int _height;
+    int _samples;
+    std::unique_ptr<VideoEncoder> _encoder;
+};

@@ -1,0 +1,277 @@
+#include "capture/videoencoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string describe(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<VideoEncoder> VideoEncoder::open(const Settings& settings, std::string& whyNot)
+{
+    // The encoders' own statistics are noise on the console; failures come back as results.
+    av_log_set_level(AV_LOG_ERROR);
+    std::unique_ptr<VideoEncoder> encoder(new VideoEncoder(settings));
+    if (!encoder->openFile()) {
+        whyNot = encoder->error();
+        return nullptr;
+    }
+    return encoder;
+}
+
+VideoEncoder::VideoEncoder(Settings settings) : _settings(std::move(settings)) {}
+
+VideoEncoder::~VideoEncoder()
+{
+    if (_format != nullptr && _format->pb != nullptr) {
+        avio_closep(&_format->pb);
+    }
+    if (_fileOpened && !_finished) {
+        std::error_code ignored;
+        std::filesystem::remove(_settings.path, ignored);
+    }
+    sws_freeContext(_scaler);
+    av_packet_free(&_packet);
+    av_frame_free(&_sound);
+    av_frame_free(&_picture);
+    avcodec_free_context(&_audio);
+    avcodec_free_context(&_video);
+    avformat_free_context(_format);
+}
+
+bool VideoEncoder::fail(const std::string& what, int code)
+{
+    _error = code < 0 ? what + ": " + describe(code) : what;
+    return false;
+}
+
+bool VideoEncoder::openFile()
+{
+    int result = avformat_alloc_output_context2(&_format, nullptr, nullptr, _settings.path.c_str());
+    if (result < 0 || _format == nullptr) {
+        return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)",
+                    -1);
+    }
+    if (!addVideo() || !addAudio()) {
+        return false;
+    }
+    result = avio_open(&_format->pb, _settings.path.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+        return fail("cannot write " + _settings.path, result);
+    }
+    _fileOpened = true;
+    AVDictionary* options = nullptr;
+    // The index goes to the front once the file is complete, so a player can start at once.
+    if (std::string(_format->oformat->name).find("mp4") != std::string::npos
+        || std::string(_format->oformat->name).find("mov") != std::string::npos) {
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    }
+    result = avformat_write_header(_format, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        return fail("cannot write " + _settings.path, result);
+    }
+    _packet = av_packet_alloc();
+    return true;
+}
+
+bool VideoEncoder::addVideo()
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (codec == nullptr) {
+        return fail("this FFmpeg has no H.264 encoder", -1);
+    }
+    _videoStream = avformat_new_stream(_format, nullptr);
+    _video = avcodec_alloc_context3(codec);
+    if (_videoStream == nullptr || _video == nullptr) {
+        return fail("cannot set up the video stream", AVERROR(ENOMEM));
+    }
+    // 4:2:0 pictures need even sides.
+    _video->width = std::max(2, _settings.width & ~1);
+    _video->height = std::max(2, _settings.height & ~1);
+    _video->time_base = AVRational{1, _settings.fps};
+    _video->framerate = AVRational{_settings.fps, 1};
+    _video->pix_fmt = AV_PIX_FMT_YUV420P;
+    _video->gop_size = _settings.fps * 2;
+    if (_format->oformat->flags & AVFMT_GLOBALHEADER) {
+        _video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    av_opt_set(_video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(_video->priv_data, "crf", "18", 0);
+    int result = avcodec_open2(_video, codec, nullptr);
+    if (result < 0) {
+        return fail("cannot start the H.264 encoder", result);
+    }
+    result = avcodec_parameters_from_context(_videoStream->codecpar, _video);
+    if (result < 0) {
+        return fail("cannot set up the video stream", result);
+    }
+    _videoStream->time_base = _video->time_base;
+    _videoStream->avg_frame_rate = _video->framerate;
+
+    _picture = av_frame_alloc();
+    if (_picture == nullptr) {
+        return fail("cannot set up the video stream", AVERROR(ENOMEM));
+    }
+    _picture->format = _video->pix_fmt;
+    _picture->width = _video->width;
+    _picture->height = _video->height;
+    result = av_frame_get_buffer(_picture, 0);
+    if (result < 0) {
+        return fail("cannot set up the video stream", result);
+    }
+    _scaler = sws_getContext(_settings.width, _settings.height, AV_PIX_FMT_RGBA, _video->width, _video->height,
+                             AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return _scaler != nullptr || fail("cannot convert the pictures to YUV", -1);
+}
+
+bool VideoEncoder::addAudio()
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (codec == nullptr) {
+        return fail("this FFmpeg has no AAC encoder", -1);
+    }
+    _audioStream = avformat_new_stream(_format, nullptr);
+    _audio = avcodec_alloc_context3(codec);
+    if (_audioStream == nullptr || _audio == nullptr) {
+        return fail("cannot set up the sound stream", AVERROR(ENOMEM));
+    }
+    _audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    _audio->sample_rate = _settings.sampleRate;
+    _audio->bit_rate = 192000;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&_audio->ch_layout, &stereo);
+    _audio->time_base = AVRational{1, _settings.sampleRate};
+    if (_format->oformat->flags & AVFMT_GLOBALHEADER) {
+        _audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    int result = avcodec_open2(_audio, codec, nullptr);
+    if (result < 0) {
+        return fail("cannot start the AAC encoder", result);
+    }
+    result = avcodec_parameters_from_context(_audioStream->codecpar, _audio);
+    if (result < 0) {
+        return fail("cannot set up the sound stream", result);
+    }
+    _audioStream->time_base = _audio->time_base;
+
+    _sound = av_frame_alloc();
+    if (_sound == nullptr) {
+        return fail("cannot set up the sound stream", AVERROR(ENOMEM));
+    }
+    _sound->format = _audio->sample_fmt;
+    _sound->sample_rate = _audio->sample_rate;
+    _sound->nb_samples = _audio->frame_size;
+    av_channel_layout_copy(&_sound->ch_layout, &_audio->ch_layout);
+    result = av_frame_get_buffer(_sound, 0);
+    return result >= 0 || fail("cannot set up the sound stream", result);
+}
+
+bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
+{
+    const auto rowBytes = static_cast<std::size_t>(_settings.width) * 4;
+    if (rgba.size() < rowBytes * static_cast<std::size_t>(_settings.height)) {
+        return fail("a picture is smaller than the video", -1);
+    }
+    int result = av_frame_make_writable(_picture);
+    if (result < 0) {
+        return fail("cannot encode a picture", result);
+    }
+    // GL's rows come bottom first: start at the last row and step backwards.
+    const std::uint8_t* top = rgba.data() + rowBytes * static_cast<std::size_t>(_settings.height - 1);
+    const int stride = -static_cast<int>(rowBytes);
+    sws_scale(_scaler, &top, &stride, 0, _settings.height, _picture->data, _picture->linesize);
+    _picture->pts = _pictures++;
+    return send(_video, _videoStream, _picture);
+}
+
+bool VideoEncoder::writeSound(std::span<const float> stereo)
+{
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+        _pendingLeft.push_back(stereo[i]);
+        _pendingRight.push_back(stereo[i + 1]);
+    }
+    const auto frameSize = static_cast<std::size_t>(_audio->frame_size);
+    while (_pendingLeft.size() >= frameSize) {
+        if (!encodeSoundFrame(_audio->frame_size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VideoEncoder::encodeSoundFrame(int samples)
+{
+    const int result = av_frame_make_writable(_sound);
+    if (result < 0) {
+        return fail("cannot encode sound", result);
+    }
+    const auto count = static_cast<std::size_t>(samples);
+    std::copy_n(_pendingLeft.begin(), count, reinterpret_cast<float*>(_sound->data[0]));
+    std::copy_n(_pendingRight.begin(), count, reinterpret_cast<float*>(_sound->data[1]));
+    _pendingLeft.erase(_pendingLeft.begin(), _pendingLeft.begin() + static_cast<std::ptrdiff_t>(count));
+    _pendingRight.erase(_pendingRight.begin(), _pendingRight.begin() + static_cast<std::ptrdiff_t>(count));
+    _sound->nb_samples = samples;
+    _sound->pts = _samples;
+    _samples += samples;
+    return send(_audio, _audioStream, _sound);
+}
+
+bool VideoEncoder::send(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+{
+    int result = avcodec_send_frame(codec, frame);
+    if (result < 0) {
+        return fail("cannot encode " + _settings.path, result);
+    }
+    while ((result = avcodec_receive_packet(codec, _packet)) >= 0) {
+        av_packet_rescale_ts(_packet, codec->time_base, stream->time_base);
+        _packet->stream_index = stream->index;
+        result = av_interleaved_write_frame(_format, _packet);
+        if (result < 0) {
+            return fail("cannot write " + _settings.path, result);
+        }
+    }
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
+        return fail("cannot encode " + _settings.path, result);
+    }
+    return true;
+}
+
+bool VideoEncoder::finish()
+{
+    if (!_pendingLeft.empty() && !encodeSoundFrame(static_cast<int>(_pendingLeft.size()))) {
+        return false;
+    }
+    if (!send(_video, _videoStream, nullptr) || !send(_audio, _audioStream, nullptr)) {
+        return false;
+    }
+    int result = av_write_trailer(_format);
+    if (result < 0) {
+        return fail("cannot complete " + _settings.path, result);
+    }
+    result = avio_closep(&_format->pb);
+    if (result < 0) {
+        return fail("cannot complete " + _settings.path, result);
+    }
+    // Errors while writing can surface only when the file is closed (a full disk).
+    _finished = true;
+    return true;
+}

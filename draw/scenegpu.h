@@ -1,0 +1,93 @@
+#pragma once
+
+#include "draw/objectrecord.h"
+#include "draw/sceneculling.h"
+#include "draw/scenerecords.h"
+#include "engine/buffer.h"
+#include "engine/framering.h"
+#include "engine/shader.h"
+
+#include <GL/glew.h>
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class BaseGeometry;
+class SceneObject;
+
+// A part of a buffer, as bound with glBindBufferRange.
+struct BufferRange {
+    GLuint buffer = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+// How each mesh node of the gathered records can move: its mesh and, when skinned, its weights.
+std::vector<ObjectMotion> motionsOf(const SceneRecords& records);
+
+// The scene's GPU state: the storage buffers of the scene program (bindings 0 to 4), the
+// per-frame object and bone records in a ring of three fenced regions, so the CPU writes
+// frame k + 1 while the GPU still draws frame k, and the draw of the objects in view.
+//
+// The scene takes two multi-draw calls over one set of commands: the opaque objects with
+// the demo's program, whose fragments cannot be discarded, so the driver tests depth before
+// shading, and then the alpha-tested ones (leaves) with a program of their own that keeps
+// its discard. Both read their draw count from the GPU.
+
+class SceneGpu {
+public:
+    // `records` as gathered from `root`; the one merged mesh draws node k as draw k.
+    SceneGpu(SceneObject& root, const SceneRecords& records);
+
+    // This frame's object records and bone matrices: written into the next region of the
+    // ring, which waits only when the GPU still reads the frame drawn three frames ago.
+    void upload(std::span<const ObjectRecord> objects, std::span<const glm::mat4> bones);
+
+    // Storage buffer bindings 0 to 4, the records at the region last uploaded.
+    void bind() const;
+
+    // Draws the objects that `viewProjection` sees, nearest first, from `mesh` (the merged
+    // scene): the opaque ones with the current program, the alpha-tested ones with
+    // cutoutProgram(). Leaves cutoutProgram() current when it drew.
+    void draw(const BaseGeometry& mesh, const glm::mat4& viewProjection);
+
+    // Without culling every object is drawn, in the same order rules.
+    void setCulling(bool cull) { _cull = cull; }
+
+    // Null when the scene has no alpha-tested material.
+    Shader* cutoutProgram() const { return _cutoutProgram.get(); }
+
+    BufferRange objects() const;
+    BufferRange bones() const;
+    const Buffer& weights() const { return _weights; }
+    const Buffer& weightOffsets() const { return _weightOffsets; }
+    const Buffer& materials() const { return _materials; }
+    const SceneCulling& culling() const { return _culling; }
+    // The counts of the last draw, as written for the GPU.
+    DrawCounts drawn() const { return _drawn; }
+    // The commands of the last draw, as the GPU reads them.
+    BufferRange opaqueCommands() const;
+    BufferRange cutoutCommands() const;
+    BufferRange drawCounts() const;
+
+private:
+    std::uint32_t _nodes;
+    std::uint32_t _boneCount;
+    SceneCulling _culling;
+    std::uint64_t _bonesAt;
+    FrameRing _records;
+    std::uint64_t _cutoutAt;
+    std::uint64_t _countsAt;
+    FrameRing _draws;
+    Buffer _weights;
+    Buffer _weightOffsets;
+    Buffer _materials;
+    std::unique_ptr<Shader> _cutoutProgram;
+    std::vector<DrawElementsIndirectCommand> _opaqueCommands;
+    std::vector<DrawElementsIndirectCommand> _cutoutCommands;
+    DrawCounts _drawn;
+    bool _cull = true;
+};

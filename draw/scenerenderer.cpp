@@ -1,0 +1,100 @@
+#include "draw/scenerenderer.h"
+
+#include "draw/scenerecords.h"
+#include "scene/sceneobject.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+SceneRenderer::SceneRenderer(SceneObject& sceneRoot) : _sceneRoot(sceneRoot), _program(getShader("phongPhong"))
+{
+    SceneRecords records = gatherSceneRecords(_sceneRoot);
+    // Draw k of the one merged mesh is the k-th mesh node, like record k of the buffers.
+    if (!records.geometry.empty()) {
+        _mesh.emplace(DrawCallInfo::fromGeometryData(records.geometry), records.geometry);
+        _mesh->setLabel("scene mesh");
+    }
+    glUseProgram(_program->_program);
+    _gpu = std::make_unique<SceneGpu>(_sceneRoot, records);
+    _objectRecords = std::move(records.objects);
+    _boneMatrices = std::move(records.boneMatrices);
+    _gpu->bind();
+    setLight();
+    glClearColor(0.23f, 0.3f, 0.4f, 1.0f);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    _particles = std::make_unique<ParticleSystem>();
+}
+
+// Set through the Shader, so F5's rebuilt program is lit the same.
+void SceneRenderer::setLight()
+{
+    for (Shader* scene : {_program.get(), _gpu->cutoutProgram()}) {
+        if (scene != nullptr) {
+            scene->setUniform("dirL.color", glm::vec3(1.0f, 1.0f, 1.0f));
+            scene->setUniform("dirL.direction", glm::vec3(0.4319342f, -0.8638684f, -0.25916055f));
+        }
+    }
+}
+
+KeyHandler SceneRenderer::reloadHandler()
+{
+    KeyHandler scene = _program->makeReloadHandler();
+    Shader* cutout = _gpu->cutoutProgram();
+    KeyHandler leaves = cutout != nullptr ? cutout->makeReloadHandler() : KeyHandler();
+    return [scene = std::move(scene), leaves = std::move(leaves)](const KeyInput& input) {
+        scene(input);
+        if (leaves) {
+            leaves(input);
+        }
+    };
+}
+
+void SceneRenderer::pose(float time)
+{
+    _sceneRoot.traverse([time](SceneObject* object) { object->updateAnimation(time); });
+    collectFrameRecords(_sceneRoot, time, _objectRecords, _boneMatrices);
+}
+
+void SceneRenderer::upload()
+{
+    glUseProgram(_program->_program);
+    _gpu->upload(_objectRecords, _boneMatrices);
+}
+
+void SceneRenderer::simulate(float time, float step, bool jumped, const Keyframe& emitter)
+{
+    if (jumped) {
+        _particles->_count = 0;
+    }
+    _particles->update(step, time, emitter);
+}
+
+void SceneRenderer::draw(const View& view)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (view.coveredRows > 0) {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const GLint covered = std::min(static_cast<GLint>(view.coveredRows), viewport[3]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport[0], viewport[1] + covered, viewport[2], viewport[3] - covered);
+    }
+    glUseProgram(_program->_program);
+    _gpu->bind();
+    for (Shader* scene : {_program.get(), _gpu->cutoutProgram()}) {
+        if (scene != nullptr) {
+            scene->setUniform("viewProjMatrix", view.viewProjection);
+            scene->setUniform("camera_world", view.cameraPosition);
+            scene->setUniform("feetPosition", view.feetPosition);
+        }
+    }
+    if (_mesh) {
+        _gpu->draw(*_mesh, view.viewProjection);
+    }
+    glUseProgram(0);
+    _particles->draw(view.viewProjection);
+    glDisable(GL_SCISSOR_TEST);
+}

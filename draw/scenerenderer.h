@@ -1,0 +1,72 @@
+#pragma once
+
+#include "draw/objectrecord.h"
+#include "draw/scenegpu.h"
+#include "engine/input.h"
+#include "engine/shader.h"
+#include "engine/staticmesh.h"
+#include "scene/keyframe.h"
+#include "scene/particlesystem.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class SceneObject;
+
+// The picture of the scene at a show time: the tree posed, its records on the GPU, the
+// particles the character leaves, all drawn with the scene's programs from the one merged mesh.
+class SceneRenderer {
+public:
+    // What a draw is seen through: the camera's matrices and where the character's feet are,
+    // for his shadow.
+    struct View {
+        glm::mat4 viewProjection{1.0f};
+        glm::vec3 cameraPosition{0.0f};
+        glm::vec3 feetPosition{0.0f};
+        // Rows along the bottom that something opaque will cover: the scene leaves them out.
+        int coveredRows = 0;
+    };
+
+    // Needs a current GL context; `sceneRoot` must outlive the renderer.
+    explicit SceneRenderer(SceneObject& sceneRoot);
+
+    // The tree posed at show time `time`: each object's animation, then its records and bone
+    // matrices (CPU only; no allocation once they have grown).
+    void pose(float time);
+    // The posed records written for the GPU's next frame.
+    void upload();
+    // The particles moved on by `step` to show time `time`, new ones leaving `emitter`. After
+    // a jump they start afresh.
+    void simulate(float time, float step, bool jumped, const Keyframe& emitter);
+    // Clears the bound framebuffer and draws the scene and its particles as `view` sees them.
+    void draw(const View& view);
+
+    // F5 rebuilds the scene's programs from their files.
+    KeyHandler reloadHandler();
+
+    SceneObject& sceneRoot() const { return _sceneRoot; }
+    const SceneGpu& gpu() const { return *_gpu; }
+    SceneGpu& gpu() { return *_gpu; }
+    // The merged mesh; none when the scene has no mesh.
+    const StaticMesh* mesh() const { return _mesh ? &*_mesh : nullptr; }
+    Shader& program() const { return *_program; }
+    const std::vector<ObjectRecord>& objectRecords() const { return _objectRecords; }
+    const std::vector<glm::mat4>& boneMatrices() const { return _boneMatrices; }
+    const ParticleSystem& particles() const { return *_particles; }
+
+private:
+    void setLight();
+
+    SceneObject& _sceneRoot;
+    std::shared_ptr<Shader> _program;
+    std::optional<StaticMesh> _mesh;
+    // The five storage buffers of the scene program, the per-frame ring and the culled draw.
+    std::unique_ptr<SceneGpu> _gpu;
+    std::vector<ObjectRecord> _objectRecords;
+    std::vector<glm::mat4> _boneMatrices;
+    std::unique_ptr<ParticleSystem> _particles;
+};

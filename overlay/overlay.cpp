@@ -1,0 +1,232 @@
+#include "overlay/overlay.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr ImU32 FadeMark = IM_COL32(255, 170, 40, 255);
+constexpr ImU32 FinaleMark = IM_COL32(255, 64, 64, 255);
+constexpr ImU32 NowLine = IM_COL32(255, 255, 255, 255);
+
+constexpr ImGuiWindowFlags Fixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse
+                                   | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar
+                                   | ImGuiWindowFlags_NoScrollWithMouse;
+
+// Each frame-time graph is this many pixels wide, with this much room between two.
+constexpr int GraphWidth = 200;
+constexpr int GraphGap = 8;
+
+// A mark two pixels wide on whole pixels: a plain rectangle, where an anti-aliased line would
+// be a textured quad two pixels wider.
+void mark(ImDrawList* draw, float x, float top, float bottom, ImU32 colour)
+{
+    draw->AddRectFilled({x - 1.0f, top}, {x + 1.0f, bottom}, colour);
+}
+
+ImTextureID textureId(const PictureTexture& texture)
+{
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id()));
+}
+
+// Puts `picture` on the GPU, into `texture` when it has the picture's size, else into a new one.
+void upload(const Picture& picture, std::optional<PictureTexture>& texture, const char* label)
+{
+    const auto width = static_cast<std::uint32_t>(picture.width);
+    const auto height = static_cast<std::uint32_t>(picture.height);
+    if (!texture || texture->width() != width || texture->height() != height) {
+        texture.emplace(width, height);
+        texture->setLabel(label);
+    }
+    texture->replace(picture.pixels);
+}
+
+} // namespace
+
+Overlay::Overlay(GLFWwindow* window) : _window(window)
+{
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    // Nothing is written into the show's folder.
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    // The window hands over input through its filter: the show decides who sees it.
+    ImGui_ImplGlfw_InitForOpenGL(window, false);
+    ImGui_ImplOpenGL3_Init("#version 450 core");
+}
+
+Overlay::~Overlay()
+{
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+}
+
+float Overlay::timelineX(double time, double end, float left, float width)
+{
+    return left + static_cast<float>(timelineShare(time, end) * width);
+}
+
+std::string Overlay::clockText(double seconds)
+{
+    const double clamped = std::max(seconds, 0.0);
+    const auto hundredths = static_cast<long long>(std::floor(clamped * 100.0 + 1e-6));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
+OverlayRequests Overlay::build(const OverlayState& state)
+{
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    OverlayRequests requests;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+
+    // Opaque, so that the show need not draw the scene under it.
+    ImGui::SetNextWindowPos({0.0f, display.y - PanelHeight});
+    ImGui::SetNextWindowSize({display.x, PanelHeight});
+    ImGui::SetNextWindowBgAlpha(1.0f);
+    ImGui::Begin("Timeline", nullptr, Fixed | ImGuiWindowFlags_NoTitleBar);
+    if (ImGui::Button(state.paused ? "Play" : "Pause")) {
+        requests.togglePause = true;
+    }
+    ImGui::SameLine();
+    ImGui::Text("%s  tick %.0f", clockText(state.time).c_str(), std::floor(state.time * state.ticksPerSecond));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(70.0f);
+    if (!ImGui::IsItemActive()) {
+        _speedField = state.speed;
+    }
+    if (ImGui::InputFloat("speed", &_speedField, 0.0f, 0.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue)
+        && std::isfinite(_speedField) && _speedField > 0.0f) {
+        requests.speed = _speedField;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Place camera here (K)")) {
+        requests.placeCameraKey = true;
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!state.canUndo);
+    if (ImGui::Button("Undo (Ctrl+Z)")) {
+        requests.undo = true;
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    frameGraphs(state);
+    ImGui::NewLine();
+    timeline(state, requests);
+    ImGui::End();
+
+    ImGui::Render();
+    return requests;
+}
+
+void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
+{
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::GetContentRegionAvail();
+    const float left = std::round(origin.x);
+    const float width = std::max(std::round(size.x), 1.0f);
+    const float top = std::round(origin.y);
+    const float bottom = top + std::max(std::round(size.y), 1.0f);
+    _area = {left, width, top, bottom};
+    ImGui::InvisibleButton("scrub", {width, bottom - top});
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActivated() || (ImGui::IsItemActive() && io.MouseDelta.x != 0.0f)) {
+        requests.seek = static_cast<float>((io.MousePos.x - left) / width * state.end);
+    }
+
+    // The waveform and the keys change only with the script and the music: drawn into a
+    // picture once, then shown as one quad in every frame.
+    const TimelineMarks marks{state.end,        state.waveform,      state.waveformBucket,
+                              state.cameraKeys, state.characterKeys, state.clipStarts};
+    const int pictureWidth = static_cast<int>(width);
+    const int pictureHeight = static_cast<int>(bottom - top);
+    if (_drawnMarks.changedBy(marks, pictureWidth, pictureHeight)) {
+        drawTimeline(_timelinePicture, marks, pictureWidth, pictureHeight);
+        upload(_timelinePicture, _timelineTexture, "overlay timeline");
+        _drawnMarks.remember(marks, pictureWidth, pictureHeight);
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddImage(textureId(*_timelineTexture), {left, top}, {left + width, bottom});
+    const float fade = std::round(timelineX(state.fadeStart, state.end, left, width));
+    const float finale = std::round(timelineX(state.finaleStart, state.end, left, width));
+    mark(draw, fade, top, bottom, FadeMark);
+    mark(draw, finale, top, bottom, FinaleMark);
+    mark(draw, std::round(timelineX(state.time, state.end, left, width)), top, bottom, NowLine);
+}
+
+void Overlay::frameGraphs(const OverlayState& state)
+{
+    if (state.frames == nullptr) {
+        return;
+    }
+    // Right-aligned in the row of buttons, never over them.
+    const float height = ImGui::GetFrameHeight();
+    const float graphsWidth = 3.0f * GraphWidth + 2.0f * GraphGap;
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const ImVec2 origin{std::round(std::max(after.x + 16.0f, right - graphsWidth)), std::round(after.y)};
+
+    const FrameTimes& frames = *state.frames;
+    drawFrameGraphs(_graphPicture, frames, GraphWidth, static_cast<int>(height), GraphGap);
+    upload(_graphPicture, _graphTexture, "overlay frame times");
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddImage(textureId(*_graphTexture), origin, {origin.x + graphsWidth, origin.y + height});
+
+    const FrameTimes::Frame last = frames.size() > 0 ? frames[frames.size() - 1] : FrameTimes::Frame{};
+    const float textTop = origin.y + (height - ImGui::GetFontSize()) / 2.0f;
+    // A dark shadow keeps the figures readable where the graph's line runs behind them.
+    const auto label = [draw, textTop](float left, const char* text) {
+        draw->AddText({left + 1.0f, textTop + 1.0f}, IM_COL32_BLACK, text);
+        draw->AddText({left, textTop}, IM_COL32_WHITE, text);
+    };
+    char text[64];
+    std::snprintf(text, sizeof text, "frame %.1f ms  %.1f fps", last.whole,
+                  last.whole > 0.0f ? 1000.0f / last.whole : 0.0f);
+    label(origin.x + 4.0f, text);
+    std::snprintf(text, sizeof text, "update %.2f ms", last.update);
+    label(origin.x + GraphWidth + GraphGap + 4.0f, text);
+    std::snprintf(text, sizeof text, "render %.1f ms", last.render);
+    label(origin.x + 2.0f * (GraphWidth + GraphGap) + 4.0f, text);
+}
+
+void Overlay::draw()
+{
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool Overlay::takeKey(int key, int scancode, int action, int mods)
+{
+    ImGui_ImplGlfw_KeyCallback(_window, key, scancode, action, mods);
+    // Keys are the overlay's only while something is typed into it; its own key always
+    // reaches the show.
+    return _shown && key != GLFW_KEY_F3 && ImGui::GetIO().WantTextInput;
+}
+
+bool Overlay::takeMouseButton(int button, int action, int mods)
+{
+    ImGui_ImplGlfw_MouseButtonCallback(_window, button, action, mods);
+    return _shown && ImGui::GetIO().WantCaptureMouse;
+}
+
+bool Overlay::takeScroll(double xOffset, double yOffset)
+{
+    ImGui_ImplGlfw_ScrollCallback(_window, xOffset, yOffset);
+    return _shown && ImGui::GetIO().WantCaptureMouse;
+}
+
+void Overlay::character(unsigned int codepoint)
+{
+    ImGui_ImplGlfw_CharCallback(_window, codepoint);
+}

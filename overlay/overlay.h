@@ -1,0 +1,100 @@
+#pragma once
+
+#include "overlay/frametimes.h"
+#include "overlay/overlaypictures.h"
+#include "engine/picturetexture.h"
+#include "engine/window.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+// What the overlay shows of the show this frame.
+struct OverlayState {
+    float time = 0.0f;
+    float ticksPerSecond = 24.0f;
+    double end = 1.0;
+    double fadeStart = 0.0;
+    double finaleStart = 0.0;
+    bool paused = false;
+    float speed = 1.0f;
+    std::span<const float> cameraKeys;
+    std::span<const float> characterKeys;
+    std::span<const float> clipStarts;
+    // Peaks of the music, one per `waveformBucket` seconds from time 0; empty while unknown.
+    std::span<const float> waveform;
+    double waveformBucket = 1.0;
+    const FrameTimes* frames = nullptr;
+    bool canUndo = false;
+};
+
+// What the author asked for through the overlay this frame.
+struct OverlayRequests {
+    std::optional<float> seek;
+    bool togglePause = false;
+    std::optional<float> speed;
+    bool placeCameraKey = false;
+    bool undo = false;
+};
+
+// The authoring overlay drawn over the show with Dear ImGui: a timeline along the bottom to
+// scrub, with the music's waveform and the script's keys on it, and the frame times. While the
+// pointer or the keyboard is on it, the show's own handlers do not see the input.
+class Overlay : public InputFilter {
+public:
+    // Height in pixels of the panel along the bottom of the window; it is opaque, so whatever
+    // lies under it need not be drawn.
+    static constexpr float PanelHeight = 150.0f;
+    // Room left and right of the timeline inside the panel.
+    static constexpr float Margin = 12.0f;
+
+    explicit Overlay(GLFWwindow* window);
+    ~Overlay() override;
+    Overlay(const Overlay&) = delete;
+    Overlay& operator=(const Overlay&) = delete;
+
+    bool shown() const { return _shown; }
+    void setShown(bool shown) { _shown = shown; }
+
+    // Lays out this frame's overlay; call `draw` after it.
+    OverlayRequests build(const OverlayState& state);
+    // Draws what `build` laid out into the bound framebuffer.
+    void draw();
+
+    // Where `time` lies on a timeline `width` pixels wide starting at `left`, for a show `end`
+    // seconds long.
+    static float timelineX(double time, double end, float left, float width);
+    // m:ss.ff
+    static std::string clockText(double seconds);
+
+    // Where the last `build` laid the timeline, in window pixels from the left and the top.
+    struct Area {
+        float left = 0.0f;
+        float width = 0.0f;
+        float top = 0.0f;
+        float bottom = 0.0f;
+    };
+    const Area& timelineArea() const { return _area; }
+
+    bool takeKey(int key, int scancode, int action, int mods) override;
+    bool takeMouseButton(int button, int action, int mods) override;
+    bool takeScroll(double xOffset, double yOffset) override;
+    void character(unsigned int codepoint) override;
+
+private:
+    void timeline(const OverlayState& state, OverlayRequests& requests);
+    void frameGraphs(const OverlayState& state);
+
+    GLFWwindow* _window;
+    bool _shown = false;
+    float _speedField = 1.0f;
+    Area _area;
+    Picture _timelinePicture;
+    DrawnMarks _drawnMarks;
+    std::optional<PictureTexture> _timelineTexture;
+    Picture _graphPicture;
+    std::optional<PictureTexture> _graphTexture;
+};

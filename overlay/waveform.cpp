@@ -1,0 +1,45 @@
+#include "overlay/waveform.h"
+
+#include "time/offlinemix.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Loud enough to tell the tracks, the fade and the silences apart; no more.
+constexpr int PeakRate = 8000;
+
+} // namespace
+
+Waveform::Waveform(std::string assetRoot, double lastKeyTime)
+    : _worker([this, root = std::move(assetRoot), lastKeyTime](std::stop_token stop) {
+          // The show reports tracks that cannot be read itself.
+          const OfflineMix mix(root, lastKeyTime, PeakRate, false, stop);
+          const auto perBucket = static_cast<std::size_t>(BucketSeconds * PeakRate);
+          const auto buckets = static_cast<std::size_t>(std::ceil(mix.timeline().end() / BucketSeconds));
+          std::vector<float> peaks(buckets);
+          std::vector<float> samples(perBucket * OfflineMix::Channels);
+          for (std::size_t bucket = 0; bucket < buckets && !stop.stop_requested(); ++bucket) {
+              mix.render(static_cast<std::int64_t>(bucket * perBucket), samples);
+              float peak = 0.0f;
+              for (const float sample : samples) {
+                  peak = std::max(peak, std::abs(sample));
+              }
+              peaks[bucket] = std::min(peak, 1.0f);
+          }
+          _peaks = std::move(peaks);
+          _ready = true;
+      })
+{
+}
+
+Waveform::~Waveform()
+{
+    _worker.request_stop();
+}
+
+std::span<const float> Waveform::peaks() const
+{
+    return _ready ? std::span<const float>(_peaks) : std::span<const float>();
+}

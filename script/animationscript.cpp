@@ -1,0 +1,273 @@
+#include "script/animationscript.h"
+
+#include "log/log.h"
+#include "scene/sceneobject.h"
+
+#include <INIReader.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr float DegreesToRadians = 0.017453292f;
+
+// A value of the script that the show cannot use, although the JSON library takes it.
+class ValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// JSON numbers are doubles; one beyond a float's range (1e39) would become an infinity
+// and blank the picture, so it fails the load like a value of the wrong kind.
+float number(const json& value)
+{
+    const float result = value.get<float>();
+    if (!std::isfinite(result)) {
+        throw ValueError(value.dump() + " is beyond the range of a float");
+    }
+    return result;
+}
+
+// A missing scale, null, [] or {} all mean 1.
+float scaleOf(const json& keyframe)
+{
+    if (keyframe.size() < 4) {
+        return 1.0f;
+    }
+    const json& scale = keyframe.at(3);
+    if (scale.is_null() || ((scale.is_array() || scale.is_object()) && scale.empty())) {
+        return 1.0f;
+    }
+    return number(scale);
+}
+
+bool ascending(const std::vector<float>& times)
+{
+    return std::is_sorted(times.begin(), times.end());
+}
+
+// Stable order of `times`, so entries that share a time keep their file order.
+std::vector<std::size_t> timeOrder(const std::vector<float>& times)
+{
+    std::vector<std::size_t> order(times.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+    return order;
+}
+
+template <typename T>
+std::vector<T> reordered(const std::vector<T>& values, const std::vector<std::size_t>& order)
+{
+    std::vector<T> result;
+    result.reserve(values.size());
+    for (std::size_t i : order) {
+        result.push_back(values[i]);
+    }
+    return result;
+}
+
+// Puts entries given out of time order into order (stably) and says so, once per list.
+template <typename T>
+void sortByTime(const std::string& fragment, const char* what, std::vector<float>& times, std::vector<T>& values)
+{
+    if (ascending(times)) {
+        return;
+    }
+    Log::warning() << "Warning: " << what << " of \"" << fragment
+                   << "\" in the animation script are out of time order; they are sorted by time.";
+    const auto order = timeOrder(times);
+    values = reordered(values, order);
+    times = reordered(times, order);
+}
+
+AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, float ticksPerSecond)
+{
+    AnimationTrack track;
+    for (const json& keyframe : keyframes) {
+        float time = 0.0f;
+        track.keys.push_back(scriptKeyframe(keyframe, ticksPerSecond, time));
+        track.times.push_back(time);
+    }
+    sortByTime(fragment, "keyframes", track.times, track.keys);
+    return track;
+}
+
+ClipSchedule parseClips(const std::string& fragment, const json& entries, float ticksPerSecond)
+{
+    ClipSchedule clips;
+    for (const json& entry : entries) {
+        clips.startTimes.push_back(number(entry.at(0)) / ticksPerSecond);
+        clips.clipNames.push_back(entry.at(1).get<std::string>());
+    }
+    sortByTime(fragment, "clip entries", clips.startTimes, clips.clipNames);
+    return clips;
+}
+
+const json* member(const json& object, const char* name)
+{
+    const auto found = object.find(name);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
+ScriptMember parseMember(const std::string& fragment, const json& value, float ticksPerSecond)
+{
+    ScriptMember result{fragment, std::nullopt, std::nullopt};
+    if (value.is_null()) {
+        return result;
+    }
+    if (!value.is_object()) {
+        throw std::runtime_error("member \"" + fragment + "\" must be an object, but is " + value.type_name());
+    }
+    if (const json* keyframes = member(value, "ObjectAnimation")) {
+        result.track = parseTrack(fragment, *keyframes, ticksPerSecond);
+    }
+    if (const json* clips = member(value, "RiggedAnimation")) {
+        result.clips = parseClips(fragment, *clips, ticksPerSecond);
+    }
+    return result;
+}
+
+// The value as a float; nothing when it is not a finite number a float can hold ("nan",
+// "inf", 1e300): such a speed or offset would stall the clock or run away with it.
+std::optional<float> finiteSetting(const INIReader& reader, const char* name, float fallback)
+{
+    const double value = reader.GetReal("Animation", name, fallback);
+    if (!(std::abs(value) <= std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(value);
+}
+
+} // namespace
+
+AnimationSettings readAnimationSettings(const std::string& settingsPath)
+{
+    const INIReader reader(settingsPath);
+    AnimationSettings settings;
+    settings.speed = finiteSetting(reader, "speed", settings.speed).value_or(settings.speed);
+    settings.timeOffset = finiteSetting(reader, "timeOffset", settings.timeOffset).value_or(settings.timeOffset);
+    const std::optional<float> ticks = finiteSetting(reader, "ticksPerSecond", settings.ticksPerSecond);
+    if (ticks && *ticks > 0.0f) {
+        settings.ticksPerSecond = *ticks;
+    } else {
+        Log::error() << "Error: ticksPerSecond in " << settingsPath << " must be a positive number; using "
+                     << settings.ticksPerSecond << ".";
+    }
+    settings.animationPath = reader.Get("Animation", "animationPath", settings.animationPath);
+    settings.followMusic = reader.GetBoolean("Animation", "followMusic", settings.followMusic);
+    return settings;
+}
+
+float lastScriptTime(const std::vector<ScriptMember>& members)
+{
+    float last = 0.0f;
+    for (const ScriptMember& member : members) {
+        if (member.track && !member.track->times.empty()) {
+            last = std::max(last, member.track->times.back());
+        }
+        if (member.clips && !member.clips->startTimes.empty()) {
+            last = std::max(last, member.clips->startTimes.back());
+        }
+    }
+    return last;
+}
+
+glm::quat quaternionFromEuler(const glm::vec3& angles)
+{
+    const float cx = std::cos(angles.x * 0.5f), sx = std::sin(angles.x * 0.5f);
+    const float cy = std::cos(angles.y * 0.5f), sy = std::sin(angles.y * 0.5f);
+    const float cz = std::cos(angles.z * 0.5f), sz = std::sin(angles.z * 0.5f);
+    glm::quat q;
+    q.w = cx * cy * cz + sx * sy * sz;
+    q.x = sx * cy * cz - cx * sy * sz;
+    q.y = cx * sy * cz + sx * cy * sz;
+    q.z = cx * cy * sz - sx * sy * cz;
+    return q;
+}
+
+Keyframe scriptKeyframe(const json& keyframe, float ticksPerSecond, float& time)
+{
+    time = number(keyframe.at(0)) / ticksPerSecond;
+    const json& position = keyframe.at(1);
+    const json& rotation = keyframe.at(2);
+    Keyframe key;
+    key.position = {number(position.at(0)), number(position.at(1)), number(position.at(2))};
+    key.angles = glm::vec3(number(rotation.at(0)), number(rotation.at(1)), number(rotation.at(2))) * DegreesToRadians;
+    key.rotation = quaternionFromEuler(key.angles);
+    key.scale = scaleOf(keyframe);
+    return key;
+}
+
+MemberFilter membersMatching(SceneObject* sceneRoot)
+{
+    return [sceneRoot](const std::string& fragment) { return SceneObject::findByName(sceneRoot, fragment) != nullptr; };
+}
+
+std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond, const MemberFilter& matches)
+{
+    const json script = json::parse(text);
+    std::vector<ScriptMember> members;
+    if (script.is_null() || (script.is_array() && script.empty())) {
+        return members;
+    }
+    if (!script.is_object()) {
+        throw std::runtime_error(std::string("the script must be an object, but is ") + script.type_name());
+    }
+    for (const auto& [fragment, value] : script.items()) {
+        if (matches && !matches(fragment)) {
+            continue;
+        }
+        try {
+            members.push_back(parseMember(fragment, value, ticksPerSecond));
+        } catch (const json::exception& error) {
+            throw std::runtime_error("member \"" + fragment + "\": " + error.what());
+        } catch (const ValueError& error) {
+            throw std::runtime_error("member \"" + fragment + "\": " + error.what());
+        }
+    }
+    return members;
+}
+
+std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* sceneRoot)
+{
+    std::string found;
+    for (const ScriptMember& entry : members) {
+        if (entry.track && entry.fragment.find("Orlo") == std::string::npos
+            && entry.fragment.find("Camera") != std::string::npos
+            && SceneObject::findByName(sceneRoot, entry.fragment) != nullptr) {
+            found = entry.fragment;
+        }
+    }
+    return found;
+}
+
+void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject* sceneRoot,
+                          AnimationTrack& characterTrack, AnimationTrack& cameraTrack)
+{
+    for (const ScriptMember& entry : members) {
+        SceneObject* object = SceneObject::findByName(sceneRoot, entry.fragment);
+        if (object == nullptr) {
+            continue;
+        }
+        if (entry.track) {
+            if (entry.fragment.find("Orlo") != std::string::npos) {
+                characterTrack = *entry.track;
+            } else if (entry.fragment.find("Camera") != std::string::npos) {
+                cameraTrack = *entry.track;
+            }
+            object->setAnimation(*entry.track);
+        }
+        if (entry.clips) {
+            object->traverse(
+                [&](SceneObject* node) { node->setClips(entry.clips->startTimes, entry.clips->clipNames); });
+        }
+    }
+}

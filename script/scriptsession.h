@@ -1,0 +1,63 @@
+#pragma once
+
+#include "scene/animationtrack.h"
+#include "script/animationscript.h"
+#include "script/filewatcher.h"
+#include "script/scriptfile.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class SceneObject;
+
+// The animation script as the show uses it: read with its settings, watched for saves, edited
+// by the show itself and undone, and the tracks it gives the camera and the character. A
+// script that does not load leaves everything as the last good load set.
+class ScriptSession {
+public:
+    // `assetRoot` holds the settings file, whose "Animation" section names the script; the
+    // script's members drive the objects below `sceneRoot`.
+    ScriptSession(std::string assetRoot, SceneObject& sceneRoot);
+
+    // Reads the settings and the script, all or nothing; false, with one line, when the script
+    // does not load. The first load takes the settings either way, so the show still starts at
+    // its offset and speed.
+    bool load();
+    // Loads the script again when it was saved since it was last read: true when it loaded.
+    bool reloadIfSaved();
+
+    // K: `keyframe` (its text, at `ticks`) written into the camera's track, then loaded: true
+    // when it was. False, with one line, when it cannot be.
+    bool placeCameraKey(double ticks, const std::string& keyframe);
+    // Ctrl+Z: the script as it was before the last edit, then loaded: true when it was.
+    // False, with one line, when there is nothing to undo or it cannot be written.
+    bool undo();
+    bool canUndo() const { return _file.canUndo(); }
+
+    const AnimationSettings& settings() const { return _settings; }
+    float ticksPerSecond() const { return _settings.ticksPerSecond; }
+    // The latest time the loaded script names, in seconds.
+    float end() const { return _end; }
+    const AnimationTrack& cameraTrack() const { return _cameraTrack; }
+    const AnimationTrack& characterTrack() const { return _characterTrack; }
+    // When the character's clips start, in seconds.
+    const std::vector<float>& clipStarts() const { return _clipStarts; }
+    // The character's pose at `time`: the rest pose (zero rotation) before his track starts.
+    Keyframe characterPose(float time) const;
+
+private:
+    void watch(const std::string& path);
+
+    std::string _assetRoot;
+    SceneObject& _sceneRoot;
+    AnimationSettings _settings;
+    bool _loaded = false;
+    float _end = 0.0f;
+    std::optional<FileWatcher> _watcher;
+    ScriptFile _file;
+    std::string _cameraMember;
+    AnimationTrack _cameraTrack;
+    AnimationTrack _characterTrack;
+    std::vector<float> _clipStarts;
+};
