@@ -38,6 +38,9 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
 {
     // Before anything of the show is said, so that no message of it is wiped.
     console::clear();
+    // The music opens while the window does, and every way out of the start-up finds the
+    // sound engine running and stops it in order.
+    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot, false));
 }
 
 Quillmoor::~Quillmoor()
@@ -45,17 +48,25 @@ Quillmoor::~Quillmoor()
     window().setInputFilter(nullptr);
 }
 
-void Quillmoor::init()
+Application::Start Quillmoor::init()
 {
+    // The scene cannot be drawn without its program: found out before waiting for the models.
+    if (!getShader("phongPhong")->built()) {
+        return Start::Failed;
+    }
     window().addKeyHandler([this](const KeyInput& input) { key(input); });
     _camera->registerInput(window());
     _sceneRoot = importScene(*_sceneFiles);
     _sceneFiles.reset();
 
     _renderer = std::make_unique<SceneRenderer>(*_sceneRoot);
+    if (!_renderer->built()) {
+        return Start::Failed;
+    }
     window().addKeyHandler(_renderer->reloadHandler());
-    _transport = std::make_unique<Transport>(
-        std::make_unique<Soundtrack>(_soundDevice, assetRoot, _playback == Playback::Live));
+    if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
+        Log::error() << Soundtrack::NoEngineMessage;
+    }
     _script = std::make_unique<ScriptSession>(assetRoot, *_sceneRoot);
     _script->load();
     scriptLoaded();
@@ -65,6 +76,7 @@ void Quillmoor::init()
         attachOverlay(handle);
         window().setInputFilter(_overlay.get());
     }
+    return Start::Ready;
 }
 
 void Quillmoor::attachOverlay(GLFWwindow* window)

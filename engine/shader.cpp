@@ -1,7 +1,6 @@
 #include "engine/shader.h"
 
 #include "engine/assetroot.h"
-#include "engine/console.h"
 #include "engine/gldebug.h"
 #include "log/check.h"
 #include "log/log.h"
@@ -10,10 +9,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -25,19 +24,12 @@ const std::unordered_map<GLenum, std::string> _stageExtensions = {
 
 namespace {
 
-// Shader errors cannot be recovered from: the sources on disk are wrong.
-[[noreturn]] void fail()
-{
-    console::pause();
-    std::exit(1);
-}
-
-std::string readFile(const std::string& path)
+std::optional<std::string> readFile(const std::string& path)
 {
     std::ifstream file(path);
     if (!file.is_open()) {
         Log::error() << "Couldn't open shader file: " << path;
-        fail();
+        return std::nullopt;
     }
     std::ostringstream text;
     text << file.rdbuf();
@@ -54,15 +46,19 @@ std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERI
     return log.c_str();
 }
 
+// The compiled stage object, or 0 after the reason was reported.
 GLuint compileStage(const std::string& path, GLenum type)
 {
-    const std::string source = readFile(path);
+    const std::optional<std::string> source = readFile(path);
+    if (!source) {
+        return 0;
+    }
     const GLuint shader = glCreateShader(type);
     if (shader == 0) {
         Log::error() << "Failed to create " << type;
-        fail();
+        return 0;
     }
-    const GLchar* text = source.c_str();
+    const GLchar* text = source->c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
@@ -71,9 +67,16 @@ GLuint compileStage(const std::string& path, GLenum type)
         Log::error() << "Failed to compile shader: " << path << '\n'
                      << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
-        fail();
+        return 0;
     }
     return shader;
+}
+
+void deleteStages(const std::vector<GLuint>& shaders)
+{
+    for (const GLuint shader : shaders) {
+        glDeleteShader(shader);
+    }
 }
 
 } // namespace
@@ -113,7 +116,12 @@ GLuint Shader::link()
 {
     std::vector<GLuint> shaders;
     for (const GLenum type : _stages) {
-        shaders.push_back(compileStage(_stagePaths.at(type), type));
+        const GLuint shader = compileStage(_stagePaths.at(type), type);
+        if (shader == 0) {
+            deleteStages(shaders);
+            return 0;
+        }
+        shaders.push_back(shader);
     }
     const GLuint program = glCreateProgram();
     for (const GLuint shader : shaders) {
@@ -125,10 +133,8 @@ GLuint Shader::link()
     if (linked != GL_TRUE) {
         Log::error() << "Failed to link shader program:\n" << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
-        for (const GLuint shader : shaders) {
-            glDeleteShader(shader);
-        }
-        fail();
+        deleteStages(shaders);
+        return 0;
     }
     for (const GLuint shader : shaders) {
         glDetachShader(program, shader);
@@ -140,6 +146,9 @@ GLuint Shader::link()
 
 GLint Shader::getUniformLocation(const std::string& name)
 {
+    if (!built()) {
+        return -1;
+    }
     const auto [entry, added] = _uniformLocations.try_emplace(name, -1);
     if (added) {
         entry->second = glGetUniformLocation(_program, name.c_str());
@@ -196,15 +205,24 @@ void Shader::apply(const std::string& name, const UniformValue& value)
 // A new program starts with every uniform at zero and may place its uniforms elsewhere
 // (an edit that adds or reorders them), so its locations are asked afresh and every
 // remembered value is set on it again: F5 must show the same picture for the same
-// sources. `_program` is cleared before linking so that a fatal error in the new sources
-// never leaves a stale name behind for the destructor.
-void Shader::reload()
+// sources. The old program is deleted only once the new one has linked: sources broken
+// while the show runs must not stop it drawing.
+bool Shader::reload()
 {
+    const GLuint rebuilt = link();
+    if (rebuilt == 0) {
+        if (built()) {
+            Log::error() << "Error: The program " << _label << " was not rebuilt; the last good one draws on.";
+        }
+        return false;
+    }
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    const bool wasCurrent = static_cast<GLuint>(current) == _program;
-    glDeleteProgram(std::exchange(_program, 0));
-    _program = link();
+    const bool wasCurrent = built() && static_cast<GLuint>(current) == _program;
+    if (built()) {
+        glDeleteProgram(_program);
+    }
+    _program = rebuilt;
     _uniformLocations.clear();
     for (const auto& [name, value] : _uniformValues) {
         apply(name, value);
@@ -212,6 +230,7 @@ void Shader::reload()
     if (wasCurrent) {
         glUseProgram(_program);
     }
+    return true;
 }
 
 KeyHandler Shader::makeReloadHandler()
@@ -237,5 +256,7 @@ std::shared_ptr<Shader> getShader(const std::string& name)
 void Shader::setLabel(std::string_view label)
 {
     _label = label;
-    labelObject(GL_PROGRAM, _program, _label);
+    if (built()) {
+        labelObject(GL_PROGRAM, _program, _label);
+    }
 }

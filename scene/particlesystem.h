@@ -45,6 +45,9 @@ public:
     // Needs a current GL context; reads assetRoot + "shader/particles" (.comp, .vert, .frag).
     ParticleSystem();
 
+    // False when the particle programs' files did not give programs (reported as they were read).
+    bool built() const { return _renderShader->built() && _computeShader->built(); }
+
     // One simulation step; `emitter`'s position and rotation place the new particles.
     // The compute program stays the current program.
     void update(float dt, float time, const Keyframe& emitter);
