@@ -10,16 +10,18 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace {
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
 
-std::unique_ptr<SceneObject> importScene(SceneFiles& files)
+// Nothing when the wait for the files was given up.
+std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
 {
     try {
-        return files.build();
+        return files.build(stillWanted);
     } catch (const std::filesystem::filesystem_error& error) {
         Log::error() << "Error: Could not read the scene folder: " << error.what();
         return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
@@ -54,10 +56,15 @@ Application::Start Quillmoor::init()
     if (!getShader("phongPhong")->built()) {
         return Start::Failed;
     }
+    // Escape and the close button act while the models are read; the show's own keys are
+    // handled only once there is a show for them.
+    _sceneRoot = importScene(*_sceneFiles, [this] { return stillWanted(); });
+    _sceneFiles.reset();
+    if (!_sceneRoot) {
+        return Start::Stopped;
+    }
     window().addKeyHandler([this](const KeyInput& input) { key(input); });
     _camera->registerInput(window());
-    _sceneRoot = importScene(*_sceneFiles);
-    _sceneFiles.reset();
 
     _renderer = std::make_unique<SceneRenderer>(*_sceneRoot);
     if (!_renderer->built()) {

@@ -1,14 +1,19 @@
 """Every way out of the program is clean: the fatal start-ups end with their message and code
 while the sound engine's threads run, never by a signal; a reload of shaders that do not build
-keeps the show drawing."""
+keeps the show drawing; Escape, the close button and signals act at once while the models are
+still read, and no model helper outlives the program, however it ends."""
 
+import os
+import signal
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from driver import Show, differing_pixels, error_lines, recording_env
+from driver import (Show, alive, children_named, close_window, differing_pixels, error_lines, recording_env,
+                    xdotool)
 
+HELPER = "quillmoor-import"
 BROKEN_FRAGMENT = "#version 460 core\nvoid main() { this is not glsl; }\n"
 RUNS = 6
 
@@ -17,6 +22,29 @@ def scratch(test):
     folder = tempfile.TemporaryDirectory()
     test.addCleanup(folder.cleanup)
     return Path(folder.name)
+
+
+def reads(pid, name):
+    """Whether helper `pid` was started on a model file named `name`."""
+    try:
+        arguments = Path("/proc/%d/cmdline" % pid).read_bytes().split(b"\0")
+    except OSError:
+        return False
+    return len(arguments) > 1 and arguments[1].decode().endswith("/" + name)
+
+
+def large_obj(path, triangles=1000000):
+    """An OBJ file of `triangles` separate triangles (about 50 bytes a triangle): seconds of
+    work for the model reader."""
+    with open(path, "w") as out:
+        out.write("o Large\n")
+        for i in range(triangles):
+            x = (i % 1000) * 0.01
+            y = (i // 1000) * 0.01
+            out.write("v %.2f %.2f 0\nv %.2f %.2f 0\nv %.2f %.2f 1\n" % (x, y, x + 0.01, y, x, y + 0.01))
+        for i in range(triangles):
+            out.write("f %d %d %d\n" % (3 * i + 1, 3 * i + 2, 3 * i + 3))
+    return path
 
 
 class FatalStartUps(unittest.TestCase):
@@ -101,6 +129,89 @@ class ShaderReloads(unittest.TestCase):
         self.assertEqual(error_lines(show.output()[start:]), [])
         show.key("Escape")
         self.assertEqual(show.wait(timeout=60), 0)
+
+
+class WhileModelsAreRead(unittest.TestCase):
+    """A model file that never ends (a named pipe nobody writes to) and one that takes seconds:
+    the program acts on Escape, the close button and signals within a second, and its helpers
+    end with it."""
+
+    def show_reading(self, model):
+        """A show started with `model` among its model files, and the helper reading that one."""
+        show = Show.fixture(extra_objects=[model])
+        self.addCleanup(show.close)
+        show.start()
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            reading = [pid for pid in children_named(show.process.pid, HELPER) if reads(pid, model.name)]
+            if reading:
+                return show, reading
+            time.sleep(0.05)
+        self.fail("no helper read %s: %r" % (model.name, show.output()))
+
+    def assertHelpersEnd(self, helpers, within=1.0):
+        deadline = time.monotonic() + within
+        while any(map(alive, helpers)) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertFalse([pid for pid in helpers if alive(pid)], "helpers outlived the program")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        folder = Path(cls.folder.name)
+        os.mkfifo(folder / "Stalled.obj")
+        large_obj(folder / "Large.obj")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def models(self):
+        folder = Path(self.folder.name)
+        return {"a named pipe": folder / "Stalled.obj", "a large model": folder / "Large.obj"}
+
+    def wait_until_shown(self, show):
+        """The window as soon as it can take the keyboard's focus (found by name, it may not be
+        mapped yet)."""
+        self.assertIsNotNone(show.wait_for_window(), show.output())
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if xdotool("search", "--onlyvisible", "--pid", str(show.process.pid), "--name", "Quillmoor"):
+                return
+            time.sleep(0.05)
+        self.fail("the window was never shown")
+
+    def test_escape_and_the_close_button_end_the_show_at_once(self):
+        for model_name, model in self.models().items():
+            for way in ("Escape", "close button"):
+                with self.subTest(model=model_name, way=way):
+                    show, helpers = self.show_reading(model)
+                    try:
+                        self.wait_until_shown(show)
+                        self.assertTrue(any(map(alive, helpers)), "the helper was done before the test could act")
+                        asked = time.monotonic()
+                        if way == "Escape":
+                            show.key("Escape")
+                        else:
+                            close_window(show.window)
+                        self.assertEqual(show.wait_for_exit(timeout=30), 0, show.output())
+                        self.assertLess(time.monotonic() - asked, 1.0, "the program took its time to end")
+                        self.assertHelpersEnd(helpers, within=0.0)
+                        self.assertEqual(error_lines(show.output()), [])
+                    finally:
+                        show.close()
+
+    def test_signals_end_the_program_and_its_helpers(self):
+        for model_name, model in self.models().items():
+            for sent in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
+                with self.subTest(model=model_name, signal=sent.name):
+                    show, helpers = self.show_reading(model)
+                    try:
+                        show.process.send_signal(sent)
+                        self.assertIsNotNone(show.wait_for_exit(timeout=1.0), "the program did not end")
+                        self.assertHelpersEnd(helpers)
+                    finally:
+                        show.close()
 
 
 if __name__ == "__main__":
