@@ -9,7 +9,8 @@
 // written safely (a file beside it, then renamed over it) and undone in turn.
 class ScriptFile {
 public:
-    // The show loaded `text` from `path`.
+    // The show loaded `text` from `path`. A text other than the one the show last wrote or
+    // loaded was changed on disk by someone else: the undo history starts afresh from it.
     void loaded(std::filesystem::path path, std::string text);
     const std::filesystem::path& path() const { return _path; }
 
@@ -17,12 +18,15 @@ public:
     // written when the file changed on disk since it was loaded, when the track cannot be found
     // or when writing fails; `whyNot` then says why.
     bool insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot);
-    // Puts the file back as it was before the last edit that is not undone yet.
+    // Puts the file back as it was before the last edit that is not undone yet, but only while
+    // the file still holds exactly what that edit wrote: later work is never thrown away.
     bool undo(std::string& whyNot);
     bool canUndo() const { return !_undo.empty(); }
 
     // Replaces the file's whole content by writing `text` beside it and renaming it over the
-    // file, so the file is never seen half written and a failure leaves it whole.
+    // file, so the file is never seen half written and a failure leaves it whole. The file
+    // keeps its identity: through a symbolic link the file it names is replaced, with the
+    // mode it had; a file the user may not write is refused, not replaced.
     static bool writeSafely(const std::filesystem::path& path, std::string_view text, std::string& whyNot);
     static bool read(const std::filesystem::path& path, std::string& text);
 
@@ -34,4 +38,6 @@ private:
     std::string _loaded;
     // The texts before each edit, the last edit's last.
     std::vector<std::string> _undo;
+    // The history was dropped because the file was changed on disk.
+    bool _changedOnDisk = false;
 };
