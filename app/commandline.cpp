@@ -22,28 +22,31 @@ std::optional<double> seconds(const std::string& text)
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value) || value < 0.0) {
+    if (error != std::errc() || stop != end || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
 }
 
-bool parseSize(const std::string& text, CaptureOptions& options)
+// The reason the size is refused, or nothing when it was taken.
+std::optional<std::string> parseSize(const std::string& text, CaptureOptions& options)
 {
+    const std::string form = "--size must be WIDTHxHEIGHT, not " + text;
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
-        return false;
+        return form;
     }
     const auto width = wholeNumber(text.substr(0, x));
     const auto height = wholeNumber(text.substr(x + 1));
-    const auto fits
-        = [](const std::optional<long long>& side) { return side && *side > 0 && *side <= MaximumCaptureSide; };
-    if (!fits(width) || !fits(height)) {
-        return false;
+    if (!width || !height) {
+        return form;
+    }
+    if (const auto problem = captureSizeProblem(*width, *height)) {
+        return "--size " + text + ": " + *problem;
     }
     options.width = static_cast<int>(*width);
     options.height = static_cast<int>(*height);
-    return true;
+    return std::nullopt;
 }
 
 CommandLine invalid(std::string error)
@@ -118,14 +121,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             }
             capture.fps = static_cast<int>(*fps);
         } else if (option == "--size") {
-            if (!parseSize(value, capture)) {
-                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
-                               + ", not " + value);
+            if (const auto problem = parseSize(value, capture)) {
+                return invalid(*problem);
             }
         } else {
             const auto time = seconds(value);
             if (!time) {
                 return invalid(option + " must be a number of seconds, not " + value);
+            }
+            if (*time < 0.0) {
+                return invalid(option + " must not be negative, not " + value);
             }
             (option == "--from" ? capture.from : capture.to) = *time;
         }

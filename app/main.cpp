@@ -48,7 +48,7 @@ int capture(const CaptureOptions& options)
     if (!capture.open()) {
         return 1;
     }
-    Quillmoor show(width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    Quillmoor show(capture.width(), capture.height(), false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
     if (show.open(false) != Application::Start::Ready) {
         return 1;
     }

@@ -6,13 +6,21 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,17 +45,16 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const Settings& settings, std::
     return encoder;
 }
 
-VideoEncoder::VideoEncoder(Settings settings) : _settings(std::move(settings)) {}
+const char* const VideoEncoder::Containers = ".mp4, .mkv or .mov";
+
+VideoEncoder::VideoEncoder(Settings settings) : _settings(std::move(settings)), _aside(_settings.path + ".capturing") {}
 
 VideoEncoder::~VideoEncoder()
 {
     if (_format != nullptr && _format->pb != nullptr) {
         avio_closep(&_format->pb);
     }
-    if (_fileOpened && !_finished) {
-        std::error_code ignored;
-        std::filesystem::remove(_settings.path, ignored);
-    }
+    dropAside();
     sws_freeContext(_scaler);
     av_packet_free(&_packet);
     av_frame_free(&_sound);
@@ -63,21 +70,61 @@ bool VideoEncoder::fail(const std::string& what, int code)
     return false;
 }
 
+// The file beside the path, created and locked for this capture alone. Another capture that
+// holds it keeps it: only the holder of the lock truncates, renames or deletes it.
+bool VideoEncoder::lockAside()
+{
+    _lock = ::open(_aside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (_lock < 0) {
+        return fail("cannot write " + _settings.path + ": " + std::strerror(errno), 0);
+    }
+    if (::flock(_lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(std::exchange(_lock, -1));
+        if (error == EWOULDBLOCK) {
+            return fail("another capture is writing it", 0);
+        }
+        return fail("cannot write " + _settings.path + ": " + std::strerror(error), 0);
+    }
+    return true;
+}
+
+void VideoEncoder::dropAside()
+{
+    if (_lock < 0) {
+        return;
+    }
+    if (!_finished) {
+        ::unlink(_aside.c_str());
+    }
+    ::close(std::exchange(_lock, -1));
+}
+
 bool VideoEncoder::openFile()
 {
     int result = avformat_alloc_output_context2(&_format, nullptr, nullptr, _settings.path.c_str());
     if (result < 0 || _format == nullptr) {
-        return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)",
-                    -1);
+        return fail("no video format is known for the file name " + _settings.path + " (use " + Containers + ")", 0);
     }
-    if (!addVideo() || !addAudio()) {
+    if (avformat_query_codec(_format->oformat, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1
+        || avformat_query_codec(_format->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) != 1) {
+        return fail(std::string("the ") + _format->oformat->name
+                        + " format cannot hold H.264 video with AAC sound (use " + Containers + ")",
+                    0);
+    }
+    // The muxer opens its file again by name to put the index in front (faststart).
+    av_freep(&_format->url);
+    _format->url = av_strdup(_aside.c_str());
+    if (_format->url == nullptr) {
+        return fail("cannot set up the file", AVERROR(ENOMEM));
+    }
+    if (!lockAside() || !addVideo() || !addAudio()) {
         return false;
     }
-    result = avio_open(&_format->pb, _settings.path.c_str(), AVIO_FLAG_WRITE);
+    result = avio_open(&_format->pb, _aside.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
         return fail("cannot write " + _settings.path, result);
     }
-    _fileOpened = true;
     AVDictionary* options = nullptr;
     // The index goes to the front once the file is complete, so a player can start at once.
     if (std::string(_format->oformat->name).find("mp4") != std::string::npos
@@ -97,7 +144,7 @@ bool VideoEncoder::addVideo()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
-        return fail("this FFmpeg has no H.264 encoder", -1);
+        return fail("this FFmpeg has no H.264 encoder", 0);
     }
     _videoStream = avformat_new_stream(_format, nullptr);
     _video = avcodec_alloc_context3(codec);
@@ -140,14 +187,14 @@ bool VideoEncoder::addVideo()
     }
     _scaler = sws_getContext(_settings.width, _settings.height, AV_PIX_FMT_RGBA, _video->width, _video->height,
                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    return _scaler != nullptr || fail("cannot convert the pictures to YUV", -1);
+    return _scaler != nullptr || fail("cannot convert the pictures to YUV", 0);
 }
 
 bool VideoEncoder::addAudio()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (codec == nullptr) {
-        return fail("this FFmpeg has no AAC encoder", -1);
+        return fail("this FFmpeg has no AAC encoder", 0);
     }
     _audioStream = avformat_new_stream(_format, nullptr);
     _audio = avcodec_alloc_context3(codec);
@@ -189,7 +236,7 @@ bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 {
     const auto rowBytes = static_cast<std::size_t>(_settings.width) * 4;
     if (rgba.size() < rowBytes * static_cast<std::size_t>(_settings.height)) {
-        return fail("a picture is smaller than the video", -1);
+        return fail("a picture is smaller than the video", 0);
     }
     int result = av_frame_make_writable(_picture);
     if (result < 0) {
@@ -272,6 +319,10 @@ bool VideoEncoder::finish()
         return fail("cannot complete " + _settings.path, result);
     }
     // Errors while writing can surface only when the file is closed (a full disk).
+    if (::rename(_aside.c_str(), _settings.path.c_str()) != 0) {
+        return fail("cannot replace " + _settings.path + ": " + std::strerror(errno), 0);
+    }
     _finished = true;
+    dropAside();
     return true;
 }

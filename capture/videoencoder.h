@@ -15,6 +15,11 @@ struct SwsContext;
 
 // Writes a video file through FFmpeg's libraries: H.264 pictures and AAC stereo sound,
 // in the container the file name's extension asks for (.mp4, .mkv, .mov).
+//
+// What was at the path is never lost to a capture that does not complete: the video is
+// written beside it (path + ".capturing") and renamed over it only once it is complete.
+// That file is also the lock: a second capture into the same path while one is writing it
+// is refused, instead of two writers interleaving in one file.
 class VideoEncoder {
 public:
     struct Settings {
@@ -29,7 +34,8 @@ public:
     // Opens the file for writing; null, with the reason in `whyNot`, when it cannot be.
     static std::unique_ptr<VideoEncoder> open(const Settings& settings, std::string& whyNot);
 
-    // Deletes a file that was not finished: a file that cannot play is no result.
+    // Deletes the file written beside the path when it was not finished: a file that cannot
+    // play is no result, and whatever was at the path stays as it was.
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -38,8 +44,11 @@ public:
     bool writePicture(std::span<const std::uint8_t> rgba);
     // Sound samples, interleaved stereo, following those written before.
     bool writeSound(std::span<const float> stereo);
-    // Flushes everything and completes the file.
+    // Flushes everything, completes the file and puts it in place at the path.
     bool finish();
+
+    // The containers a capture can be written in, for messages: ".mp4, .mkv or .mov".
+    static const char* const Containers;
 
     // What went wrong, after a call returned false.
     const std::string& error() const { return _error; }
@@ -50,6 +59,8 @@ private:
     explicit VideoEncoder(Settings settings);
 
     bool openFile();
+    bool lockAside();
+    void dropAside();
     bool addVideo();
     bool addAudio();
     bool encodeSoundFrame(int samples);
@@ -72,6 +83,7 @@ private:
     std::vector<float> _pendingRight;
     std::int64_t _pictures = 0;
     std::int64_t _samples = 0;
-    bool _fileOpened = false;
+    std::string _aside;
+    int _lock = -1;
     bool _finished = false;
 };
