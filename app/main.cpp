@@ -4,6 +4,7 @@
 #include "capture/capture.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
+#include "log/log.h"
 
 #include <iostream>
 #include <memory>
@@ -25,6 +26,9 @@ int play()
     case Application::Start::Stopped:
         break;
     case Application::Start::NoWindow:
+        if (const auto problem = windowSizeProblem(settings, assetRoot + "settings.ini")) {
+            Log::error() << *problem;
+        }
         // Leave the message on screen until the user has read it.
         std::cin.get();
         exitCode = 1;

@@ -122,8 +122,16 @@ void Quillmoor::reloadScript()
 void Quillmoor::scriptLoaded()
 {
     const AnimationSettings& settings = _script->settings();
-    _transport->applySettings(settings.speed, settings.timeOffset, settings.followMusic);
     _transport->setLastKeyTime(_script->end());
+    // A show that starts past its end would be over before its first frame.
+    float offset = settings.timeOffset;
+    const double end = _transport->timeline().end();
+    if (offset >= end) {
+        Log::error() << "Error: timeOffset = " << offset << " in " << assetRoot
+                     << "settings.ini is past the end of the show (" << end << " s); using 0.";
+        offset = 0.0f;
+    }
+    _transport->applySettings(settings.speed, offset, settings.followMusic);
 }
 
 void Quillmoor::update(float dt)
