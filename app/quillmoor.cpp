@@ -223,6 +223,7 @@ OverlayState Quillmoor::overlayState() const
     state.finaleStart = timeline::FinaleStart;
     state.paused = clock.paused();
     state.speed = clock.speed();
+    state.maximumSpeed = MaximumSpeed;
     state.cameraKeys = _script->cameraTrack().times;
     state.characterKeys = _script->characterTrack().times;
     state.clipStarts = _script->clipStarts();
