@@ -21,7 +21,7 @@ std::unique_ptr<SceneObject> importScene(SceneFiles& files)
     try {
         return files.build();
     } catch (const std::filesystem::filesystem_error& error) {
-        Log::error() << "Error: Could not read the scene folder: " << error.what();
+        Log::error() << "Could not read the scene folder: " << error.what();
         return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
     }
 }

@@ -76,14 +76,14 @@ Capture::~Capture() = default;
 bool Capture::open()
 {
     if (_width < 1 || _height < 1 || _width > MaximumCaptureSide || _height > MaximumCaptureSide) {
-        Log::error() << "Error: Cannot capture at " << _width << "x" << _height << ": give a --size with sides from 1 to "
+        Log::error() << "Cannot capture at " << _width << "x" << _height << ": give a --size with sides from 1 to "
                      << MaximumCaptureSide << ".";
         return false;
     }
     std::string whyNot;
     _encoder = VideoEncoder::open({_options.file, _width, _height, _options.fps, SampleRate}, whyNot);
     if (!_encoder) {
-        Log::error() << "Error: Cannot capture to " << _options.file << ": " << whyNot << ".";
+        Log::error() << "Cannot capture to " << _options.file << ": " << whyNot << ".";
         return false;
     }
     return true;
@@ -98,7 +98,7 @@ int Capture::run(Film& film)
     const double from = _options.from.value_or(film.startTime());
     const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());
     if (!(from < to)) {
-        Log::error() << "Error: Nothing to capture from " << from << " s to " << to << " s: the show ends at "
+        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at "
                      << mix.timeline().end() << " s.";
         return 1;
     }
@@ -145,10 +145,9 @@ int Capture::run(Film& film)
     while (ok && !readback.empty()) {
         ok = writeOldest();
     }
-    progress.finish();
     ok = ok && encoder.finish();
     if (!ok) {
-        Log::error() << "Error: Cannot capture to " << _options.file << ": " << encoder.error() << ".";
+        Log::error() << "Cannot capture to " << _options.file << ": " << encoder.error() << ".";
         return 1;
     }
     const double seconds = static_cast<double>(written) / fps;

@@ -1,8 +1,9 @@
 #include "capture/captureprogress.h"
 
+#include "log/log.h"
+
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 
 CaptureProgress::CaptureProgress(std::int64_t total, bool terminal, Clock::time_point start)
@@ -35,8 +36,7 @@ void CaptureProgress::frameDone(std::int64_t done, double showTime, Clock::time_
             return;
         }
         _lastShown = now;
-        std::cout << '\r' << describe(done, _total, showTime, elapsed) << "\x1b[K" << std::flush;
-        _shownInPlace = true;
+        Log::progress() << describe(done, _total, showTime, elapsed);
         return;
     }
     bool due = false;
@@ -45,14 +45,6 @@ void CaptureProgress::frameDone(std::int64_t done, double showTime, Clock::time_
         due = true;
     }
     if (due) {
-        std::cout << describe(done, _total, showTime, elapsed) << std::endl;
-    }
-}
-
-void CaptureProgress::finish()
-{
-    if (_shownInPlace) {
-        std::cout << std::endl;
-        _shownInPlace = false;
+        Log::progress() << describe(done, _total, showTime, elapsed);
     }
 }

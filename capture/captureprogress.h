@@ -14,8 +14,6 @@ public:
 
     // After frame `done` (counted from 1) at show time `showTime`.
     void frameDone(std::int64_t done, double showTime, Clock::time_point now = Clock::now());
-    // Ends the line on a terminal.
-    void finish();
 
     static std::string describe(std::int64_t done, std::int64_t total, double showTime, double elapsedSeconds);
 
@@ -25,5 +23,4 @@ private:
     Clock::time_point _start;
     Clock::time_point _lastShown;
     int _nextTenth = 1;
-    bool _shownInPlace = false;
 };

@@ -10,11 +10,34 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "log/log.h"
+
 #include <algorithm>
+#include <cstdarg>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+// FFmpeg's own messages reach the program's log, and only those that report an error: the
+// encoders' statistics are noise on the console, and failures come back as results too.
+void toLog(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR) {
+        return;
+    }
+    char line[1024] = {};
+    int printPrefix = 0;
+    av_log_format_line(context, level, format, arguments, line, sizeof line, &printPrefix);
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty()) {
+        Log::error() << "FFmpeg: " << text;
+    }
+}
 
 std::string describe(int code)
 {
@@ -27,8 +50,7 @@ std::string describe(int code)
 
 std::unique_ptr<VideoEncoder> VideoEncoder::open(const Settings& settings, std::string& whyNot)
 {
-    // The encoders' own statistics are noise on the console; failures come back as results.
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(toLog);
     std::unique_ptr<VideoEncoder> encoder(new VideoEncoder(settings));
     if (!encoder->openFile()) {
         whyNot = encoder->error();
@@ -57,18 +79,26 @@ VideoEncoder::~VideoEncoder()
     avformat_free_context(_format);
 }
 
+bool VideoEncoder::fail(const std::string& what)
+{
+    _error = what;
+    return false;
+}
+
 bool VideoEncoder::fail(const std::string& what, int code)
 {
-    _error = code < 0 ? what + ": " + describe(code) : what;
-    return false;
+    return fail(what + ": " + describe(code));
 }
 
 bool VideoEncoder::openFile()
 {
-    int result = avformat_alloc_output_context2(&_format, nullptr, nullptr, _settings.path.c_str());
+    // Asked first, as asking never logs: FFmpeg would otherwise say it in its own words too.
+    const AVOutputFormat* container = av_guess_format(nullptr, _settings.path.c_str(), nullptr);
+    int result = container == nullptr
+                     ? -1
+                     : avformat_alloc_output_context2(&_format, container, nullptr, _settings.path.c_str());
     if (result < 0 || _format == nullptr) {
-        return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)",
-                    -1);
+        return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)");
     }
     if (!addVideo() || !addAudio()) {
         return false;
@@ -97,7 +127,7 @@ bool VideoEncoder::addVideo()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
-        return fail("this FFmpeg has no H.264 encoder", -1);
+        return fail("this FFmpeg has no H.264 encoder");
     }
     _videoStream = avformat_new_stream(_format, nullptr);
     _video = avcodec_alloc_context3(codec);
@@ -140,14 +170,14 @@ bool VideoEncoder::addVideo()
     }
     _scaler = sws_getContext(_settings.width, _settings.height, AV_PIX_FMT_RGBA, _video->width, _video->height,
                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    return _scaler != nullptr || fail("cannot convert the pictures to YUV", -1);
+    return _scaler != nullptr || fail("cannot convert the pictures to YUV");
 }
 
 bool VideoEncoder::addAudio()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (codec == nullptr) {
-        return fail("this FFmpeg has no AAC encoder", -1);
+        return fail("this FFmpeg has no AAC encoder");
     }
     _audioStream = avformat_new_stream(_format, nullptr);
     _audio = avcodec_alloc_context3(codec);
@@ -189,7 +219,7 @@ bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 {
     const auto rowBytes = static_cast<std::size_t>(_settings.width) * 4;
     if (rgba.size() < rowBytes * static_cast<std::size_t>(_settings.height)) {
-        return fail("a picture is smaller than the video", -1);
+        return fail("a picture is smaller than the video");
     }
     int result = av_frame_make_writable(_picture);
     if (result < 0) {

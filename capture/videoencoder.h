@@ -54,6 +54,8 @@ private:
     bool addAudio();
     bool encodeSoundFrame(int samples);
     bool send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    // Keeps what went wrong for error(); `code` is an FFmpeg error code to explain.
+    bool fail(const std::string& what);
     bool fail(const std::string& what, int code);
 
     Settings _settings;

@@ -3,6 +3,7 @@
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "engine/gldebug.h"
+#include "engine/shadersource.h"
 #include "log/check.h"
 #include "log/log.h"
 
@@ -32,18 +33,6 @@ namespace {
     std::exit(1);
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    if (!file.is_open()) {
-        Log::error() << "Couldn't open shader file: " << path;
-        fail();
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Shaders and programs keep their logs alike; only the two query functions differ.
 std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERINFOLOGPROC getLog)
 {
@@ -54,12 +43,19 @@ std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERI
     return log.c_str();
 }
 
-GLuint compileStage(const std::string& path, GLenum type)
+GLuint compileStage(const std::string& path, GLenum type, std::string_view defines)
 {
-    const std::string source = readFile(path);
+    std::string whyNot;
+    const std::optional<std::string> read = shaderSource(path, defines, whyNot);
+    if (!read) {
+        Log::error(Log::Form::AsWritten) << "Couldn't open shader file: " << path << (whyNot.empty() ? "" : "\n")
+                                         << whyNot;
+        fail();
+    }
+    const std::string& source = *read;
     const GLuint shader = glCreateShader(type);
     if (shader == 0) {
-        Log::error() << "Failed to create " << type;
+        Log::error(Log::Form::AsWritten) << "Failed to create " << type;
         fail();
     }
     const GLchar* text = source.c_str();
@@ -68,8 +64,8 @@ GLuint compileStage(const std::string& path, GLenum type)
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE || glIsShader(shader) != GL_TRUE) {
-        Log::error() << "Failed to compile shader: " << path << '\n'
-                     << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        Log::error(Log::Form::AsWritten) << "Failed to compile shader: " << path << '\n'
+                                         << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         fail();
     }
@@ -89,7 +85,8 @@ Shader::Shader(std::string basePath, std::unordered_set<GLenum> stages) : _stage
     _program = link();
 }
 
-Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths) : _stagePaths(std::move(stagePaths))
+Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths, std::string defines)
+    : _stagePaths(std::move(stagePaths)), _defines(std::move(defines))
 {
     for (const auto& [type, path] : _stagePaths) {
         QM_CHECK(_stageExtensions.contains(type), "Shader: unknown stage type");
@@ -113,7 +110,7 @@ GLuint Shader::link()
 {
     std::vector<GLuint> shaders;
     for (const GLenum type : _stages) {
-        shaders.push_back(compileStage(_stagePaths.at(type), type));
+        shaders.push_back(compileStage(_stagePaths.at(type), type, _defines));
     }
     const GLuint program = glCreateProgram();
     for (const GLuint shader : shaders) {
@@ -123,7 +120,8 @@ GLuint Shader::link()
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        Log::error() << "Failed to link shader program:\n" << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
+        Log::error(Log::Form::AsWritten) << "Failed to link shader program:\n"
+                                         << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         for (const GLuint shader : shaders) {
             glDeleteShader(shader);

@@ -47,7 +47,7 @@ std::unique_ptr<SceneObject> SceneFiles::build()
     std::size_t file = 0;
     for (std::size_t i = 0; i < _paths.size(); ++i) {
         if (_isFolder[i]) {
-            Log::error() << "Scene " << _paths[i] << " was null.\n" << _paths[i] << " is a folder.";
+            Log::error(Log::Form::AsWritten) << "Scene " << _paths[i] << " was null.\n" << _paths[i] << " is a folder.";
             continue;
         }
         const SceneFileLoader loader(_paths[i], helpers->take(file++), root.get());

@@ -81,7 +81,7 @@ void sortByTime(const std::string& fragment, const char* what, std::vector<float
     if (ascending(times)) {
         return;
     }
-    Log::warning() << "Warning: " << what << " of \"" << fragment
+    Log::warning() << what << " of \"" << fragment
                    << "\" in the animation script are out of time order; they are sorted by time.";
     const auto order = timeOrder(times);
     values = reordered(values, order);
@@ -158,7 +158,7 @@ AnimationSettings readAnimationSettings(const std::string& settingsPath)
     if (ticks && *ticks > 0.0f) {
         settings.ticksPerSecond = *ticks;
     } else {
-        Log::error() << "Error: ticksPerSecond in " << settingsPath << " must be a positive number; using "
+        Log::error() << "ticksPerSecond in " << settingsPath << " must be a positive number; using "
                      << settings.ticksPerSecond << ".";
     }
     settings.animationPath = reader.Get("Animation", "animationPath", settings.animationPath);

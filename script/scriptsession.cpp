@@ -26,7 +26,7 @@ bool ScriptSession::load()
         std::istringstream file(text);
         members = parseAnimationScript(file, settings.ticksPerSecond, membersMatching(&_sceneRoot));
     } catch (const std::exception& error) {
-        Log::error() << "Error: Could not load the animation script " << path << ": " << error.what();
+        Log::error() << "Could not load the animation script " << path << ": " << error.what();
         if (!_loaded) {
             _settings = settings;
         }
@@ -78,7 +78,7 @@ bool ScriptSession::placeCameraKey(double ticks, const std::string& keyframe)
         load();
         return true;
     }
-    Log::error() << "Error: Cannot place the camera keyframe: " << whyNot << ".";
+    Log::error() << "Cannot place the camera keyframe: " << whyNot << ".";
     return false;
 }
 
@@ -86,7 +86,7 @@ bool ScriptSession::undo()
 {
     std::string whyNot;
     if (!_file.undo(whyNot)) {
-        Log::error() << "Error: Cannot undo: " << whyNot << ".";
+        Log::error() << "Cannot undo: " << whyNot << ".";
         return false;
     }
     Log::info() << "Restored " << _file.path().string() << " as it was before the last keyframe.";

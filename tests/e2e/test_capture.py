@@ -144,6 +144,10 @@ class Capture(unittest.TestCase):
                 complaints = error_lines(run.stdout.splitlines())
                 self.assertEqual(len(complaints), 1, run.stdout)
                 self.assertTrue(complaints[0].startswith("Error: Cannot capture to %s: " % path), complaints)
+                # Only our line: no words of FFmpeg's own, nor a reason that is not the reason.
+                self.assertEqual(run.stdout.strip().splitlines(), complaints)
+                self.assertEqual(run.stderr, "")
+                self.assertNotIn("Operation not permitted", run.stdout)
                 self.assertFalse(path.exists())
 
 

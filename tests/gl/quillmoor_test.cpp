@@ -361,12 +361,14 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
     // The fixture has no object named Camera: the member is ignored.
     show.seek(42.0f);
+    show.transport().setSpeed(2.0f); // as the overlay's speed field does
     {
         const LogCapture log;
         show.key(released(GLFW_KEY_F2));
         EXPECT_EQ(log.text(), "");
     }
     EXPECT_EQ(show.transport().clock().time(), 42.0f);
+    EXPECT_EQ(show.transport().clock().speed(), 2.0f) << "a reload keeps the speed chosen while playing";
     EXPECT_TRUE(show.script().cameraTrack().keys.empty());
 
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 7, 0], [0, 0, 0]]]}})";
