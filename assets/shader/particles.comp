@@ -40,6 +40,7 @@ const float jitter = 0.6;
 const float lift = 0.25;           // initial upward speed
 const float buoyancy = 0.35;       // gentle upward pull
 const float drag = 1.2;            // per second
+const vec4 emptyState = vec4(0.0, 0.0, 0.0, 1.0); // as the system clears a slot
 
 uint hash(uint x)
 {
@@ -68,14 +69,16 @@ void advance(uint slot)
 {
     vec4 state = currentState[slot];
     vec4 motion = currentMotion[slot];
-    if (state.w >= 1.0) {
-        nextState[slot] = state;
-        nextMotion[slot] = motion;
+    float age = state.w + DeltaT / motion.w;
+    if (state.w >= 1.0 || age >= 1.0) {
+        // A dead particle leaves the slot as a reset leaves it, so the contents are the
+        // same whether the slot was never used or its particle has died.
+        nextState[slot] = emptyState;
+        nextMotion[slot] = vec4(0.0);
         return;
     }
-    float age = state.w + DeltaT / motion.w;
     vec3 velocity = motion.xyz * exp(-drag * DeltaT) + vec3(0.0, buoyancy * DeltaT, 0.0);
-    nextState[slot] = vec4(state.xyz + velocity * DeltaT, min(age, 1.0));
+    nextState[slot] = vec4(state.xyz + velocity * DeltaT, age);
     nextMotion[slot] = vec4(velocity, motion.w);
 }
 
