@@ -63,6 +63,7 @@ public:
     const std::vector<ObjectRecord>& objectRecords() const { return _objectRecords; }
     const std::vector<glm::mat4>& boneMatrices() const { return _boneMatrices; }
     const ParticleSystem& particles() const { return *_particles; }
+    ParticleSystem& particles() { return *_particles; }
 
 private:
     void setLight();

@@ -1,7 +1,7 @@
 #include "scene/particlesystem.h"
 
 #include "engine/assetroot.h"
-#include "engine/check.h"
+#include "log/check.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>

@@ -191,6 +191,8 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
     // The view shows y from -0.575 to 2.575, so the doll (y 0 to 2) covers rows 12 to 52.
     const int upperRow = 48;
     const int lowerRow = 13;
+    // The doll alone: the particles a seek to 1 s brings would light pixels beside it.
+    show.renderer().particles().setSpawnRate(0.0);
 
     show.seek(0.0f);
     show.advance(0.0f);
