@@ -136,28 +136,45 @@ void Quillmoor::seek(float time)
     _transport->seek(time);
 }
 
-void Quillmoor::drawAt(float time, float step)
+void Quillmoor::drawAt(const StepGrid& grid, std::int64_t step)
 {
-    pose(_transport->stepTo(time, step));
+    const float time = _transport->stepTo(grid.time(step), grid.step()).time;
+    poseScene(time);
+    _renderer->simulateAt(grid, step, emitterPath());
+    if (_marks) {
+        _marks(FrameMark::Simulated);
+    }
     render(0.0f);
 }
 
 void Quillmoor::pose(const Transport::Step& step)
+{
+    poseScene(step.time);
+    _renderer->simulate(step.time, step.step, step.jumped, emitterPath());
+    if (_marks) {
+        _marks(FrameMark::Simulated);
+    }
+}
+
+void Quillmoor::poseScene(float time)
 {
     const auto mark = [this](FrameMark reached) {
         if (_marks) {
             _marks(reached);
         }
     };
-    _renderer->pose(step.time);
+    _renderer->pose(time);
     mark(FrameMark::Posed);
     _renderer->upload();
     mark(FrameMark::Uploaded);
-    if (const auto key = _script->cameraTrack().sample(step.time, true); key && _cameraAnimated) {
+    if (const auto key = _script->cameraTrack().sample(time, true); key && _cameraAnimated) {
         _camera->applyKeyframe(*key, true);
     }
-    _renderer->simulate(step.time, step.step, step.jumped, _script->characterPose(step.time));
-    mark(FrameMark::Simulated);
+}
+
+EmitterPath Quillmoor::emitterPath() const
+{
+    return [this](float time) { return _script->characterPose(time); };
 }
 
 SceneRenderer::View Quillmoor::view() const

@@ -14,6 +14,7 @@
 #include "sound/devicechoice.h"
 #include "time/transport.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -54,7 +55,7 @@ public:
     // What a capture films: from the time offset, drawn at any time.
     float startTime() const override { return _transport->clock().timeOffset(); }
     float lastKeyTime() const override { return _script->end(); }
-    void drawAt(float time, float step) override;
+    void drawAt(const StepGrid& grid, std::int64_t step) override;
 
     // Shows or hides the authoring overlay (F3); for capture, which has no keys.
     void setOverlayShown(bool shown);
@@ -85,6 +86,10 @@ private:
     // The one way from a show time to a picture's state: the scene posed at the step's time,
     // its records uploaded, the scripted camera and the particles where they are then.
     void pose(const Transport::Step& step);
+    // The scene posed, its records uploaded and the scripted camera placed at `time`.
+    void poseScene(float time);
+    // Where the particles' emitter, the character, is at a show time.
+    EmitterPath emitterPath() const;
     void act(ShowAction action);
     void follow(const OverlayRequests& requests);
     // After every load of the script: the settings and the script's end reach the transport.

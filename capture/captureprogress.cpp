@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <sstream>
 
-CaptureProgress::CaptureProgress(std::int64_t total, bool terminal, Clock::time_point start)
-    : _total(total), _terminal(terminal), _start(start), _lastShown(start)
+CaptureProgress::CaptureProgress(std::int64_t total, bool terminal, std::optional<double> every,
+                                 Clock::time_point start)
+    : _total(total), _terminal(terminal), _every(every), _start(start), _lastShown(start)
 {
 }
 
@@ -44,7 +45,11 @@ void CaptureProgress::frameDone(std::int64_t done, double showTime, Clock::time_
         ++_nextTenth;
         due = true;
     }
+    if (_every && (done == _total || std::chrono::duration<double>(now - _lastShown).count() >= *_every)) {
+        due = true;
+    }
     if (due) {
+        _lastShown = now;
         Log::progress() << describe(done, _total, showTime, elapsed);
     }
 }

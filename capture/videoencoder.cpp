@@ -100,7 +100,7 @@ bool VideoEncoder::openFile()
     if (result < 0 || _format == nullptr) {
         return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)");
     }
-    if (!addVideo() || !addAudio()) {
+    if ((_settings.pictures && !addVideo()) || (_settings.sound && !addAudio())) {
         return false;
     }
     result = avio_open(&_format->pb, _settings.path.c_str(), AVIO_FLAG_WRITE);
@@ -123,32 +123,65 @@ bool VideoEncoder::openFile()
     return true;
 }
 
-bool VideoEncoder::addVideo()
+bool VideoEncoder::addH264(const AVCodec*& codec)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
         return fail("this FFmpeg has no H.264 encoder");
     }
-    _videoStream = avformat_new_stream(_format, nullptr);
     _video = avcodec_alloc_context3(codec);
-    if (_videoStream == nullptr || _video == nullptr) {
+    if (_video == nullptr) {
         return fail("cannot set up the video stream", AVERROR(ENOMEM));
     }
     // 4:2:0 pictures need even sides.
     _video->width = std::max(2, _settings.width & ~1);
     _video->height = std::max(2, _settings.height & ~1);
-    _video->time_base = AVRational{1, _settings.fps};
-    _video->framerate = AVRational{_settings.fps, 1};
     _video->pix_fmt = AV_PIX_FMT_YUV420P;
     _video->gop_size = _settings.fps * 2;
+    av_opt_set(_video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(_video->priv_data, "crf", "18", 0);
+    return true;
+}
+
+bool VideoEncoder::addFfv1(const AVCodec*& codec)
+{
+    codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    if (codec == nullptr) {
+        return fail("this FFmpeg has no FFV1 encoder");
+    }
+    _video = avcodec_alloc_context3(codec);
+    if (_video == nullptr) {
+        return fail("cannot set up the video stream", AVERROR(ENOMEM));
+    }
+    // RGB keeps every rendered colour; it has no need of even sides.
+    _video->width = _settings.width;
+    _video->height = _settings.height;
+    _video->pix_fmt = AV_PIX_FMT_BGR0;
+    // Every picture stands alone, so parts of a capture join at any frame.
+    _video->gop_size = 1;
+    av_opt_set(_video->priv_data, "slicecrc", "1", 0);
+    return true;
+}
+
+bool VideoEncoder::addVideo()
+{
+    const AVCodec* codec = nullptr;
+    const bool lossless = std::string(_format->oformat->name).find("matroska") != std::string::npos;
+    if (!(lossless ? addFfv1(codec) : addH264(codec))) {
+        return false;
+    }
+    _videoStream = avformat_new_stream(_format, nullptr);
+    if (_videoStream == nullptr) {
+        return fail("cannot set up the video stream", AVERROR(ENOMEM));
+    }
+    _video->time_base = AVRational{1, _settings.fps};
+    _video->framerate = AVRational{_settings.fps, 1};
     if (_format->oformat->flags & AVFMT_GLOBALHEADER) {
         _video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    av_opt_set(_video->priv_data, "preset", "veryfast", 0);
-    av_opt_set(_video->priv_data, "crf", "18", 0);
     int result = avcodec_open2(_video, codec, nullptr);
     if (result < 0) {
-        return fail("cannot start the H.264 encoder", result);
+        return fail(lossless ? "cannot start the FFV1 encoder" : "cannot start the H.264 encoder", result);
     }
     result = avcodec_parameters_from_context(_videoStream->codecpar, _video);
     if (result < 0) {
@@ -169,8 +202,8 @@ bool VideoEncoder::addVideo()
         return fail("cannot set up the video stream", result);
     }
     _scaler = sws_getContext(_settings.width, _settings.height, AV_PIX_FMT_RGBA, _video->width, _video->height,
-                             AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    return _scaler != nullptr || fail("cannot convert the pictures to YUV");
+                             _video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return _scaler != nullptr || fail("cannot convert the pictures for the encoder");
 }
 
 bool VideoEncoder::addAudio()
@@ -217,6 +250,10 @@ bool VideoEncoder::addAudio()
 
 bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 {
+    if (_video == nullptr) {
+        ++_pictures;
+        return true;
+    }
     const auto rowBytes = static_cast<std::size_t>(_settings.width) * 4;
     if (rgba.size() < rowBytes * static_cast<std::size_t>(_settings.height)) {
         return fail("a picture is smaller than the video");
@@ -235,6 +272,9 @@ bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 
 bool VideoEncoder::writeSound(std::span<const float> stereo)
 {
+    if (_audio == nullptr) {
+        return true;
+    }
     for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
         _pendingLeft.push_back(stereo[i]);
         _pendingRight.push_back(stereo[i + 1]);
@@ -290,7 +330,8 @@ bool VideoEncoder::finish()
     if (!_pendingLeft.empty() && !encodeSoundFrame(static_cast<int>(_pendingLeft.size()))) {
         return false;
     }
-    if (!send(_video, _videoStream, nullptr) || !send(_audio, _audioStream, nullptr)) {
+    if ((_video != nullptr && !send(_video, _videoStream, nullptr))
+        || (_audio != nullptr && !send(_audio, _audioStream, nullptr))) {
         return false;
     }
     int result = av_write_trailer(_format);

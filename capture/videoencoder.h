@@ -7,14 +7,17 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
 struct SwsContext;
 
-// Writes a video file through FFmpeg's libraries: H.264 pictures and AAC stereo sound,
-// in the container the file name's extension asks for (.mp4, .mkv, .mov).
+// Writes a video file through FFmpeg's libraries, in the container the file name's
+// extension asks for (.mp4, .mkv, .mov, or .mka and .m4a for sound alone): AAC stereo
+// sound, and H.264 pictures, except in .mkv, which gets lossless FFV1 pictures in their
+// RGB colours, so that two captures can be compared picture by picture.
 class VideoEncoder {
 public:
     struct Settings {
@@ -24,6 +27,9 @@ public:
         int height = 0;
         int fps = 30;
         int sampleRate = 44100;
+        // Either may be left out (the parts of a shared capture are pictures alone).
+        bool pictures = true;
+        bool sound = true;
     };
 
     // Opens the file for writing; null, with the reason in `whyNot`, when it cannot be.
@@ -51,6 +57,8 @@ private:
 
     bool openFile();
     bool addVideo();
+    bool addH264(const AVCodec*& codec);
+    bool addFfv1(const AVCodec*& codec);
     bool addAudio();
     bool encodeSoundFrame(int samples);
     bool send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
