@@ -569,6 +569,18 @@ ticksPerSecond = {tps}
 animationPath = animation.json
 ; Slow frames are dropped rather than slowing the show, so the picture keeps to the music.
 followMusic = true
+
+; The beat grid of each piece of music: its tempo, its meter and where in its file the first
+; beat of its first bar falls (seconds).
+[FirstTrack]
+beatsPerMinute = {loop_bpm}
+beatsPerBar = {loop_meter}
+firstBeat = 0
+
+[SecondTrack]
+beatsPerMinute = {finale_bpm}
+beatsPerBar = {finale_meter}
+firstBeat = 0
 """
 
 
@@ -577,7 +589,8 @@ def write_all(folder):
     with open(os.path.join(folder, "animation.json"), "w", newline="\n") as f:
         f.write(format_script(script))
     with open(os.path.join(folder, "settings.ini"), "w", newline="\n") as f:
-        f.write(SETTINGS.format(tps=TICKS_PER_SECOND))
+        f.write(SETTINGS.format(tps=TICKS_PER_SECOND, loop_bpm=music.LOOP_BPM, loop_meter=music.LOOP_BEATS_PER_BAR,
+                                finale_bpm=music.FINALE_BPM, finale_meter=music.FINALE_BEATS_PER_BAR))
 
 
 def format_script(script):
