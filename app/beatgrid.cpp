@@ -24,10 +24,10 @@ std::optional<Tempo> readTempo(const INIReader& reader, const std::string& secti
     const long beatsPerBar = reader.GetInteger(section, "beatsPerBar", tempo.beatsPerBar);
     tempo.firstBeat = reader.GetReal(section, "firstBeat", tempo.firstBeat);
     if (!(tempo.beatsPerMinute > 0.0 && tempo.beatsPerMinute < 1e6) || beatsPerBar < 1 || beatsPerBar > 64
-        || !std::isfinite(tempo.firstBeat)) {
+        || !(std::abs(tempo.firstBeat) <= 3600.0)) {
         Log::error() << "Error: [" << section << "] in " << settingsPath
-                     << " needs a positive beatsPerMinute, 1 to 64 beatsPerBar and a finite firstBeat; the track "
-                        "has no beat grid.";
+                     << " needs a positive beatsPerMinute, 1 to 64 beatsPerBar and a firstBeat within an hour; the "
+                        "track has no beat grid.";
         return std::nullopt;
     }
     tempo.beatsPerBar = static_cast<int>(beatsPerBar);

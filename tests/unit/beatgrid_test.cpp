@@ -143,6 +143,8 @@ TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
          std::nullopt, 2},
         {"[FirstTrack]\nbeatsPerMinute = fast\n", std::nullopt, std::nullopt, 1},
         {"[FirstTrack]\nbeatsPerMinute = 90\nfirstBeat = nan\n", std::nullopt, std::nullopt, 1},
+        {"[FirstTrack]\nbeatsPerMinute = 90\nfirstBeat = 1e300\n[SecondTrack]\nbeatsPerMinute = 1e300\n", std::nullopt,
+         std::nullopt, 2},
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;
