@@ -573,3 +573,47 @@ ScriptEdit changeEntry(std::string_view script, const ScriptTrack& track, std::s
         return refill(script, found, texts);
     });
 }
+
+std::optional<EntryChange> readEntry(std::string_view script, const ScriptTrack& track, std::size_t index)
+{
+    std::optional<EntryChange> result;
+    editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        requireIndex(found, index);
+        const std::vector<Span> parts = scanner.elements(found.entries[index]);
+        EntryChange entry;
+        entry.ticks = ticksOf(script, scanner, found.entries[index]);
+        const auto triple = [&](const Span part) -> std::optional<glm::dvec3> {
+            if (script[part.begin] != '[') {
+                return std::nullopt;
+            }
+            const std::vector<Span> numbers = scanner.elements(part);
+            glm::dvec3 values(0.0);
+            for (int i = 0; i < 3; ++i) {
+                const std::optional<double> value = numbers.size() > static_cast<std::size_t>(i)
+                                                        ? numberIn(textOf(script, numbers[static_cast<std::size_t>(i)]))
+                                                        : std::nullopt;
+                if (!value) {
+                    return std::nullopt;
+                }
+                values[i] = *value;
+            }
+            return values;
+        };
+        if (parts.size() >= 2 && script[parts[1].begin] == '"') {
+            entry.clip = nlohmann::json::parse(textOf(script, parts[1])).get<std::string>();
+        } else if (parts.size() >= 3) {
+            entry.position = triple(parts[1]);
+            entry.rotation = triple(parts[2]);
+            const bool hasMove = parts.size() >= 4 && script[parts.back().begin] == '"';
+            if (parts.size() - (hasMove ? 1 : 0) >= 4) {
+                entry.scale = numberIn(textOf(script, parts[3]));
+            }
+            if (hasMove) {
+                entry.move = interpolationNamed(nlohmann::json::parse(textOf(script, parts.back())).get<std::string>());
+            }
+        }
+        result = entry;
+        return std::string();
+    });
+    return result;
+}

@@ -79,5 +79,9 @@ ScriptEdit insertEntryLike(std::string_view script, const ScriptTrack& track, co
 // Takes entries out, each with the blank before it (the first with the one after it).
 ScriptEdit deleteEntries(std::string_view script, const ScriptTrack& track, std::vector<std::size_t> indices);
 
+// What entry `index` of the track says, every value it has given (a keyframe's scale only
+// when it is a number, its move only when it names one); none when the entry cannot be read.
+std::optional<EntryChange> readEntry(std::string_view script, const ScriptTrack& track, std::size_t index);
+
 // Writes `change` into entry `index`, which goes to its place in time when its time changes.
 ScriptEdit changeEntry(std::string_view script, const ScriptTrack& track, std::size_t index, const EntryChange& change);

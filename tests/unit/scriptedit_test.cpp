@@ -421,4 +421,31 @@ TEST(ScriptEdit, NumbersAreWrittenAsTheShortestTextOfTheirFloat)
     EXPECT_EQ(clipEntryText(96, "Walk"), R"([96, "Walk"])");
 }
 
+TEST(ScriptEdit, AnEntryIsReadForTheInspector)
+{
+    const std::string script = layouts[2].render(keys, clips);
+    const std::optional<EntryChange> key = readEntry(script, windmill, 1);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ticks, 48.0);
+    EXPECT_EQ(key->position, glm::dvec3(1.5, 2, 3));
+    EXPECT_EQ(key->rotation, glm::dvec3(0, 90, 0));
+    EXPECT_EQ(key->scale, 2.0);
+    EXPECT_EQ(key->move, Interpolation::Smooth);
+    EXPECT_FALSE(key->clip);
+
+    const std::optional<EntryChange> plain = readEntry(script, windmill, 2);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->scale) << "null";
+    EXPECT_FALSE(plain->move);
+
+    const std::optional<EntryChange> clip = readEntry(script, orlo, 1);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->ticks, 48.0);
+    EXPECT_EQ(clip->clip, "Walk");
+    EXPECT_FALSE(clip->position);
+
+    EXPECT_FALSE(readEntry(script, orlo, 2));
+    EXPECT_FALSE(readEntry(script, {"Crane", KeyframesField}, 0));
+}
+
 } // namespace
