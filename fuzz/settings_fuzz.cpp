@@ -1,5 +1,5 @@
 // Feeds arbitrary text, as a settings file, to the readers of the settings file.
-#include "app/beatgrid.h"
+#include "app/musicsettings.h"
 #include "app/windowsettings.h"
 #include "log/log.h"
 #include "script/animationscript.h"

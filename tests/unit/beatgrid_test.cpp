@@ -1,5 +1,6 @@
-#include "app/beatgrid.h"
-#include "app/showtimeline.h"
+#include "app/musicsettings.h"
+#include "time/beatgrid.h"
+#include "time/showtimeline.h"
 
 #include "support/logcapture.h"
 

@@ -1,4 +1,5 @@
-#include "app/scriptrows.h"
+#include "script/scriptrows.h"
+#include "time/beatgrid.h"
 
 #include <gmock/gmock.h>
 

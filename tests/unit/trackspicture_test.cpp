@@ -1,4 +1,4 @@
-#include "app/trackspicture.h"
+#include "overlay/trackspicture.h"
 
 #include <gtest/gtest.h>
 

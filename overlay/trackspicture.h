@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/beatgrid.h"
-#include "app/overlaypictures.h"
-#include "app/scriptrows.h"
+#include "time/beatgrid.h"
+#include "overlay/overlaypictures.h"
+#include "script/scriptrows.h"
 
 #include <vector>
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/animationscript.h"
-#include "app/beatgrid.h"
-#include "app/scriptedit.h"
+#include "script/animationscript.h"
+#include "script/scriptedit.h"
 
 #include <cstddef>
 #include <set>
@@ -51,12 +50,6 @@ public:
 private:
     std::set<KeyRef> _keys;
 };
-
-// How far (ticks) a drag of `delta` ticks moves keys when the key it holds is at `anchor`
-// ticks: so that key lands on the beat nearest to where it would, unless `free` or there is
-// no grid. No key goes before tick 0: `earliest` is the earliest key moved.
-double snappedDelta(double anchor, double delta, double earliest, double ticksPerSecond, const BeatGrid& grid,
-                    bool free);
 
 // One edit that moves every selected key by `delta` ticks, in each of their tracks; the
 // times (ticks) the keys land on, for KeySelection::reselect.

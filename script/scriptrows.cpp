@@ -1,4 +1,4 @@
-#include "app/scriptrows.h"
+#include "script/scriptrows.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,18 +117,6 @@ void KeySelection::reselect(const std::vector<ScriptRow>& rows, const std::vecto
             }
         }
     }
-}
-
-double snappedDelta(double anchor, double delta, double earliest, double ticksPerSecond, const BeatGrid& grid,
-                    bool free)
-{
-    double result = delta;
-    if (!free) {
-        if (const std::optional<double> beat = grid.nearestBeat((anchor + delta) / ticksPerSecond)) {
-            result = *beat * ticksPerSecond - anchor;
-        }
-    }
-    return std::max(result, -earliest);
 }
 
 ScriptEdit moveSelected(std::string_view script, const std::vector<ScriptRow>& rows, const KeySelection& selection,

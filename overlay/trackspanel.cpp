@@ -1,6 +1,6 @@
-#include "app/trackspanel.h"
+#include "overlay/trackspanel.h"
 
-#include "app/trackspicture.h"
+#include "overlay/trackspicture.h"
 
 #include <imgui.h>
 

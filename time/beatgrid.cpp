@@ -1,9 +1,6 @@
-#include "app/beatgrid.h"
+#include "time/beatgrid.h"
 
-#include "app/showtimeline.h"
-#include "engine/log.h"
-
-#include <INIReader.h>
+#include "time/showtimeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,38 +11,12 @@ namespace {
 // rounding error before it.
 constexpr double BeatSlack = 1e-9;
 
-std::optional<Tempo> readTempo(const INIReader& reader, const std::string& section, const std::string& settingsPath)
-{
-    if (!reader.HasValue(section, "beatsPerMinute")) {
-        return std::nullopt;
-    }
-    Tempo tempo;
-    tempo.beatsPerMinute = reader.GetReal(section, "beatsPerMinute", 0.0);
-    const long beatsPerBar = reader.GetInteger(section, "beatsPerBar", tempo.beatsPerBar);
-    tempo.firstBeat = reader.GetReal(section, "firstBeat", tempo.firstBeat);
-    if (!(tempo.beatsPerMinute > 0.0 && tempo.beatsPerMinute < 1e6) || beatsPerBar < 1 || beatsPerBar > 64
-        || !(std::abs(tempo.firstBeat) <= 3600.0)) {
-        Log::error() << "Error: [" << section << "] in " << settingsPath
-                     << " needs a positive beatsPerMinute, 1 to 64 beatsPerBar and a firstBeat within an hour; the "
-                        "track has no beat grid.";
-        return std::nullopt;
-    }
-    tempo.beatsPerBar = static_cast<int>(beatsPerBar);
-    return tempo;
-}
-
 long long floorDivide(long long a, long long b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
 } // namespace
-
-MusicTempos readMusicTempos(const std::string& settingsPath)
-{
-    const INIReader reader(settingsPath);
-    return {readTempo(reader, "FirstTrack", settingsPath), readTempo(reader, "SecondTrack", settingsPath)};
-}
 
 BeatGrid::BeatGrid(const MusicTimeline& timeline, const MusicTempos& tempos)
 {
@@ -145,4 +116,16 @@ void BeatGrid::beats(double from, double to, const std::function<void(double tim
             visit(time, index - floorDivide(index, span.beatsPerBar) * span.beatsPerBar == 0);
         }
     }
+}
+
+double snappedDelta(double anchor, double delta, double earliest, double ticksPerSecond, const BeatGrid& grid,
+                    bool free)
+{
+    double result = delta;
+    if (!free) {
+        if (const std::optional<double> beat = grid.nearestBeat((anchor + delta) / ticksPerSecond)) {
+            result = *beat * ticksPerSecond - anchor;
+        }
+    }
+    return std::max(result, -earliest);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/beatgrid.h"
-#include "app/overlaypictures.h"
-#include "app/scriptedit.h"
-#include "app/scriptrows.h"
+#include "time/beatgrid.h"
+#include "overlay/overlaypictures.h"
+#include "script/scriptedit.h"
+#include "script/scriptrows.h"
 #include "engine/picturetexture.h"
 
 #include <array>

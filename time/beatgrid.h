@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/musictimeline.h"
+#include "time/musictimeline.h"
 
 #include <functional>
 #include <optional>
@@ -15,16 +15,11 @@ struct Tempo {
     double firstBeat = 0.0;
 };
 
-// The "FirstTrack" and "SecondTrack" sections of the settings file: beatsPerMinute,
-// beatsPerBar (4 when missing) and firstBeat (0 when missing). A track without a
-// beatsPerMinute has no tempo; values that are not usable (a tempo that is not a positive
-// number, fewer than one or more than 64 beats a bar, a first beat more than an hour from the
-// file's start) are reported on one line and give the track none.
+// The tempos of the two tracks; a track without one has no beat grid.
 struct MusicTempos {
     std::optional<Tempo> first;
     std::optional<Tempo> second;
 };
-MusicTempos readMusicTempos(const std::string& settingsPath);
 
 // Where a time falls in the music's bars: beat `beat` (from 1) of bar `bar` (from 1; a beat
 // before the first bar's is in bar 0), `fraction` of the way on to the next beat.
@@ -65,3 +60,9 @@ private:
     const Span* spanAt(double time) const;
     std::vector<Span> _spans;
 };
+
+// How far (ticks) a drag of `delta` ticks moves keys when the key it holds is at `anchor`
+// ticks: so that key lands on the beat nearest to where it would, unless `free` or there is
+// no grid. No key goes before tick 0: `earliest` is the earliest key moved.
+double snappedDelta(double anchor, double delta, double earliest, double ticksPerSecond, const BeatGrid& grid,
+                    bool free);
