@@ -91,6 +91,7 @@ void TracksPanel::build(const TracksView& view, float top, float width, TracksRe
 void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
 {
     const std::vector<ScriptRow>& rows = *view.rows;
+    _selection.keepWithin(rows);
     int rowsHeight = 0;
     _tops = TrackLayout::rowTops(_folded, rowsHeight);
     const ImVec2 origin = ImGui::GetCursorScreenPos();

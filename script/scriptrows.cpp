@@ -83,6 +83,11 @@ void KeySelection::click(KeyRef key, bool extend)
     }
 }
 
+void KeySelection::keepWithin(const std::vector<ScriptRow>& rows)
+{
+    std::erase_if(_keys, [&](KeyRef key) { return key.row >= rows.size() || key.index >= rows[key.row].ticks.size(); });
+}
+
 void KeySelection::box(const std::vector<ScriptRow>& rows, std::size_t firstRow, std::size_t lastRow, double from,
                        double to, bool extend)
 {

@@ -40,6 +40,8 @@ public:
     void box(const std::vector<ScriptRow>& rows, std::size_t firstRow, std::size_t lastRow, double from, double to,
              bool extend);
     void clear() { _keys.clear(); }
+    // Lets go of keys that `rows` no longer have (the script was changed on disk and read again).
+    void keepWithin(const std::vector<ScriptRow>& rows);
     bool contains(KeyRef key) const { return _keys.count(key) != 0; }
     bool empty() const { return _keys.empty(); }
     const std::set<KeyRef>& keys() const { return _keys; }

@@ -52,6 +52,20 @@ TEST(KeySelection, ClicksPickOneKeyOrAddAndTakeAwayWithShift)
     EXPECT_THAT(selection.keys(), ::testing::ElementsAre(KeyRef{1, 0}));
 }
 
+TEST(KeySelection, KeysTheRowsNoLongerHaveAreLetGo)
+{
+    const std::vector<ScriptRow> found = rows();
+    KeySelection selection;
+    selection.click({0, 1}, false);
+    selection.click({3, 1}, true);
+    selection.click({2, 1}, true);
+    std::vector<ScriptRow> fewer = found;
+    fewer[3].ticks.pop_back();
+    fewer.erase(fewer.begin() + 2);
+    selection.keepWithin(fewer);
+    EXPECT_THAT(selection.keys(), ::testing::ElementsAre(KeyRef{0, 1}));
+}
+
 TEST(KeySelection, ABoxTakesTheKeysOfItsRowsBetweenItsTimes)
 {
     const std::vector<ScriptRow> found = rows();
