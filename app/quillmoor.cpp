@@ -348,6 +348,13 @@ void Quillmoor::act(ShowAction action)
             scriptLoaded();
         }
         break;
+    case ShowAction::DeleteKeys:
+        if (_overlay && _overlay->shown() && !_overlay->selection().empty()) {
+            TracksRequests remove;
+            remove.remove = true;
+            followTracks(remove);
+        }
+        break;
     case ShowAction::Restart:
         _transport->restart();
         break;

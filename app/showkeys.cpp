@@ -36,6 +36,8 @@ ShowAction ShowKeys::action(const KeyInput& input)
         return shift ? ShowAction::Redo : ShowAction::Undo;
     case GLFW_KEY_Y:
         return (mods & GLFW_MOD_CONTROL) != 0 ? ShowAction::Redo : ShowAction::None;
+    case GLFW_KEY_DELETE:
+        return ShowAction::DeleteKeys;
     case GLFW_KEY_F1:
     case GLFW_KEY_HOME:
         return ShowAction::Restart;

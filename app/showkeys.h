@@ -17,6 +17,7 @@ enum class ShowAction {
     PlaceCameraKeyFreely, // Alt+K: off the beat
     Undo,                 // Ctrl+Z
     Redo,                 // Ctrl+Shift+Z, Ctrl+Y
+    DeleteKeys,           // Delete: the keys selected on the overlay
     Restart,              // F1, Home
     SeekBack,             // Left
     SeekForward,          // Right

@@ -222,9 +222,6 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
         }
         _drag.reset();
     }
-    if (!_selection.empty() && !io.WantTextInput && ImGui::IsKeyPressed(ImGuiKey_Delete, false)) {
-        requests.remove = true;
-    }
     ImGui::SetCursorScreenPos({origin.x, bottom + ImGui::GetStyle().ItemSpacing.y});
 }
 

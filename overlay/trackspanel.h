@@ -35,8 +35,8 @@ struct TracksRequests {
 };
 
 // A row for each track of the script above the overlay's timeline, foldable, with its keys
-// to select (a click, Shift-click or a box), drag in time (snapped to the beat unless Alt is
-// held) and delete (Delete), and an inspector with the selected key's values as fields
+// to select (a click, Shift-click or a box) and drag in time (snapped to the beat unless Alt
+// is held), and an inspector with the selected key's values as fields
 // (Enter writes them).
 class TracksPanel {
 public:

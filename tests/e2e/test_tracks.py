@@ -98,6 +98,25 @@ class Tracks(unittest.TestCase):
 
         self.assertEqual(error_lines(show.output()), [])
 
+    def test_keys_taken_in_a_box_are_deleted_together_and_come_back_with_ctrl_z(self):
+        show = self.show
+        original = self.script.read_text()
+        # A box over the Crate's row from 5 s to 25 s takes its keys at 10 s and 20 s.
+        show.mouse_move(key_x(5.0), CRATE_Y - 4)
+        show.sync()
+        self.button(True)
+        show.mouse_move(key_x(15.0), CRATE_Y)
+        show.sync()
+        show.mouse_move(key_x(25.0), CRATE_Y + 4)
+        show.sync()
+        self.button(False)
+        self.assertIsNotNone(show.press("Delete", EDITED.pattern), show.output()[-5:])
+        self.assertEqual(self.script.read_text(),
+                         original.replace(",\n  [240, [0, 0, 0], [0, 10, 0]],\n  [480, [0, 1, 0], [0, 0, 0]]", ""))
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), original)
+        self.assertEqual(error_lines(show.output()), [])
+
 
 if __name__ == "__main__":
     unittest.main()
