@@ -1,5 +1,7 @@
 #include "app/quillmoor.h"
 
+#include "app/musicsettings.h"
+
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
@@ -105,6 +107,7 @@ void Quillmoor::scriptLoaded()
     const AnimationSettings& settings = _script->settings();
     _transport->applySettings(settings.speed, settings.timeOffset, settings.followMusic);
     _transport->setLastKeyTime(_script->end());
+    _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot + "settings.ini"));
 }
 
 void Quillmoor::update(float dt)
@@ -186,7 +189,7 @@ SceneRenderer::View Quillmoor::view() const
     view.feetPosition = feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f));
     // The overlay's panel is opaque: the rows under it are left out of the scene's draws.
     if (_overlay && _overlay->shown()) {
-        view.coveredRows = static_cast<int>(Overlay::PanelHeight);
+        view.coveredRows = static_cast<int>(_overlay->coveredHeight());
     }
     return view;
 }
@@ -222,6 +225,11 @@ OverlayState Quillmoor::overlayState() const
     }
     state.frames = &_frameTimer.times();
     state.canUndo = _script->canUndo();
+    state.canRedo = _script->canRedo();
+    state.rows = &_script->rows();
+    state.grid = &_beatGrid;
+    state.script = _script->text();
+    state.cameraMember = _script->cameraMember();
     return state;
 }
 
@@ -237,16 +245,66 @@ void Quillmoor::follow(const OverlayRequests& requests)
         seek(*requests.seek);
     }
     if (requests.placeCameraKey) {
-        placeCameraKey();
+        placeCameraKey(false);
     }
     if (requests.undo && _script->undo()) {
         scriptLoaded();
     }
+    if (requests.redo && _script->redo()) {
+        scriptLoaded();
+    }
+    followTracks(requests.tracks);
 }
 
-void Quillmoor::placeCameraKey()
+void Quillmoor::followTracks(const TracksRequests& requests)
 {
-    const double ticks = std::round(static_cast<double>(_transport->time()) * _script->ticksPerSecond());
+    if (requests.seek) {
+        seek(*requests.seek);
+    }
+    if (!_overlay) {
+        return;
+    }
+    KeySelection& selection = _overlay->selection();
+    // The rows as they were when the keys were picked; a load replaces them.
+    const std::vector<ScriptRow> rows = _script->rows();
+    if (requests.move) {
+        std::vector<std::pair<ScriptTrack, double>> landed;
+        const auto move
+            = [&](std::string_view text) { return moveSelected(text, rows, selection, *requests.move, landed); };
+        if (_script->edit(move, "move the keys")) {
+            selection.reselect(_script->rows(), landed);
+            scriptLoaded();
+        }
+    }
+    if (requests.remove) {
+        const auto remove = [&](std::string_view text) { return deleteSelected(text, rows, selection); };
+        if (_script->edit(remove, "delete the keys")) {
+            selection.clear();
+            scriptLoaded();
+        }
+    }
+    if (requests.change && requests.change->first.row < rows.size()) {
+        const auto& [key, values] = *requests.change;
+        const ScriptTrack track = rows[key.row].track;
+        const auto change = [&](std::string_view text) { return changeEntry(text, track, key.index, values); };
+        if (_script->edit(change, "change the key")) {
+            if (values.ticks) {
+                selection.reselect(_script->rows(), {{track, *values.ticks}});
+            }
+            scriptLoaded();
+        }
+    }
+}
+
+void Quillmoor::placeCameraKey(bool free)
+{
+    double seconds = _transport->time();
+    if (!free) {
+        seconds = _beatGrid.nearestBeat(seconds).value_or(seconds);
+    }
+    // Whole ticks, or the beat's own time where it falls between two.
+    const double exact = seconds * _script->ticksPerSecond();
+    const double ticks = free || _beatGrid.empty() ? std::round(exact) : std::round(exact * 100.0) / 100.0;
     const std::string key = keyframeText(ticks, _camera->_position, _camera->_pitch * RadiansToNegativeDegrees,
                                          _camera->_yaw * RadiansToNegativeDegrees, _camera->_viewSize);
     if (_script->placeCameraKey(ticks, key)) {
@@ -294,11 +352,24 @@ void Quillmoor::act(ShowAction action)
                     << "]";
         break;
     case ShowAction::PlaceCameraKey:
-        placeCameraKey();
+    case ShowAction::PlaceCameraKeyFreely:
+        placeCameraKey(action == ShowAction::PlaceCameraKeyFreely);
         break;
     case ShowAction::Undo:
         if (_script->undo()) {
             scriptLoaded();
+        }
+        break;
+    case ShowAction::Redo:
+        if (_script->redo()) {
+            scriptLoaded();
+        }
+        break;
+    case ShowAction::DeleteKeys:
+        if (_overlay && _overlay->shown() && !_overlay->selection().empty()) {
+            TracksRequests remove;
+            remove.remove = true;
+            followTracks(remove);
         }
         break;
     case ShowAction::Restart:

@@ -12,6 +12,7 @@
 #include "scene/sceneobject.h"
 #include "script/scriptsession.h"
 #include "sound/devicechoice.h"
+#include "time/beatgrid.h"
 #include "time/transport.h"
 
 #include <cstdint>
@@ -92,9 +93,12 @@ private:
     EmitterPath emitterPath() const;
     void act(ShowAction action);
     void follow(const OverlayRequests& requests);
+    // The overlay's edits of the tracks' keys.
+    void followTracks(const TracksRequests& requests);
     // After every load of the script: the settings and the script's end reach the transport.
     void scriptLoaded();
-    void placeCameraKey();
+    // K: the free camera's pose as a key at the current time, on the nearest beat unless `free`.
+    void placeCameraKey(bool free);
     void setCursorMode();
     void closeWindow();
 
@@ -108,6 +112,8 @@ private:
     bool _cameraAnimated = true;
     std::unique_ptr<Transport> _transport;
     std::unique_ptr<ScriptSession> _script;
+    // The music's beats, from the settings' tempos, for the overlay and for snapping.
+    BeatGrid _beatGrid;
     std::unique_ptr<SceneRenderer> _renderer;
     ShowKeys _keys;
     std::unique_ptr<Overlay> _overlay;

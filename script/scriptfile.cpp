@@ -16,6 +16,7 @@ void ScriptFile::loaded(std::filesystem::path path, std::string text)
 {
     if (path != _path) {
         _undo.clear();
+        _redo.clear();
     }
     _path = std::move(path);
     _loaded = std::move(text);
@@ -45,7 +46,7 @@ bool ScriptFile::unchanged(std::string& whyNot) const
     return true;
 }
 
-bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot)
+bool ScriptFile::edit(const std::function<ScriptEdit(std::string_view text)>& change, std::string& whyNot)
 {
     if (_path.empty()) {
         whyNot = "no script has been loaded";
@@ -54,7 +55,7 @@ bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::stri
     if (!unchanged(whyNot)) {
         return false;
     }
-    const ScriptEdit edit = ::insertKeyframe(_loaded, member, ticks, keyframe);
+    const ScriptEdit edit = change(_loaded);
     if (!edit.text) {
         whyNot = _path.string() + ": " + edit.error;
         return false;
@@ -63,7 +64,13 @@ bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::stri
         return false;
     }
     _undo.push_back(std::exchange(_loaded, *edit.text));
+    _redo.clear();
     return true;
+}
+
+bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot)
+{
+    return edit([&](std::string_view text) { return ::insertKeyframe(text, member, ticks, keyframe); }, whyNot);
 }
 
 bool ScriptFile::undo(std::string& whyNot)
@@ -75,8 +82,22 @@ bool ScriptFile::undo(std::string& whyNot)
     if (!unchanged(whyNot) || !writeSafely(_path, _undo.back(), whyNot)) {
         return false;
     }
-    _loaded = std::move(_undo.back());
+    _redo.push_back(std::exchange(_loaded, std::move(_undo.back())));
     _undo.pop_back();
+    return true;
+}
+
+bool ScriptFile::redo(std::string& whyNot)
+{
+    if (_redo.empty()) {
+        whyNot = "there is no undone edit to make again";
+        return false;
+    }
+    if (!unchanged(whyNot) || !writeSafely(_path, _redo.back(), whyNot)) {
+        return false;
+    }
+    _undo.push_back(std::exchange(_loaded, std::move(_redo.back())));
+    _redo.pop_back();
     return true;
 }
 
