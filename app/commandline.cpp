@@ -61,8 +61,8 @@ CommandLine invalid(std::string error)
 
 std::string usageLine()
 {
-    return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay]] "
-           "[--help]";
+    return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay] "
+           "[--video-only | --sound-only] [--progress-every SECONDS]] [--help]";
 }
 
 std::string helpText()
@@ -70,12 +70,16 @@ std::string helpText()
     return usageLine()
            + "\n"
              "Plays the show in a window. With --capture, renders it into a video file instead:\n"
-             "  --capture FILE   write H.264 video and AAC sound to FILE (.mp4, .mkv, .mov)\n"
+             "  --capture FILE   write H.264 video and AAC sound to FILE (.mp4, .mov); lossless FFV1\n"
+             "                   video in a .mkv; sound alone in a .mka or .m4a\n"
              "  --fps N          frames per second of the video (default 30, at most 240)\n"
              "  --size WxH       size of the video in pixels (default: the settings' window size)\n"
              "  --from SECONDS   show time of the first frame (default: the settings' timeOffset)\n"
              "  --to SECONDS     show time where the video ends (default: the end of the show)\n"
              "  --overlay        draw the authoring overlay (F3) into the video too\n"
+             "  --video-only     write the pictures without the sound\n"
+             "  --sound-only     write the sound without the pictures (nothing is drawn)\n"
+             "  --progress-every SECONDS  without a terminal, a progress line at least this often\n"
              "  --help           print this and exit\n";
 }
 
@@ -89,13 +93,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             line.mode = CommandLine::Mode::Help;
             return line;
         }
-        if (option == "--overlay") {
-            line.capture.overlay = true;
+        if (option == "--overlay" || option == "--video-only" || option == "--sound-only") {
+            line.capture.overlay = line.capture.overlay || option == "--overlay";
+            line.capture.sound = line.capture.sound && option != "--video-only";
+            line.capture.pictures = line.capture.pictures && option != "--sound-only";
             captureOnly = true;
             continue;
         }
         const bool takesValue = option == "--capture" || option == "--fps" || option == "--size" || option == "--from"
-                                || option == "--to";
+                                || option == "--to" || option == "--progress-every";
         if (!takesValue) {
             return invalid("unknown option " + option);
         }
@@ -132,11 +138,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             if (*time < 0.0) {
                 return invalid(option + " must not be negative, not " + value);
             }
-            (option == "--from" ? capture.from : capture.to) = *time;
+            (option == "--from" ? capture.from : option == "--to" ? capture.to : capture.progressEvery) = *time;
         }
     }
     if (captureOnly && line.mode != CommandLine::Mode::Capture) {
-        return invalid("--fps, --size, --from, --to and --overlay go with --capture");
+        return invalid("--fps, --size, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
+                       "with --capture");
+    }
+    if (!line.capture.pictures && !line.capture.sound) {
+        return invalid("--video-only and --sound-only leave nothing to capture together");
     }
     if (line.capture.from && line.capture.to && *line.capture.from >= *line.capture.to) {
         return invalid("--from must come before --to");

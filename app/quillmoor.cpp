@@ -1,5 +1,7 @@
 #include "app/quillmoor.h"
 
+#include "app/musicsettings.h"
+
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
@@ -23,7 +25,7 @@ std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<
     try {
         return files.build(stillWanted);
     } catch (const std::filesystem::filesystem_error& error) {
-        Log::error() << "Error: Could not read the scene folder: " << error.what();
+        Log::error() << "Could not read the scene folder: " << error.what();
         return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
     }
 }
@@ -72,7 +74,7 @@ Application::Start Quillmoor::init()
     }
     window().addKeyHandler(_renderer->reloadHandler());
     if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
-        Log::error() << Soundtrack::NoEngineMessage;
+        Log::error(Log::Form::AsWritten) << Soundtrack::NoEngineMessage;
     }
     _script = std::make_unique<ScriptSession>(assetRoot, *_sceneRoot);
     _script->load();
@@ -127,11 +129,12 @@ void Quillmoor::scriptLoaded()
     float offset = settings.timeOffset;
     const double end = _transport->timeline().end();
     if (offset >= end) {
-        Log::error() << "Error: timeOffset = " << offset << " in " << assetRoot
-                     << "settings.ini is past the end of the show (" << end << " s); using 0.";
+        Log::error() << "timeOffset = " << offset << " in " << assetRoot << "settings.ini is past the end of the show ("
+                     << end << " s); using 0.";
         offset = 0.0f;
     }
     _transport->applySettings(settings.speed, offset, settings.followMusic);
+    _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot + "settings.ini"));
 }
 
 void Quillmoor::update(float dt)
@@ -163,28 +166,45 @@ void Quillmoor::seek(float time)
     _transport->seek(time);
 }
 
-void Quillmoor::drawAt(float time, float step)
+void Quillmoor::drawAt(const StepGrid& grid, std::int64_t step)
 {
-    pose(_transport->stepTo(time, step));
+    const float time = _transport->stepTo(grid.time(step), grid.step()).time;
+    poseScene(time);
+    _renderer->simulateAt(grid, step, emitterPath());
+    if (_marks) {
+        _marks(FrameMark::Simulated);
+    }
     render(0.0f);
 }
 
 void Quillmoor::pose(const Transport::Step& step)
+{
+    poseScene(step.time);
+    _renderer->simulate(step.time, step.step, step.jumped, emitterPath());
+    if (_marks) {
+        _marks(FrameMark::Simulated);
+    }
+}
+
+void Quillmoor::poseScene(float time)
 {
     const auto mark = [this](FrameMark reached) {
         if (_marks) {
             _marks(reached);
         }
     };
-    _renderer->pose(step.time);
+    _renderer->pose(time);
     mark(FrameMark::Posed);
     _renderer->upload();
     mark(FrameMark::Uploaded);
-    if (const auto key = _script->cameraTrack().sample(step.time, true); key && _cameraAnimated) {
+    if (const auto key = _script->cameraTrack().sample(time, true); key && _cameraAnimated) {
         _camera->applyKeyframe(*key, true);
     }
-    _renderer->simulate(step.time, step.step, step.jumped, _script->characterPose(step.time));
-    mark(FrameMark::Simulated);
+}
+
+EmitterPath Quillmoor::emitterPath() const
+{
+    return [this](float time) { return _script->characterPose(time); };
 }
 
 SceneRenderer::View Quillmoor::view() const
@@ -196,7 +216,7 @@ SceneRenderer::View Quillmoor::view() const
     view.feetPosition = feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f));
     // The overlay's panel is opaque: the rows under it are left out of the scene's draws.
     if (_overlay && _overlay->shown()) {
-        view.coveredRows = static_cast<int>(Overlay::PanelHeight);
+        view.coveredRows = static_cast<int>(_overlay->coveredHeight());
     }
     return view;
 }
@@ -233,6 +253,11 @@ OverlayState Quillmoor::overlayState() const
     }
     state.frames = &_frameTimer.times();
     state.canUndo = _script->canUndo();
+    state.canRedo = _script->canRedo();
+    state.rows = &_script->rows();
+    state.grid = &_beatGrid;
+    state.script = _script->text();
+    state.cameraMember = _script->cameraMember();
     return state;
 }
 
@@ -248,16 +273,66 @@ void Quillmoor::follow(const OverlayRequests& requests)
         seek(*requests.seek);
     }
     if (requests.placeCameraKey) {
-        placeCameraKey();
+        placeCameraKey(false);
     }
     if (requests.undo && _script->undo()) {
         scriptLoaded();
     }
+    if (requests.redo && _script->redo()) {
+        scriptLoaded();
+    }
+    followTracks(requests.tracks);
 }
 
-void Quillmoor::placeCameraKey()
+void Quillmoor::followTracks(const TracksRequests& requests)
 {
-    const double ticks = std::round(static_cast<double>(_transport->time()) * _script->ticksPerSecond());
+    if (requests.seek) {
+        seek(*requests.seek);
+    }
+    if (!_overlay) {
+        return;
+    }
+    KeySelection& selection = _overlay->selection();
+    // The rows as they were when the keys were picked; a load replaces them.
+    const std::vector<ScriptRow> rows = _script->rows();
+    if (requests.move) {
+        std::vector<std::pair<ScriptTrack, double>> landed;
+        const auto move
+            = [&](std::string_view text) { return moveSelected(text, rows, selection, *requests.move, landed); };
+        if (_script->edit(move, "move the keys")) {
+            selection.reselect(_script->rows(), landed);
+            scriptLoaded();
+        }
+    }
+    if (requests.remove) {
+        const auto remove = [&](std::string_view text) { return deleteSelected(text, rows, selection); };
+        if (_script->edit(remove, "delete the keys")) {
+            selection.clear();
+            scriptLoaded();
+        }
+    }
+    if (requests.change && requests.change->first.row < rows.size()) {
+        const auto& [key, values] = *requests.change;
+        const ScriptTrack track = rows[key.row].track;
+        const auto change = [&](std::string_view text) { return changeEntry(text, track, key.index, values); };
+        if (_script->edit(change, "change the key")) {
+            if (values.ticks) {
+                selection.reselect(_script->rows(), {{track, *values.ticks}});
+            }
+            scriptLoaded();
+        }
+    }
+}
+
+void Quillmoor::placeCameraKey(bool free)
+{
+    double seconds = _transport->time();
+    if (!free) {
+        seconds = _beatGrid.nearestBeat(seconds).value_or(seconds);
+    }
+    // Whole ticks, or the beat's own time where it falls between two.
+    const double exact = seconds * _script->ticksPerSecond();
+    const double ticks = free || _beatGrid.empty() ? std::round(exact) : std::round(exact * 100.0) / 100.0;
     const std::string key = keyframeText(ticks, _camera->_position, _camera->_pitch * RadiansToNegativeDegrees,
                                          _camera->_yaw * RadiansToNegativeDegrees, _camera->_viewSize);
     if (_script->placeCameraKey(ticks, key)) {
@@ -305,11 +380,24 @@ void Quillmoor::act(ShowAction action)
                     << "]";
         break;
     case ShowAction::PlaceCameraKey:
-        placeCameraKey();
+    case ShowAction::PlaceCameraKeyFreely:
+        placeCameraKey(action == ShowAction::PlaceCameraKeyFreely);
         break;
     case ShowAction::Undo:
         if (_script->undo()) {
             scriptLoaded();
+        }
+        break;
+    case ShowAction::Redo:
+        if (_script->redo()) {
+            scriptLoaded();
+        }
+        break;
+    case ShowAction::DeleteKeys:
+        if (_overlay && _overlay->shown() && !_overlay->selection().empty()) {
+            TracksRequests remove;
+            remove.remove = true;
+            followTracks(remove);
         }
         break;
     case ShowAction::Restart:

@@ -12,8 +12,10 @@
 #include "scene/sceneobject.h"
 #include "script/scriptsession.h"
 #include "sound/devicechoice.h"
+#include "time/beatgrid.h"
 #include "time/transport.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -55,7 +57,7 @@ public:
     // What a capture films: from the time offset, drawn at any time.
     float startTime() const override { return _transport->clock().timeOffset(); }
     float lastKeyTime() const override { return _script->end(); }
-    void drawAt(float time, float step) override;
+    void drawAt(const StepGrid& grid, std::int64_t step) override;
 
     // Shows or hides the authoring overlay (F3); for capture, which has no keys.
     void setOverlayShown(bool shown);
@@ -86,11 +88,18 @@ private:
     // The one way from a show time to a picture's state: the scene posed at the step's time,
     // its records uploaded, the scripted camera and the particles where they are then.
     void pose(const Transport::Step& step);
+    // The scene posed, its records uploaded and the scripted camera placed at `time`.
+    void poseScene(float time);
+    // Where the particles' emitter, the character, is at a show time.
+    EmitterPath emitterPath() const;
     void act(ShowAction action);
     void follow(const OverlayRequests& requests);
+    // The overlay's edits of the tracks' keys.
+    void followTracks(const TracksRequests& requests);
     // After every load of the script: the settings and the script's end reach the transport.
     void scriptLoaded();
-    void placeCameraKey();
+    // K: the free camera's pose as a key at the current time, on the nearest beat unless `free`.
+    void placeCameraKey(bool free);
     void setCursorMode();
     void closeWindow();
 
@@ -106,6 +115,8 @@ private:
     std::unique_ptr<OrthoCameraAnimated> _camera;
     bool _cameraAnimated = true;
     std::unique_ptr<ScriptSession> _script;
+    // The music's beats, from the settings' tempos, for the overlay and for snapping.
+    BeatGrid _beatGrid;
     std::unique_ptr<SceneRenderer> _renderer;
     ShowKeys _keys;
     std::unique_ptr<Overlay> _overlay;

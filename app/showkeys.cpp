@@ -28,9 +28,16 @@ ShowAction ShowKeys::action(const KeyInput& input)
     case GLFW_KEY_X:
         return ShowAction::PrintCameraPose;
     case GLFW_KEY_K:
-        return ShowAction::PlaceCameraKey;
+        return (mods & GLFW_MOD_ALT) != 0 ? ShowAction::PlaceCameraKeyFreely : ShowAction::PlaceCameraKey;
     case GLFW_KEY_Z:
-        return (mods & GLFW_MOD_CONTROL) != 0 ? ShowAction::Undo : ShowAction::None;
+        if ((mods & GLFW_MOD_CONTROL) == 0) {
+            return ShowAction::None;
+        }
+        return shift ? ShowAction::Redo : ShowAction::Undo;
+    case GLFW_KEY_Y:
+        return (mods & GLFW_MOD_CONTROL) != 0 ? ShowAction::Redo : ShowAction::None;
+    case GLFW_KEY_DELETE:
+        return ShowAction::DeleteKeys;
     case GLFW_KEY_F1:
     case GLFW_KEY_HOME:
         return ShowAction::Restart;

@@ -33,7 +33,7 @@ std::optional<std::string> windowSizeProblem(const WindowSettings& settings, con
 {
     for (const auto& [name, side] : {std::pair{"width", settings.width}, std::pair{"height", settings.height}}) {
         if (side < 1) {
-            return "Error: " + std::string(name) + " = " + std::to_string(side) + " in " + path
+            return std::string(name) + " = " + std::to_string(side) + " in " + path
                    + " can make no window: its sides must be at least 1 pixel.";
         }
     }

@@ -407,7 +407,8 @@ int main(int argc, char** argv)
                 }
                 t = Clock::now();
             });
-            show.drawAt(show.transport().time() + step * show.transport().clock().speed(), step);
+            // Step 1 of a grid through the current time: the particles move on by one step.
+            show.drawAt(StepGrid{show.transport().time(), 1.0 / (step * show.transport().clock().speed())}, 1);
             gpu.end(ScenePhase);
             const double scene = millisecondsSince(t);
             t = Clock::now();

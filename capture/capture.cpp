@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "engine/pixelreadback.h"
 #include "engine/rendertarget.h"
+#include "engine/stepgrid.h"
 
 #include <GL/glew.h>
 
@@ -76,20 +77,21 @@ Capture::~Capture() = default;
 bool Capture::open()
 {
     if (const auto problem = captureSizeProblem(_width, _height)) {
-        Log::error() << "Error: Cannot capture at " << _width << "x" << _height << ": " << *problem << ".";
+        Log::error() << "Cannot capture at " << _width << "x" << _height << ": " << *problem << ".";
         return false;
     }
     // 4:2:0 pictures have even sides.
-    if (_width % 2 != 0 || _height % 2 != 0) {
-        Log::warning() << "Warning: The video's sides must be even: " << _width << "x" << _height
+    if ((_width % 2 != 0 || _height % 2 != 0) && _options.pictures && !VideoEncoder::keepsOddSides(_options.file)) {
+        Log::warning() << "The video's sides must be even: " << _width << "x" << _height
                        << " is captured as " << (_width & ~1) << "x" << (_height & ~1) << ".";
         _width &= ~1;
         _height &= ~1;
     }
     std::string whyNot;
-    _encoder = VideoEncoder::open({_options.file, _width, _height, _options.fps, SampleRate}, whyNot);
+    _encoder = VideoEncoder::open(
+        {_options.file, _width, _height, _options.fps, SampleRate, _options.pictures, _options.sound}, whyNot);
     if (!_encoder) {
-        Log::error() << "Error: Cannot capture to " << _options.file << ": " << whyNot << ".";
+        Log::error() << "Cannot capture to " << _options.file << ": " << whyNot << ".";
         return false;
     }
     return true;
@@ -104,7 +106,7 @@ int Capture::run(Film& film)
     const double from = _options.from.value_or(film.startTime());
     const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());
     if (!(from < to)) {
-        Log::error() << "Error: Nothing to capture from " << from << " s to " << to << " s: the show ends at "
+        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at "
                      << mix.timeline().end() << " s.";
         return 1;
     }
@@ -117,15 +119,12 @@ int Capture::run(Film& film)
     std::vector<float> sound;
     Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
                 << " frames a second into " << _options.file << ".";
-    CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0);
+    CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0, _options.progressEvery);
     StopOnSignal stop;
 
     std::int64_t drawn = 0;
     std::int64_t written = 0;
-    const auto writeOldest = [&]() {
-        if (!encoder.writePicture(readback.finishOldest())) {
-            return false;
-        }
+    const auto writeSound = [&]() {
         const std::int64_t begin = firstSampleOf(written, startSample, fps);
         const std::int64_t end = firstSampleOf(written + 1, startSample, fps);
         sound.resize(static_cast<std::size_t>(end - begin) * OfflineMix::Channels);
@@ -133,13 +132,28 @@ int Capture::run(Film& film)
         ++written;
         return encoder.writeSound(sound);
     };
+    const auto writeOldest = [&]() {
+        if (!encoder.writePicture(readback.finishOldest())) {
+            return false;
+        }
+        return writeSound();
+    };
 
     bool ok = true;
-    const float step = 1.0f / static_cast<float>(fps);
+    // Frames on the grid through show time 0 whenever `from` lies on it, so that a capture
+    // started at any whole frame draws the very frames of one started earlier.
+    const StepGrid grid = StepGrid::through(from, fps);
+    const std::int64_t firstStep = grid.stepAt(from);
+    // Sound alone: nothing is drawn, the mix is written frame by frame all the same.
+    while (ok && !_options.pictures && written < frames && stop.signal() == 0) {
+        ok = writeSound();
+        drawn = written;
+        progress.frameDone(drawn, grid.time(firstStep + drawn - 1));
+    }
     while (ok && drawn < frames && stop.signal() == 0) {
-        const double time = from + static_cast<double>(drawn) / fps;
+        const double time = grid.time(firstStep + drawn);
         target.bind();
-        film.drawAt(static_cast<float>(time), step);
+        film.drawAt(grid, firstStep + drawn);
         target.resolve();
         readback.start(target.resolvedFramebuffer());
         ++drawn;
@@ -151,10 +165,9 @@ int Capture::run(Film& film)
     while (ok && !readback.empty()) {
         ok = writeOldest();
     }
-    progress.finish();
     ok = ok && encoder.finish();
     if (!ok) {
-        Log::error() << "Error: Cannot capture to " << _options.file << ": " << encoder.error() << ".";
+        Log::error() << "Cannot capture to " << _options.file << ": " << encoder.error() << ".";
         return 1;
     }
     const double seconds = static_cast<double>(written) / fps;

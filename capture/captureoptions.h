@@ -15,6 +15,12 @@ struct CaptureOptions {
     std::optional<double> to;
     // Draws the authoring overlay into the video too.
     bool overlay = false;
+    // Pictures or sound alone: the parts of a capture shared out over several processes.
+    bool pictures = true;
+    bool sound = true;
+    // Without a terminal, a progress line at least this often, in seconds (by default every
+    // tenth of the way): the lines a shared capture adds up into one.
+    std::optional<double> progressEvery;
 };
 
 // The sides a capture may have: the video encoder takes even sides (odd ones are rounded

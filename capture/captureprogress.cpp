@@ -1,12 +1,14 @@
 #include "capture/captureprogress.h"
 
+#include "log/log.h"
+
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 
-CaptureProgress::CaptureProgress(std::int64_t total, bool terminal, Clock::time_point start)
-    : _total(total), _terminal(terminal), _start(start), _lastShown(start)
+CaptureProgress::CaptureProgress(std::int64_t total, bool terminal, std::optional<double> every,
+                                 Clock::time_point start)
+    : _total(total), _terminal(terminal), _every(every), _start(start), _lastShown(start)
 {
 }
 
@@ -35,8 +37,7 @@ void CaptureProgress::frameDone(std::int64_t done, double showTime, Clock::time_
             return;
         }
         _lastShown = now;
-        std::cout << '\r' << describe(done, _total, showTime, elapsed) << "\x1b[K" << std::flush;
-        _shownInPlace = true;
+        Log::progress() << describe(done, _total, showTime, elapsed);
         return;
     }
     bool due = false;
@@ -44,15 +45,11 @@ void CaptureProgress::frameDone(std::int64_t done, double showTime, Clock::time_
         ++_nextTenth;
         due = true;
     }
-    if (due) {
-        std::cout << describe(done, _total, showTime, elapsed) << std::endl;
+    if (_every && (done == _total || std::chrono::duration<double>(now - _lastShown).count() >= *_every)) {
+        due = true;
     }
-}
-
-void CaptureProgress::finish()
-{
-    if (_shownInPlace) {
-        std::cout << std::endl;
-        _shownInPlace = false;
+    if (due) {
+        _lastShown = now;
+        Log::progress() << describe(done, _total, showTime, elapsed);
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/stepgrid.h"
+
+#include <cstdint>
+
 // What a capture films: a show that can be posed and drawn at any moment of it.
 class Film {
 public:
@@ -9,7 +13,9 @@ public:
     virtual float startTime() const = 0;
     // The latest time its script names, which ends a show whose finale cannot be heard.
     virtual float lastKeyTime() const = 0;
-    // Poses everything at exactly `time`, moves what simulates by `step` and draws into the
-    // bound framebuffer: no input, no music, no pacing.
-    virtual void drawAt(float time, float step) = 0;
+    // Poses everything at exactly the time of `step` on `grid` and draws into the bound
+    // framebuffer: no input, no music, no pacing. What simulates is one step on from the
+    // grid's previous step, or rebuilt for the time when the last frame drawn was not that
+    // step, so the picture depends on the step alone.
+    virtual void drawAt(const StepGrid& grid, std::int64_t step) = 0;
 };

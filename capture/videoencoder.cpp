@@ -11,9 +11,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "log/log.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -23,6 +27,31 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
+
+// FFmpeg's own messages reach the program's log, and only those that report an error: the
+// encoders' statistics are noise on the console, and failures come back as results too.
+void toLog(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR) {
+        return;
+    }
+    char line[1024] = {};
+    int printPrefix = 0;
+    av_log_format_line(context, level, format, arguments, line, sizeof line, &printPrefix);
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty()) {
+        Log::error() << "FFmpeg: " << text;
+    }
+}
+
+// Matroska files get lossless FFV1 pictures, every other container H.264.
+bool lossless(const AVOutputFormat* format)
+{
+    return std::string(format->name).find("matroska") != std::string::npos;
+}
 
 std::string describe(int code)
 {
@@ -35,8 +64,7 @@ std::string describe(int code)
 
 std::unique_ptr<VideoEncoder> VideoEncoder::open(const Settings& settings, std::string& whyNot)
 {
-    // The encoders' own statistics are noise on the console; failures come back as results.
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(toLog);
     std::unique_ptr<VideoEncoder> encoder(new VideoEncoder(settings));
     if (!encoder->openFile()) {
         whyNot = encoder->error();
@@ -45,7 +73,11 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const Settings& settings, std::
     return encoder;
 }
 
-const char* const VideoEncoder::Containers = ".mp4, .mkv or .mov";
+bool VideoEncoder::keepsOddSides(const std::string& path)
+{
+    const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
+    return container != nullptr && lossless(container);
+}
 
 VideoEncoder::VideoEncoder(Settings settings) : _settings(std::move(settings)), _aside(_settings.path + ".capturing") {}
 
@@ -64,10 +96,15 @@ VideoEncoder::~VideoEncoder()
     avformat_free_context(_format);
 }
 
+bool VideoEncoder::fail(const std::string& what)
+{
+    _error = what;
+    return false;
+}
+
 bool VideoEncoder::fail(const std::string& what, int code)
 {
-    _error = code < 0 ? what + ": " + describe(code) : what;
-    return false;
+    return fail(what + ": " + describe(code));
 }
 
 // The file beside the path, created and locked for this capture alone. Another capture that
@@ -76,15 +113,15 @@ bool VideoEncoder::lockAside()
 {
     _lock = ::open(_aside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (_lock < 0) {
-        return fail("cannot write " + _settings.path + ": " + std::strerror(errno), 0);
+        return fail("cannot write " + _settings.path + ": " + std::strerror(errno));
     }
     if (::flock(_lock, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(std::exchange(_lock, -1));
         if (error == EWOULDBLOCK) {
-            return fail("another capture is writing it", 0);
+            return fail("another capture is writing it");
         }
-        return fail("cannot write " + _settings.path + ": " + std::strerror(error), 0);
+        return fail("cannot write " + _settings.path + ": " + std::strerror(error));
     }
     return true;
 }
@@ -100,17 +137,46 @@ void VideoEncoder::dropAside()
     ::close(std::exchange(_lock, -1));
 }
 
+std::string VideoEncoder::containers() const
+{
+    return _settings.pictures ? ".mp4, .mkv or .mov" : ".m4a or .mka";
+}
+
+// Asked before anything is written, so that a container that cannot hold the streams is
+// named as the reason instead of failing at its header in FFmpeg's words.
+bool VideoEncoder::holdsStreams()
+{
+    const bool ffv1 = lossless(_format->oformat);
+    // Matroska takes FFV1 only through its catch-all for video, which counts as unofficial.
+    const bool video = !_settings.pictures
+                       || avformat_query_codec(_format->oformat, ffv1 ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_H264,
+                                               ffv1 ? FF_COMPLIANCE_UNOFFICIAL : FF_COMPLIANCE_NORMAL)
+                              == 1;
+    const bool sound
+        = !_settings.sound || avformat_query_codec(_format->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1;
+    if (video && sound) {
+        return true;
+    }
+    const std::string pictures = ffv1 ? "FFV1 video" : "H.264 video";
+    const std::string streams = !_settings.sound      ? pictures
+                                : !_settings.pictures ? std::string("AAC sound")
+                                                      : pictures + " with AAC sound";
+    return fail(std::string("the ") + _format->oformat->name + " format cannot hold " + streams + " (use "
+                + containers() + ")");
+}
+
 bool VideoEncoder::openFile()
 {
-    int result = avformat_alloc_output_context2(&_format, nullptr, nullptr, _settings.path.c_str());
+    // Asked first, as asking never logs: FFmpeg would otherwise say it in its own words too.
+    const AVOutputFormat* container = av_guess_format(nullptr, _settings.path.c_str(), nullptr);
+    int result = container == nullptr
+                     ? -1
+                     : avformat_alloc_output_context2(&_format, container, nullptr, _settings.path.c_str());
     if (result < 0 || _format == nullptr) {
-        return fail("no video format is known for the file name " + _settings.path + " (use " + Containers + ")", 0);
+        return fail("no video format is known for the file name " + _settings.path + " (use " + containers() + ")");
     }
-    if (avformat_query_codec(_format->oformat, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1
-        || avformat_query_codec(_format->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) != 1) {
-        return fail(std::string("the ") + _format->oformat->name
-                        + " format cannot hold H.264 video with AAC sound (use " + Containers + ")",
-                    0);
+    if (!holdsStreams()) {
+        return false;
     }
     // The muxer opens its file again by name to put the index in front (faststart).
     av_freep(&_format->url);
@@ -118,7 +184,7 @@ bool VideoEncoder::openFile()
     if (_format->url == nullptr) {
         return fail("cannot set up the file", AVERROR(ENOMEM));
     }
-    if (!lockAside() || !addVideo() || !addAudio()) {
+    if (!lockAside() || (_settings.pictures && !addVideo()) || (_settings.sound && !addAudio())) {
         return false;
     }
     result = avio_open(&_format->pb, _aside.c_str(), AVIO_FLAG_WRITE);
@@ -140,32 +206,65 @@ bool VideoEncoder::openFile()
     return true;
 }
 
-bool VideoEncoder::addVideo()
+bool VideoEncoder::addH264(const AVCodec*& codec)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
-        return fail("this FFmpeg has no H.264 encoder", 0);
+        return fail("this FFmpeg has no H.264 encoder");
     }
-    _videoStream = avformat_new_stream(_format, nullptr);
     _video = avcodec_alloc_context3(codec);
-    if (_videoStream == nullptr || _video == nullptr) {
+    if (_video == nullptr) {
         return fail("cannot set up the video stream", AVERROR(ENOMEM));
     }
     // 4:2:0 pictures need even sides.
     _video->width = std::max(2, _settings.width & ~1);
     _video->height = std::max(2, _settings.height & ~1);
-    _video->time_base = AVRational{1, _settings.fps};
-    _video->framerate = AVRational{_settings.fps, 1};
     _video->pix_fmt = AV_PIX_FMT_YUV420P;
     _video->gop_size = _settings.fps * 2;
+    av_opt_set(_video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(_video->priv_data, "crf", "18", 0);
+    return true;
+}
+
+bool VideoEncoder::addFfv1(const AVCodec*& codec)
+{
+    codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    if (codec == nullptr) {
+        return fail("this FFmpeg has no FFV1 encoder");
+    }
+    _video = avcodec_alloc_context3(codec);
+    if (_video == nullptr) {
+        return fail("cannot set up the video stream", AVERROR(ENOMEM));
+    }
+    // RGB keeps every rendered colour; it has no need of even sides.
+    _video->width = _settings.width;
+    _video->height = _settings.height;
+    _video->pix_fmt = AV_PIX_FMT_BGR0;
+    // Every picture stands alone, so parts of a capture join at any frame.
+    _video->gop_size = 1;
+    av_opt_set(_video->priv_data, "slicecrc", "1", 0);
+    return true;
+}
+
+bool VideoEncoder::addVideo()
+{
+    const AVCodec* codec = nullptr;
+    const bool ffv1 = lossless(_format->oformat);
+    if (!(ffv1 ? addFfv1(codec) : addH264(codec))) {
+        return false;
+    }
+    _videoStream = avformat_new_stream(_format, nullptr);
+    if (_videoStream == nullptr) {
+        return fail("cannot set up the video stream", AVERROR(ENOMEM));
+    }
+    _video->time_base = AVRational{1, _settings.fps};
+    _video->framerate = AVRational{_settings.fps, 1};
     if (_format->oformat->flags & AVFMT_GLOBALHEADER) {
         _video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    av_opt_set(_video->priv_data, "preset", "veryfast", 0);
-    av_opt_set(_video->priv_data, "crf", "18", 0);
     int result = avcodec_open2(_video, codec, nullptr);
     if (result < 0) {
-        return fail("cannot start the H.264 encoder", result);
+        return fail(ffv1 ? "cannot start the FFV1 encoder" : "cannot start the H.264 encoder", result);
     }
     result = avcodec_parameters_from_context(_videoStream->codecpar, _video);
     if (result < 0) {
@@ -186,15 +285,15 @@ bool VideoEncoder::addVideo()
         return fail("cannot set up the video stream", result);
     }
     _scaler = sws_getContext(_settings.width, _settings.height, AV_PIX_FMT_RGBA, _video->width, _video->height,
-                             AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    return _scaler != nullptr || fail("cannot convert the pictures to YUV", 0);
+                             _video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return _scaler != nullptr || fail("cannot convert the pictures for the encoder");
 }
 
 bool VideoEncoder::addAudio()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (codec == nullptr) {
-        return fail("this FFmpeg has no AAC encoder", 0);
+        return fail("this FFmpeg has no AAC encoder");
     }
     _audioStream = avformat_new_stream(_format, nullptr);
     _audio = avcodec_alloc_context3(codec);
@@ -234,9 +333,13 @@ bool VideoEncoder::addAudio()
 
 bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 {
+    if (_video == nullptr) {
+        ++_pictures;
+        return true;
+    }
     const auto rowBytes = static_cast<std::size_t>(_settings.width) * 4;
     if (rgba.size() < rowBytes * static_cast<std::size_t>(_settings.height)) {
-        return fail("a picture is smaller than the video", 0);
+        return fail("a picture is smaller than the video");
     }
     int result = av_frame_make_writable(_picture);
     if (result < 0) {
@@ -252,6 +355,9 @@ bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 
 bool VideoEncoder::writeSound(std::span<const float> stereo)
 {
+    if (_audio == nullptr) {
+        return true;
+    }
     for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
         _pendingLeft.push_back(stereo[i]);
         _pendingRight.push_back(stereo[i + 1]);
@@ -307,7 +413,8 @@ bool VideoEncoder::finish()
     if (!_pendingLeft.empty() && !encodeSoundFrame(static_cast<int>(_pendingLeft.size()))) {
         return false;
     }
-    if (!send(_video, _videoStream, nullptr) || !send(_audio, _audioStream, nullptr)) {
+    if ((_video != nullptr && !send(_video, _videoStream, nullptr))
+        || (_audio != nullptr && !send(_audio, _audioStream, nullptr))) {
         return false;
     }
     int result = av_write_trailer(_format);
@@ -320,7 +427,7 @@ bool VideoEncoder::finish()
     }
     // Errors while writing can surface only when the file is closed (a full disk).
     if (::rename(_aside.c_str(), _settings.path.c_str()) != 0) {
-        return fail("cannot replace " + _settings.path + ": " + std::strerror(errno), 0);
+        return fail("cannot replace " + _settings.path + ": " + std::strerror(errno));
     }
     _finished = true;
     dropAside();

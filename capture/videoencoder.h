@@ -7,14 +7,17 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
 struct SwsContext;
 
-// Writes a video file through FFmpeg's libraries: H.264 pictures and AAC stereo sound,
-// in the container the file name's extension asks for (.mp4, .mkv, .mov).
+// Writes a video file through FFmpeg's libraries, in the container the file name's
+// extension asks for (.mp4, .mkv, .mov, or .mka and .m4a for sound alone): AAC stereo
+// sound, and H.264 pictures, except in .mkv, which gets lossless FFV1 pictures in their
+// RGB colours, so that two captures can be compared picture by picture.
 //
 // What was at the path is never lost to a capture that does not complete: the video is
 // written beside it (path + ".capturing") and renamed over it only once it is complete.
@@ -24,11 +27,15 @@ class VideoEncoder {
 public:
     struct Settings {
         std::string path;
-        // The size of the pictures handed in; the video's is the same, rounded down to even.
+        // The size of the pictures handed in; the video's is the same, rounded down to even
+        // unless the container keeps odd sides (see keepsOddSides).
         int width = 0;
         int height = 0;
         int fps = 30;
         int sampleRate = 44100;
+        // Either may be left out (the parts of a shared capture are pictures alone).
+        bool pictures = true;
+        bool sound = true;
     };
 
     // Opens the file for writing; null, with the reason in `whyNot`, when it cannot be.
@@ -47,8 +54,9 @@ public:
     // Flushes everything, completes the file and puts it in place at the path.
     bool finish();
 
-    // The containers a capture can be written in, for messages: ".mp4, .mkv or .mov".
-    static const char* const Containers;
+    // Whether the pictures of a file at `path` keep odd sides as they are (lossless .mkv);
+    // H.264 pictures have even sides.
+    static bool keepsOddSides(const std::string& path);
 
     // What went wrong, after a call returned false.
     const std::string& error() const { return _error; }
@@ -59,12 +67,19 @@ private:
     explicit VideoEncoder(Settings settings);
 
     bool openFile();
+    bool holdsStreams();
+    // The containers the streams asked for can be written in, for messages.
+    std::string containers() const;
     bool lockAside();
     void dropAside();
     bool addVideo();
+    bool addH264(const AVCodec*& codec);
+    bool addFfv1(const AVCodec*& codec);
     bool addAudio();
     bool encodeSoundFrame(int samples);
     bool send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    // Keeps what went wrong for error(); `code` is an FFmpeg error code to explain.
+    bool fail(const std::string& what);
     bool fail(const std::string& what, int code);
 
     Settings _settings;

@@ -1,5 +1,7 @@
 #include "draw/sceneculling.h"
 
+#include "assets/shader/sceneconstants.h"
+
 #include "log/check.h"
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 namespace {
 
 // The furthest the wave moves cloth off its plane, per unit of distance from the pole.
-constexpr float WaveReach = 0.12f;
+constexpr auto WaveReach = static_cast<float>(QM_FLAG_WAVE_REACH);
 
 glm::vec4 row(const glm::mat4& m, int i)
 {

@@ -1,5 +1,7 @@
 #include "draw/scenegpu.h"
 
+#include "assets/shader/sceneconstants.h"
+
 #include "engine/assetroot.h"
 #include "engine/basegeometry.h"
 #include "log/check.h"
@@ -17,7 +19,7 @@
 namespace {
 
 // The scene program discards fragments whose alpha is below this.
-constexpr float AlphaCut = 0.35f;
+constexpr auto AlphaCut = static_cast<float>(QM_ALPHA_CUT);
 constexpr std::uint64_t CommandSize = sizeof(DrawElementsIndirectCommand);
 
 // An empty list still gets a buffer of one zero record, so every binding of the
@@ -127,7 +129,9 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
     if (_culling.cutoutCapacity() > 0) {
         _cutoutProgram = std::make_unique<Shader>(
             std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, assetRoot + "shader/phongPhong.vert"},
-                                                    {GL_FRAGMENT_SHADER, assetRoot + "shader/phongPhongCutout.frag"}});
+                                                    {GL_FRAGMENT_SHADER, assetRoot + "shader/phongPhong.frag"}},
+            "#define ALPHA_TEST\n");
+        _cutoutProgram->setLabel("phongPhong alpha-tested");
     }
     upload(records.objects, records.boneMatrices);
 }

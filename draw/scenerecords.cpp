@@ -30,7 +30,7 @@ void appendMaterial(const SceneObject& node, std::vector<FragmentData>& material
         return;
     }
     // Keep draws and material records paired even for a mesh without a material.
-    Log::error() << "Error: Mesh " << node._name << " has no material.";
+    Log::error() << "Mesh " << node._name << " has no material.";
     materials.push_back(FragmentData{});
 }
 

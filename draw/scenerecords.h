@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assets/shader/sceneconstants.h"
+
 #include "draw/objectrecord.h"
 #include "engine/geometrydata.h"
 #include "scene/fragmentdata.h"
@@ -12,7 +14,7 @@
 class SceneObject;
 
 // Weight offset of a mesh node that is not skinned.
-inline constexpr std::uint32_t NotSkinned = 0xFFFFFFFF;
+inline constexpr std::uint32_t NotSkinned = QM_NOT_SKINNED;
 
 // Everything the scene program needs of the scene tree, gathered in traversal order:
 // entry k of geometry, objects, materials and weightOffsets belongs to the k-th mesh node.

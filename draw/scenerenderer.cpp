@@ -70,12 +70,18 @@ void SceneRenderer::upload()
     _gpu->upload(_objectRecords, _boneMatrices);
 }
 
-void SceneRenderer::simulate(float time, float step, bool jumped, const Keyframe& emitter)
+void SceneRenderer::simulate(float time, float step, bool jumped, const EmitterPath& emitterAt)
 {
     if (jumped) {
-        _particles->_count = 0;
+        _particles->rebuild(StepGrid{time, JumpRebuildRate}, 0, emitterAt);
+    } else {
+        _particles->update(step, time, emitterAt(time));
     }
-    _particles->update(step, time, emitter);
+}
+
+void SceneRenderer::simulateAt(const StepGrid& grid, std::int64_t k, const EmitterPath& emitterAt)
+{
+    _particles->moveTo(grid, k, emitterAt);
 }
 
 void SceneRenderer::draw(const View& view)

@@ -11,6 +11,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,9 +44,14 @@ public:
     void pose(float time);
     // The posed records written for the GPU's next frame.
     void upload();
-    // The particles moved on by `step` to show time `time`, new ones leaving `emitter`. After
-    // a jump they start afresh.
-    void simulate(float time, float step, bool jumped, const Keyframe& emitter);
+    // The particles moved on by `step` to show time `time`, new ones leaving the emitter where
+    // `emitterAt` puts it. After a jump they are rebuilt for `time`, on a grid of
+    // JumpRebuildRate steps a second, as playing there leaves them.
+    void simulate(float time, float step, bool jumped, const EmitterPath& emitterAt);
+    // The particles at step `k` of `grid`: one step on from the last, or rebuilt.
+    void simulateAt(const StepGrid& grid, std::int64_t k, const EmitterPath& emitterAt);
+
+    static constexpr double JumpRebuildRate = 30.0;
     // Clears the bound framebuffer and draws the scene and its particles as `view` sees them.
     void draw(const View& view);
 
@@ -61,6 +67,7 @@ public:
     const std::vector<ObjectRecord>& objectRecords() const { return _objectRecords; }
     const std::vector<glm::mat4>& boneMatrices() const { return _boneMatrices; }
     const ParticleSystem& particles() const { return *_particles; }
+    ParticleSystem& particles() { return *_particles; }
 
 private:
     void setLight();

@@ -95,6 +95,12 @@ Buffer& BaseGeometry::vertexBuffer(std::size_t i)
     return _vertexBuffers[i];
 }
 
+const Buffer& BaseGeometry::vertexBuffer(std::size_t i) const
+{
+    QM_CHECK(i < _vertexBuffers.size(), "BaseGeometry: vertex buffer index out of range.");
+    return _vertexBuffers[i];
+}
+
 void BaseGeometry::draw()
 {
     QM_CHECK(_drawCall != nullptr, "BaseGeometry: a moved-from geometry cannot be drawn.");

@@ -47,6 +47,7 @@ public:
     std::int32_t addVertexBuffer(Buffer&& buffer, AttributeFormat format, std::uint32_t index);
 
     Buffer& vertexBuffer(std::size_t i);
+    const Buffer& vertexBuffer(std::size_t i) const;
     GLuint vao() const { return _vao; }
     // The indirect commands, for shaders that read a draw's own command (its base vertex).
     const std::optional<Buffer>& indirectBuffer() const { return _indirectBuffer; }

@@ -2,6 +2,7 @@
 
 #include "engine/assetroot.h"
 #include "engine/gldebug.h"
+#include "engine/shadersource.h"
 #include "log/check.h"
 #include "log/log.h"
 
@@ -10,10 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -23,18 +22,6 @@ const std::unordered_map<GLenum, std::string> _stageExtensions = {
 };
 
 namespace {
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path);
-    if (!file.is_open()) {
-        Log::error() << "Couldn't open shader file: " << path;
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Shaders and programs keep their logs alike; only the two query functions differ.
 std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERINFOLOGPROC getLog)
@@ -47,15 +34,18 @@ std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERI
 }
 
 // The compiled stage object, or 0 after the reason was reported.
-GLuint compileStage(const std::string& path, GLenum type)
+GLuint compileStage(const std::string& path, GLenum type, std::string_view defines)
 {
-    const std::optional<std::string> source = readFile(path);
+    std::string whyNot;
+    const std::optional<std::string> source = shaderSource(path, defines, whyNot);
     if (!source) {
+        Log::error(Log::Form::AsWritten) << "Couldn't open shader file: " << path << (whyNot.empty() ? "" : "\n")
+                                         << whyNot;
         return 0;
     }
     const GLuint shader = glCreateShader(type);
     if (shader == 0) {
-        Log::error() << "Failed to create " << type;
+        Log::error(Log::Form::AsWritten) << "Failed to create " << type;
         return 0;
     }
     const GLchar* text = source->c_str();
@@ -64,8 +54,8 @@ GLuint compileStage(const std::string& path, GLenum type)
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE || glIsShader(shader) != GL_TRUE) {
-        Log::error() << "Failed to compile shader: " << path << '\n'
-                     << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        Log::error(Log::Form::AsWritten) << "Failed to compile shader: " << path << '\n'
+                                         << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         return 0;
     }
@@ -92,7 +82,8 @@ Shader::Shader(std::string basePath, std::unordered_set<GLenum> stages) : _stage
     _program = link();
 }
 
-Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths) : _stagePaths(std::move(stagePaths))
+Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths, std::string defines)
+    : _stagePaths(std::move(stagePaths)), _defines(std::move(defines))
 {
     for (const auto& [type, path] : _stagePaths) {
         QM_CHECK(_stageExtensions.contains(type), "Shader: unknown stage type");
@@ -116,7 +107,7 @@ GLuint Shader::link()
 {
     std::vector<GLuint> shaders;
     for (const GLenum type : _stages) {
-        const GLuint shader = compileStage(_stagePaths.at(type), type);
+        const GLuint shader = compileStage(_stagePaths.at(type), type, _defines);
         if (shader == 0) {
             deleteStages(shaders);
             return 0;
@@ -131,7 +122,8 @@ GLuint Shader::link()
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        Log::error() << "Failed to link shader program:\n" << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
+        Log::error(Log::Form::AsWritten) << "Failed to link shader program:\n"
+                                         << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         deleteStages(shaders);
         return 0;
@@ -212,7 +204,7 @@ bool Shader::reload()
     const GLuint rebuilt = link();
     if (rebuilt == 0) {
         if (built()) {
-            Log::error() << "Error: The program " << _label << " was not rebuilt; the last good one draws on.";
+            Log::error() << "The program " << _label << " was not rebuilt; the last good one draws on.";
         }
         return false;
     }

@@ -24,8 +24,9 @@ extern const std::unordered_map<GLenum, std::string> _stageExtensions;
 class Shader {
 public:
     Shader(std::string basePath, std::unordered_set<GLenum> stages);
-    // Each stage from a file of its own choosing, so that two programs can share a stage's file.
-    explicit Shader(std::unordered_map<GLenum, std::string> stagePaths);
+    // Each stage from a file of its own choosing, so that two programs can share a stage's file;
+    // `defines` (lines of #define) go into every stage, after its #version line.
+    explicit Shader(std::unordered_map<GLenum, std::string> stagePaths, std::string defines = {});
     ~Shader();
     // Neither copied nor moved: reload handlers keep the address of the Shader they rebuild.
     Shader(const Shader&) = delete;
@@ -66,6 +67,7 @@ public:
     GLuint _program = 0;
     std::unordered_map<GLenum, std::string> _stagePaths;
     std::unordered_set<GLenum> _stages;
+    std::string _defines;
     std::unordered_map<std::string, GLint> _uniformLocations;
 
     using UniformValue = std::variant<GLuint, float, glm::vec3, glm::vec4, glm::mat4>;

@@ -46,7 +46,7 @@ int largestRenderedSide()
 Window::Window(WindowParams params) : _params(std::move(params))
 {
     if (!glfwInit()) {
-        Log::error() << "Failed to initialize GLFW.";
+        Log::error(Log::Form::AsWritten) << "Failed to initialize GLFW.";
         return;
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, _params.glMajor);
@@ -68,14 +68,14 @@ Window::~Window()
 bool Window::create(bool visible)
 {
     if (!sidesWithin(_params, LargestSideBeforeContext)) {
-        Log::error() << "Could not create window.";
+        Log::error(Log::Form::AsWritten) << "Could not create window.";
         return false;
     }
     glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
     GLFWmonitor* monitor = _params.fullscreen && visible ? glfwGetPrimaryMonitor() : nullptr;
     _window = glfwCreateWindow(_params.width, _params.height, _params.title.c_str(), monitor, nullptr);
     if (_window == nullptr) {
-        Log::error() << "Could not create window.";
+        Log::error(Log::Form::AsWritten) << "Could not create window.";
         return false;
     }
     glfwMakeContextCurrent(_window);
@@ -83,13 +83,13 @@ bool Window::create(bool visible)
     if (glewInit() != GLEW_OK) {
         glfwTerminate();
         _window = nullptr;
-        Log::error() << "Could not initialize GLEW.";
+        Log::error(Log::Form::AsWritten) << "Could not initialize GLEW.";
         return false;
     }
     if (!sidesWithin(_params, largestRenderedSide())) {
         glfwTerminate();
         _window = nullptr;
-        Log::error() << "Could not create window.";
+        Log::error(Log::Form::AsWritten) << "Could not create window.";
         return false;
     }
     if (_params.samples > 1) {

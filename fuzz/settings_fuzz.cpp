@@ -1,4 +1,5 @@
-// Feeds arbitrary text, as a settings file, to both readers of the settings file.
+// Feeds arbitrary text, as a settings file, to the readers of the settings file.
+#include "app/musicsettings.h"
 #include "app/windowsettings.h"
 #include "log/log.h"
 #include "script/animationscript.h"
@@ -41,7 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     readWindowSettings(scratchPath().string());
     const AnimationSettings animation = readAnimationSettings(scratchPath().string());
+    const MusicTempos tempos = readMusicTempos(scratchPath().string());
     std::filesystem::remove(scratchPath());
+    // Whatever tempo is taken, the grid over the shipped music's timeline answers everywhere.
+    const BeatGrid grid(MusicTimeline(48.0, 72.0), tempos);
+    for (const double time : {-5.0, 0.0, 47.99, 100.0, 231.0, 250.0, 400.0}) {
+        grid.text(time);
+        const auto beat = grid.nearestBeat(time);
+        if (beat && !std::isfinite(*beat)) {
+            std::fprintf(stderr, "BeatGrid::nearestBeat gave %g at %g\n", *beat, time);
+            std::abort();
+        }
+    }
     // The show divides every script time by the tick rate and advances its clock by the
     // speed from the offset: none of them may come back as an infinity or a NaN.
     const bool usable = std::isfinite(animation.ticksPerSecond) && animation.ticksPerSecond > 0.0f

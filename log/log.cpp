@@ -1,6 +1,9 @@
 #include "log/log.h"
 
 #include <iostream>
+#include <string>
+
+#include <unistd.h>
 #include <mutex>
 #include <utility>
 
@@ -21,9 +24,33 @@ Log::Sink& installedSink()
 
 } // namespace
 
+namespace {
+
+std::string_view prefix(Log::Level level)
+{
+    switch (level) {
+    case Log::Level::Error:
+        return "Error: ";
+    case Log::Level::Warning:
+        return "Warning: ";
+    case Log::Level::Info:
+    case Log::Level::Progress:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 Log::Message::~Message()
 {
-    write(_level, _text.view());
+    if (_form == Form::AsWritten) {
+        write(_level, _text.view());
+        return;
+    }
+    std::string text(prefix(_level));
+    text += _text.view();
+    write(_level, text);
 }
 
 void Log::write(Level level, std::string_view text)
@@ -40,7 +67,18 @@ Log::Sink Log::setSink(Sink sink)
     return previous;
 }
 
-void Log::toStandardOutput(Level, std::string_view text)
+void Log::toStandardOutput(Level level, std::string_view text)
 {
+    // Called under the sink's lock, so the open line is the one sink's own.
+    static bool progressOpen = false;
+    static const bool terminal = isatty(STDOUT_FILENO) != 0;
+    if (level == Level::Progress && terminal) {
+        std::cout << '\r' << text << "\x1b[K" << std::flush;
+        progressOpen = true;
+        return;
+    }
+    if (std::exchange(progressOpen, false)) {
+        std::cout << '\n';
+    }
     std::cout << text << std::endl;
 }

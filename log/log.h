@@ -9,7 +9,11 @@
 // may write; each message reaches the sink whole, never interleaved with another.
 class Log {
 public:
-    enum class Level { Error, Warning, Info };
+    // Progress is a line that the next one replaces: on a terminal it is rewritten in place.
+    enum class Level { Error, Warning, Info, Progress };
+    // An error or a warning starts with its level ("Error: ", "Warning: "), but for the few
+    // texts the program has always printed as they stand ("Could not create window.").
+    enum class Form { Prefixed, AsWritten };
 
     // Takes one message: its full text (which may span lines) without the final line end. Sinks
     // are called one at a time, under a lock that a sink must not take again by writing itself.
@@ -19,7 +23,7 @@ public:
     // stream formats them, and go to the sink together when it ends.
     class Message {
     public:
-        explicit Message(Level level) : _level(level) {}
+        explicit Message(Level level, Form form = Form::Prefixed) : _level(level), _form(form) {}
         ~Message();
         Message(const Message&) = delete;
         Message& operator=(const Message&) = delete;
@@ -33,12 +37,14 @@ public:
 
     private:
         Level _level;
+        Form _form;
         std::ostringstream _text;
     };
 
-    static Message error() { return Message(Level::Error); }
-    static Message warning() { return Message(Level::Warning); }
+    static Message error(Form form = Form::Prefixed) { return Message(Level::Error, form); }
+    static Message warning(Form form = Form::Prefixed) { return Message(Level::Warning, form); }
     static Message info() { return Message(Level::Info); }
+    static Message progress() { return Message(Level::Progress); }
 
     static void write(Level level, std::string_view text);
 
@@ -46,7 +52,8 @@ public:
     // puts standard output back.
     static Sink setSink(Sink sink);
 
-    // The default sink: the text as it is, nothing in front, and a flushed line end, so that a
-    // program reading ours through a pipe sees each message as soon as it is written.
+    // The default sink: the text as it is and a flushed line end, so that a program reading ours
+    // through a pipe sees each message as soon as it is written. On a terminal a progress line
+    // is rewritten in place, and the next other message starts on a line of its own.
     static void toStandardOutput(Level level, std::string_view text);
 };

@@ -110,7 +110,9 @@ OverlayRequests Overlay::build(const OverlayState& state)
         requests.togglePause = true;
     }
     ImGui::SameLine();
-    ImGui::Text("%s  tick %.0f", clockText(state.time).c_str(), std::floor(state.time * state.ticksPerSecond));
+    const std::string beat = state.grid != nullptr ? state.grid->text(state.time) : std::string();
+    ImGui::Text("%s  tick %.0f%s%s", clockText(state.time).c_str(), std::floor(state.time * state.ticksPerSecond),
+                beat.empty() ? "" : "  bar ", beat.c_str());
     ImGui::SameLine();
     ImGui::SetNextItemWidth(70.0f);
     if (!ImGui::IsItemActive()) {
@@ -144,10 +146,25 @@ OverlayRequests Overlay::build(const OverlayState& state)
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
+    ImGui::BeginDisabled(!state.canRedo);
+    if (ImGui::Button("Redo (Ctrl+Y)")) {
+        requests.redo = true;
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
     frameGraphs(state);
     ImGui::NewLine();
     timeline(state, requests);
     ImGui::End();
+
+    _covered = PanelHeight;
+    if (state.rows != nullptr && !state.rows->empty() && state.grid != nullptr) {
+        const TracksView view{state.rows,           state.grid, state.script, state.cameraMember,
+                              state.ticksPerSecond, state.end,  state.time};
+        const float height = _tracks.height(state.rows->size());
+        _tracks.build(view, display.y - PanelHeight - height, display.x, requests.tracks);
+        _covered += height;
+    }
 
     ImGui::Render();
     return requests;
@@ -165,7 +182,12 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
     ImGui::InvisibleButton("scrub", {width, bottom - top});
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsItemActivated() || (ImGui::IsItemActive() && io.MouseDelta.x != 0.0f)) {
-        requests.seek = static_cast<float>((io.MousePos.x - left) / width * state.end);
+        double seconds = std::clamp(static_cast<double>((io.MousePos.x - left) / width), 0.0, 1.0) * state.end;
+        // On the beat, unless Alt places it freely.
+        if (state.grid != nullptr && !io.KeyAlt) {
+            seconds = state.grid->nearestBeat(seconds).value_or(seconds);
+        }
+        requests.seek = static_cast<float>(seconds);
     }
 
     // The waveform and the keys change only with the script and the music: drawn into a

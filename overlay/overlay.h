@@ -2,6 +2,7 @@
 
 #include "overlay/frametimes.h"
 #include "overlay/overlaypictures.h"
+#include "overlay/trackspanel.h"
 #include "engine/picturetexture.h"
 #include "engine/window.h"
 
@@ -31,6 +32,12 @@ struct OverlayState {
     double waveformBucket = 1.0;
     const FrameTimes* frames = nullptr;
     bool canUndo = false;
+    bool canRedo = false;
+    // The script's tracks and the music's beats; no rows of tracks without them.
+    const std::vector<ScriptRow>* rows = nullptr;
+    const BeatGrid* grid = nullptr;
+    std::string_view script;
+    std::string cameraMember;
 };
 
 // What the author asked for through the overlay this frame.
@@ -40,6 +47,8 @@ struct OverlayRequests {
     std::optional<float> speed;
     bool placeCameraKey = false;
     bool undo = false;
+    bool redo = false;
+    TracksRequests tracks;
 };
 
 // The authoring overlay drawn over the show with Dear ImGui: a timeline along the bottom to
@@ -80,6 +89,10 @@ public:
         float bottom = 0.0f;
     };
     const Area& timelineArea() const { return _area; }
+    // Pixels along the bottom of the window the overlay covers opaquely: its panel and the
+    // rows of tracks above it.
+    float coveredHeight() const { return _covered; }
+    KeySelection& selection() { return _tracks.selection(); }
 
     bool takeKey(int key, int scancode, int action, int mods) override;
     bool takeMouseButton(int button, int action, int mods) override;
@@ -113,4 +126,6 @@ private:
     std::optional<PictureTexture> _timelineTexture;
     Picture _graphPicture;
     std::optional<PictureTexture> _graphTexture;
+    TracksPanel _tracks;
+    float _covered = PanelHeight;
 };

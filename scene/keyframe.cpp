@@ -7,6 +7,33 @@ namespace {
 
 constexpr float epsilon = 1.1920929e-7f;
 
+} // namespace
+
+std::optional<Interpolation> interpolationNamed(std::string_view name)
+{
+    for (const Interpolation kind : {Interpolation::Linear, Interpolation::Step, Interpolation::Smooth}) {
+        if (name == interpolationName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view interpolationName(Interpolation kind)
+{
+    switch (kind) {
+    case Interpolation::Linear:
+        return "linear";
+    case Interpolation::Step:
+        return "step";
+    case Interpolation::Smooth:
+        return "smooth";
+    case Interpolation::Unsaid:
+        break;
+    }
+    return {};
+}
+
 glm::quat slerpShorter(const glm::quat& from, glm::quat to, float f)
 {
     float d = glm::dot(from, to);
@@ -22,7 +49,13 @@ glm::quat slerpShorter(const glm::quat& from, glm::quat to, float f)
     return (from * std::sin((1.0f - f) * theta) + to * std::sin(f * theta)) / std::sin(theta);
 }
 
-} // namespace
+float turnAngle(const glm::quat& from, const glm::quat& to)
+{
+    // From the sine and cosine of the half angle together: acos alone loses small turns.
+    const glm::quat between = glm::conjugate(from) * to;
+    const float sine = std::sqrt(between.x * between.x + between.y * between.y + between.z * between.z);
+    return 2.0f * std::atan2(sine, std::abs(between.w));
+}
 
 glm::vec3 eulerAngles(const glm::quat& q)
 {

@@ -18,6 +18,6 @@ void Material::setUniforms()
 
 void Material::setFragmentData(std::vector<FragmentData>& records) const
 {
-    Log::error() << "Error: Cannot set fragment data of base material.";
+    Log::error() << "Cannot set fragment data of base material.";
     records.push_back(FragmentData{});
 }

@@ -2,6 +2,7 @@
 
 #include "engine/buffer.h"
 #include "engine/shader.h"
+#include "engine/stepgrid.h"
 #include "scene/keyframe.h"
 #include "scene/particleobject.h"
 
@@ -10,24 +11,35 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Invocations per work group of the particle compute program (its local_size_x).
 constexpr std::uint32_t particleGroupSize = 256;
 
-// Work groups dispatched for `count` current particles: always one more than the
-// current particles fill, so that at least one invocation is free to spawn.
-constexpr std::uint32_t dispatchGroups(std::uint32_t count)
-{
-    return count / particleGroupSize + 1;
-}
+// The longest a particle lives, in seconds (the compute program draws lifetimes up to it).
+constexpr float longestParticleLife = 3.5f;
 
-// Adds dt * rate to `accumulator` and takes out the whole particles owed, leaving the
-// fraction for later. A non-finite dt owes nothing: it would poison the accumulator for
-// the rest of the run. Whole particles beyond what 32 bits can count are dropped, not
-// carried over: no frame can start more than the system holds anyway.
-std::uint32_t takeSpawnCount(double& accumulator, float dt, double rate);
+// Particles the emitter has started from show time 0 up to `time`, at `rate` a second:
+// the emission index of the next one. Nothing is started before 0; a time that is not a
+// number starts nothing; counts beyond 32 bits stop there.
+std::uint32_t emittedBy(float time, double rate);
+
+// The particles an update from `since` to `time` starts: emission indices first, first + 1,
+// ... below first + count. Only the newest `maximum` are started when more are owed, as no
+// more can be kept.
+struct SpawnRange {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+SpawnRange spawnRange(float since, float time, double rate, std::uint32_t maximum);
+
+// The step a rebuild at step k of `grid` starts from: far enough back that every particle
+// started before it has died by step k, but not before show time 0, where the show starts
+// with no particles.
+std::int64_t rebuildStart(const StepGrid& grid, std::int64_t k);
 
 // v rotated by q = (x, y, z, w): v + 2 (w (u x v) + u x (u x v)) with u = (x, y, z).
 // Exact for unit quaternions; the zero quaternion leaves v as it is.
@@ -37,9 +49,16 @@ glm::vec3 rotateVector(const glm::quat& q, const glm::vec3& v);
 // (dt is 0 on the first frame of a run): new particles inherit it.
 glm::vec3 trailVelocity(const glm::vec3& lastPosition, const glm::vec3& position, float dt);
 
-// GPU particles that leave an emitter, at `_spawnRate` per second. A compute program
-// advances the particles of `_particles[_current]` into the other ParticleObject and
-// spawns new ones there; the live count comes back through an atomic counter.
+// Where the emitter is at a show time.
+using EmitterPath = std::function<Keyframe(float time)>;
+
+// GPU particles that leave an emitter, at `spawnRate()` per second. The particles live in
+// a ring of `_maximumCount` slots: the n-th particle the emitter starts since show time 0
+// lives in slot n % _maximumCount, and its random numbers come from n. A compute program
+// advances every slot of `_particles[_current]` into the same slot of the other
+// ParticleObject, or starts a new particle there. So the particles at a show time depend
+// only on the steps that led there, never on how the GPU's threads ran, and the state at
+// a time can be rebuilt from the time alone.
 class ParticleSystem {
 public:
     // Needs a current GL context; reads assetRoot + "shader/particles" (.comp, .vert, .frag).
@@ -48,27 +67,43 @@ public:
     // False when the particle programs' files did not give programs (reported as they were read).
     bool built() const { return _renderShader->built() && _computeShader->built(); }
 
-    // One simulation step; `emitter`'s position and rotation place the new particles.
-    // The compute program stays the current program.
+    // One simulation step of `dt` seconds, ending at show time `time`; `emitter`'s position
+    // and rotation place the new particles. The particles started are those the emitter
+    // owes between the last update's time and `time` (after a reset, between time - dt and
+    // time). The compute program stays the current program.
     void update(float dt, float time, const Keyframe& emitter);
+
+    // No particles, and no last update: a clean start.
+    void reset();
+
+    // The particles at step k of `grid`, as any run of steps along the grid leaves them:
+    // a reset, then the steps over the longest lifetime before it (see rebuildStart),
+    // simulated without drawing.
+    void rebuild(const StepGrid& grid, std::int64_t k, const EmitterPath& emitterAt);
+
+    // Step k of `grid`: one update when the last update was step k - 1 of the same grid,
+    // a rebuild otherwise.
+    void moveTo(const StepGrid& grid, std::int64_t k, const EmitterPath& emitterAt);
 
     // Draws the live particles with max blending on top of what is there.
     void draw(const glm::mat4& viewProjection);
+
+    double spawnRate() const { return _spawnRate; }
+    void setSpawnRate(double rate) { _spawnRate = rate; }
+    std::uint32_t maximumCount() const { return _maximumCount; }
 
     std::unique_ptr<Shader> _computeShader;
     std::unique_ptr<Shader> _renderShader;
     std::uint8_t _current = 0;
     std::vector<ParticleObject> _particles;
-    std::unique_ptr<Buffer> _counterBuffer;
-    std::uint32_t _maximumCount = 4096;
-    std::uint32_t _count = 0; // writable: 0 removes every particle at once
     std::uint32_t _attributeIndex = 0;
-    double _spawnAccumulator = 0.0;
-    double _spawnRate = 128.0;
-    glm::vec3 _lastPosition{0.0f};
 
 private:
-    void setSimulationUniforms(float dt, float time, std::uint32_t spawnCount, const Keyframe& emitter);
+    void setSimulationUniforms(float dt, const SpawnRange& spawn, const Keyframe& emitter);
     void bindParticles(GLuint first, ParticleObject& particles) const;
-    void readBackCount();
+
+    std::uint32_t _maximumCount = 4096;
+    double _spawnRate = 128.0;
+    glm::vec3 _lastPosition{0.0f};
+    std::optional<float> _lastTime;
 };

@@ -129,11 +129,11 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     QM_CHECK(root != nullptr, "SceneFileLoader: root cannot be null");
     switch (outcome.kind) {
     case ImportOutcome::Kind::Failed:
-        Log::error() << "Error: Could not import " << _path << ": " << outcome.body << ".";
+        Log::error() << "Could not import " << _path << ": " << outcome.body << ".";
         return;
     case ImportOutcome::Kind::Null:
-        Log::error() << "Scene " << _path << " was null.\n"
-                     << "The importer says: " << reason(outcome.body);
+        Log::error(Log::Form::AsWritten) << "Scene " << _path << " was null.\n"
+                                         << "The importer says: " << reason(outcome.body);
         return;
     case ImportOutcome::Kind::Scene:
         break;
@@ -143,9 +143,9 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
         _scene = _importer->ReadFileFromMemory(parts->assbin.data(), parts->assbin.size(), 0, "assbin");
     }
     if (_scene == nullptr || _scene->mRootNode == nullptr || parts->meshNames.size() != _scene->mNumMeshes) {
-        Log::error() << "Scene " << _path << " was null.\n"
-                     << "The importer's answer cannot be read back: "
-                     << (parts ? reason(_importer->GetErrorString()) : "it is cut short");
+        Log::error(Log::Form::AsWritten) << "Scene " << _path << " was null.\n"
+                                         << "The importer's answer cannot be read back: "
+                                         << (parts ? reason(_importer->GetErrorString()) : "it is cut short");
         return;
     }
     for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
@@ -176,14 +176,14 @@ void SceneFileLoader::importNode(const aiNode& node, const std::string& name, Sc
     }
 
     if (node.mNumMeshes > 1) {
-        Log::error() << "Error: More than one mesh in node!";
+        Log::error() << "More than one mesh in node!";
     } else if (node.mNumMeshes == 1) {
         // assimp does not validate files here, so a node may name a mesh that is not there.
         const unsigned int meshIndex = node.mMeshes[0];
         if (meshIndex < _scene->mNumMeshes && _scene->mMeshes[meshIndex] != nullptr) {
             importMesh(*_scene->mMeshes[meshIndex], child);
         } else {
-            Log::error() << "Error: Node " << name << " in " << _path << " refers to mesh " << meshIndex
+            Log::error() << "Node " << name << " in " << _path << " refers to mesh " << meshIndex
                          << ", which the file does not hold; the node gets no mesh.";
         }
     }
@@ -210,7 +210,7 @@ GeometryData SceneFileLoader::readVertices(const aiMesh& mesh) const
     const bool hasUvs = mesh.HasTextureCoords(0);
     // A mesh without normals still draws, lit as if it faced up.
     if (!hasNormals && vertexCount > 0) {
-        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path
+        Log::error() << "Mesh " << nameOf(mesh.mName) << " in " << _path
                      << " has no normals; every vertex gets the normal (0, 1, 0).";
     }
 
@@ -261,11 +261,11 @@ void SceneFileLoader::readTriangles(const aiMesh& mesh, GeometryData& geometry) 
         geometry.indices.insert(geometry.indices.end(), face.mIndices, face.mIndices + 3);
     }
     if (leftOut > 0) {
-        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
+        Log::error() << "Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << leftOut
                      << " faces that are no triangles of its own vertices; they are left out.";
     }
     if (notFinite > 0) {
-        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << notFinite
+        Log::error() << "Mesh " << nameOf(mesh.mName) << " in " << _path << " has " << notFinite
                      << " faces on vertices whose positions are not finite numbers; they are left out.";
     }
 }
@@ -277,7 +277,7 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
     const aiMaterial noProperties;
     const bool known = mesh.mMaterialIndex < _scene->mNumMaterials && _scene->mMaterials[mesh.mMaterialIndex];
     if (!known) {
-        Log::error() << "Error: Mesh " << nameOf(mesh.mName) << " in " << _path << " refers to material "
+        Log::error() << "Mesh " << nameOf(mesh.mName) << " in " << _path << " refers to material "
                      << mesh.mMaterialIndex << ", which the file does not hold; it is shaded red.";
     }
     const aiMaterial* material = known ? _scene->mMaterials[mesh.mMaterialIndex] : &noProperties;
@@ -296,7 +296,7 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
     } else {
         // Only one diffuse texture is drawn; the first one still gives the mesh its look.
         if (textureCount > 1) {
-            Log::error() << "ERROR: Multiple Textures on one object not supported.";
+            Log::error(Log::Form::AsWritten) << "ERROR: Multiple Textures on one object not supported.";
         }
         aiString texturePath;
         aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath, nullptr, nullptr, nullptr, nullptr,
@@ -329,7 +329,7 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
         const auto index = static_cast<std::size_t>(found - boneNames.begin());
         // A vertex holds the weights of seven bones, so the scene can number no more.
         if (index >= BoneWeights::MaximumBones) {
-            Log::error() << "Error: Bone " << boneName << " in " << _path << " would be bone number " << index + 1
+            Log::error() << "Bone " << boneName << " in " << _path << " would be bone number " << index + 1
                          << ", but vertices hold weights for " << BoneWeights::MaximumBones
                          << " bones only; it is skipped.";
             continue;
@@ -351,7 +351,7 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
             }
         }
         if (outside > 0) {
-            Log::error() << "Error: Bone " << boneName << " in " << _path << " weighs " << outside
+            Log::error() << "Bone " << boneName << " in " << _path << " weighs " << outside
                          << " vertices that its mesh does not have; those weights are skipped.";
         }
         anyBone = true;
@@ -370,13 +370,12 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
 ArmatureObject* SceneFileLoader::boneObject(const std::string& boneName, const std::string& item) const
 {
     if (_armature == nullptr) {
-        Log::error() << "Error: " << item << " in " << _path
-                     << " has no Armature node before it in its file; it is skipped.";
+        Log::error() << item << " in " << _path << " has no Armature node before it in its file; it is skipped.";
         return nullptr;
     }
     auto* object = dynamic_cast<ArmatureObject*>(SceneObject::findByName(_armature, boneName));
     if (object == nullptr) {
-        Log::error() << "Error: " << item << " in " << _path << " matches nothing below the Armature; it is skipped.";
+        Log::error() << item << " in " << _path << " matches nothing below the Armature; it is skipped.";
     }
     return object;
 }
@@ -388,7 +387,7 @@ void SceneFileLoader::importAnimation(const aiAnimation& animation)
     // assimp reports 0 when a file states no rate; guessing one would play the clip at a
     // speed nobody chose, so the clip is left out and says so.
     if (!(ticksPerSecond > 0.0) || !std::isfinite(ticksPerSecond)) {
-        Log::error() << "Error: Animation " << name << " in " << _path << " states no ticks per second; it is skipped.";
+        Log::error() << "Animation " << name << " in " << _path << " states no ticks per second; it is skipped.";
         return;
     }
     for (unsigned int c = 0; c < animation.mNumChannels; ++c) {
@@ -403,10 +402,10 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
     // Keys are read in pairs, as many as there are position keys: rotation keys beyond
     // those are left over, while too few would leave position keys without a partner.
     if (channel.mNumPositionKeys != channel.mNumRotationKeys) {
-        Log::error() << "Error: Invalid animaion keys.";
+        Log::error() << "Invalid animaion keys.";
     }
     if (channel.mNumRotationKeys < channel.mNumPositionKeys) {
-        Log::error() << "Error: " << item << " in " << _path << " has " << channel.mNumPositionKeys << " position and "
+        Log::error() << item << " in " << _path << " has " << channel.mNumPositionKeys << " position and "
                      << channel.mNumRotationKeys << " rotation keys; it is skipped.";
         return;
     }
@@ -422,7 +421,7 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
         const aiVectorKey& position = channel.mPositionKeys[j];
         const aiQuatKey& rotation = channel.mRotationKeys[j];
         if (position.mTime != rotation.mTime) {
-            Log::error() << "Error: Position and rotation timings do not match.";
+            Log::error() << "Position and rotation timings do not match.";
         }
         track.times.push_back(static_cast<float>(position.mTime * (1.0 / ticksPerSecond)));
         Keyframe key;
@@ -434,11 +433,11 @@ void SceneFileLoader::importChannel(const aiNodeAnim& channel, const std::string
     }
     for (unsigned int s = 0; s < channel.mNumScalingKeys; ++s) {
         if (!isUnitScale(channel.mScalingKeys[s].mValue)) {
-            Log::error() << "Error: Scaling in animation not supported";
+            Log::error() << "Scaling in animation not supported";
         }
     }
     if (!isAscending(track.times)) {
-        Log::error() << "Error: " << item << " in " << _path << " has key times out of order; it is skipped.";
+        Log::error() << item << " in " << _path << " has key times out of order; it is skipped.";
         return;
     }
     target->_animations[animationName] = std::move(track);

@@ -49,7 +49,7 @@ std::unique_ptr<SceneObject> SceneFiles::build(const std::function<bool()>& stil
     std::size_t file = 0;
     for (std::size_t i = 0; i < _paths.size(); ++i) {
         if (_isFolder[i]) {
-            Log::error() << "Scene " << _paths[i] << " was null.\n" << _paths[i] << " is a folder.";
+            Log::error(Log::Form::AsWritten) << "Scene " << _paths[i] << " was null.\n" << _paths[i] << " is a folder.";
             continue;
         }
         std::optional<ImportOutcome> outcome = helpers->take(file++, stillWanted);

@@ -153,7 +153,7 @@ std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInM
 {
     const std::optional<std::string> inFolder = normalTexturePath(pathInModelFile);
     if (!inFolder) {
-        Log::error() << "Error: Texture path " << pathInModelFile << " leaves " << textureFolder
+        Log::error() << "Texture path " << pathInModelFile << " leaves " << textureFolder
                      << "; it is refused and a placeholder is used.";
         return placeholderTexture();
     }
@@ -164,8 +164,8 @@ std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInM
     }
     const DecodedImage& image = *entry->second;
     if (const std::string fault = unusable(image); !fault.empty()) {
-        Log::error() << "ERROR: This texture is not supported.\n"
-                     << "Texture " << path << " " << fault << "; a placeholder is used.";
+        Log::error(Log::Form::AsWritten) << "ERROR: This texture is not supported.\n"
+                                         << "Texture " << path << " " << fault << "; a placeholder is used.";
         return placeholderTexture();
     }
     std::shared_ptr<Texture2DBL> texture = upload(image);

@@ -36,10 +36,16 @@ float number(const json& value)
     return result;
 }
 
+// A text as the last of more than three elements names the key's move on.
+bool endsWithMove(const json& keyframe)
+{
+    return keyframe.size() >= 4 && keyframe.back().is_string();
+}
+
 // A missing scale, null, [] or {} all mean 1.
 float scaleOf(const json& keyframe)
 {
-    if (keyframe.size() < 4) {
+    if (keyframe.size() < 4 || (keyframe.size() == 4 && endsWithMove(keyframe))) {
         return 1.0f;
     }
     const json& scale = keyframe.at(3);
@@ -74,29 +80,41 @@ std::vector<T> reordered(const std::vector<T>& values, const std::vector<std::si
     return result;
 }
 
-// Puts entries given out of time order into order (stably) and says so, once per list.
+// Puts entries given out of time order into order (stably) and says so, once per list;
+// gives the order taken when it sorted, for lists that go with them.
 template <typename T>
-void sortByTime(const std::string& fragment, const char* what, std::vector<float>& times, std::vector<T>& values)
+std::optional<std::vector<std::size_t>> sortByTime(const std::string& fragment, const char* what,
+                                                   std::vector<float>& times, std::vector<T>& values)
 {
     if (ascending(times)) {
-        return;
+        return std::nullopt;
     }
-    Log::warning() << "Warning: " << what << " of \"" << fragment
+    Log::warning() << what << " of \"" << fragment
                    << "\" in the animation script are out of time order; they are sorted by time.";
-    const auto order = timeOrder(times);
+    auto order = timeOrder(times);
     values = reordered(values, order);
     times = reordered(times, order);
+    return order;
 }
 
 AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, float ticksPerSecond)
 {
     AnimationTrack track;
+    bool saysMove = false;
     for (const json& keyframe : keyframes) {
         float time = 0.0f;
         track.keys.push_back(scriptKeyframe(keyframe, ticksPerSecond, time));
         track.times.push_back(time);
+        track.moves.push_back(scriptInterpolation(keyframe));
+        saysMove = saysMove || track.moves.back() != Interpolation::Unsaid;
     }
-    sortByTime(fragment, "keyframes", track.times, track.keys);
+    if (!saysMove) {
+        track.moves.clear();
+    }
+    const auto order = sortByTime(fragment, "keyframes", track.times, track.keys);
+    if (order && !track.moves.empty()) {
+        track.moves = reordered(track.moves, *order);
+    }
     return track;
 }
 
@@ -150,7 +168,7 @@ std::optional<float> finiteSetting(const INIReader& reader, const char* name, fl
 // why, and what is used instead.
 void reportSetting(const std::string& path, const char* name, const INIReader& reader, const char* why, float instead)
 {
-    Log::error() << "Error: " << name << " = " << reader.Get("Animation", name, "") << " in " << path << " " << why
+    Log::error() << name << " = " << reader.Get("Animation", name, "") << " in " << path << " " << why
                  << "; using " << instead << ".";
 }
 
@@ -187,7 +205,7 @@ AnimationSettings readAnimationSettings(const std::string& settingsPath)
     if (ticks && *ticks > 0.0f) {
         settings.ticksPerSecond = *ticks;
     } else {
-        Log::error() << "Error: ticksPerSecond in " << settingsPath << " must be a positive number; using "
+        Log::error() << "ticksPerSecond in " << settingsPath << " must be a positive number; using "
                      << settings.ticksPerSecond << ".";
     }
     settings.animationPath = reader.Get("Animation", "animationPath", settings.animationPath);
@@ -233,6 +251,19 @@ Keyframe scriptKeyframe(const json& keyframe, float ticksPerSecond, float& time)
     key.rotation = quaternionFromEuler(key.angles);
     key.scale = scaleOf(keyframe);
     return key;
+}
+
+Interpolation scriptInterpolation(const json& keyframe)
+{
+    if (!endsWithMove(keyframe)) {
+        return Interpolation::Unsaid;
+    }
+    const auto& name = keyframe.back().get_ref<const std::string&>();
+    const std::optional<Interpolation> kind = interpolationNamed(name);
+    if (!kind) {
+        throw ValueError("a keyframe's move is \"" + name + "\", not \"linear\", \"step\" or \"smooth\"");
+    }
+    return *kind;
 }
 
 MemberFilter membersMatching(SceneObject* sceneRoot)

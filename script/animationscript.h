@@ -50,8 +50,14 @@ struct ScriptMember {
 // The quaternion of Euler angles (radians) about x, y and z.
 glm::quat quaternionFromEuler(const glm::vec3& angles);
 
-// One keyframe array [ticks, [x, y, z], [degrees x, y, z], scale]; its time in seconds goes to `time`.
+// One keyframe array [ticks, [x, y, z], [degrees x, y, z], scale, move]; its time in seconds goes
+// to `time`. The scale may be left out, and so may the move ("linear", "step" or "smooth",
+// always the last element).
 Keyframe scriptKeyframe(const nlohmann::json& keyframe, float ticksPerSecond, float& time);
+
+// The move a keyframe array names; Unsaid when it names none. Throws on a text that names none
+// of the three.
+Interpolation scriptInterpolation(const nlohmann::json& keyframe);
 
 // Tells which member names the script is read for; an empty filter takes every member.
 using MemberFilter = std::function<bool(const std::string& fragment)>;

@@ -1,5 +1,9 @@
 #include "script/scriptedit.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -7,6 +11,12 @@
 #include <vector>
 
 namespace {
+
+// An edit asked for something the script does not have, or a value it cannot hold.
+class EditError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Where things stand in the text, as byte offsets [begin, end).
 struct Span {
@@ -147,19 +157,33 @@ private:
     std::string_view _text;
 };
 
-double ticksOf(std::string_view script, Scanner& scanner, Span keyframe)
+std::string_view textOf(std::string_view script, Span span)
 {
-    const std::vector<Span> parts = scanner.elements(keyframe);
+    return script.substr(span.begin, span.end - span.begin);
+}
+
+// The number a token spells, or none for anything else (null, [], a string).
+std::optional<double> numberIn(std::string_view token)
+{
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error != std::errc() || end != token.data() + token.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+double ticksOf(std::string_view script, Scanner& scanner, Span entry)
+{
+    const std::vector<Span> parts = scanner.elements(entry);
     if (parts.empty()) {
-        Scanner::fail("a keyframe has no time");
+        Scanner::fail("an entry has no time");
     }
-    const std::string_view number = script.substr(parts[0].begin, parts[0].end - parts[0].begin);
-    double ticks = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), ticks);
-    if (error != std::errc() || end != number.data() + number.size()) {
-        Scanner::fail("a keyframe's time is not a number");
+    const std::optional<double> ticks = numberIn(textOf(script, parts[0]));
+    if (!ticks) {
+        Scanner::fail("an entry's time is not a number");
     }
-    return ticks;
+    return *ticks;
 }
 
 std::string shortest(float value)
@@ -169,7 +193,256 @@ std::string shortest(float value)
     return text.str();
 }
 
+void requireFinite(double value)
+{
+    if (!std::isfinite(value) || std::abs(value) > 3.4028234e38) {
+        throw EditError("a number must be finite and within a float's range");
+    }
+}
+
+// The script's track and its entries, found by reading the text.
+struct TrackText {
+    Span array;
+    std::vector<Span> entries;
+};
+
+std::optional<TrackText> findTrack(std::string_view script, Scanner& scanner, const ScriptTrack& track)
+{
+    const Span root = scanner.value(0);
+    if (scanner.skipBlanks(root.end) != script.size()) {
+        Scanner::fail("something follows the script's object");
+    }
+    std::optional<Span> array;
+    for (const Member& entry : scanner.members(root)) {
+        if (entry.key != track.member) {
+            continue;
+        }
+        for (const Member& field : scanner.members(entry.value)) {
+            if (field.key == track.field) {
+                array = field.value;
+            }
+        }
+    }
+    if (!array) {
+        return std::nullopt;
+    }
+    return TrackText{*array, scanner.elements(*array)};
+}
+
+std::string noTrack(const ScriptTrack& track)
+{
+    return "the script has no \"" + track.member + "\" member with an \"" + track.field + "\" track";
+}
+
+// Runs an edit of one track, turning a script it cannot read into the edit's error.
+template <typename Edit>
+ScriptEdit editTrack(std::string_view script, const ScriptTrack& track, Edit&& edit)
+{
+    ScriptEdit result;
+    try {
+        Scanner scanner(script);
+        const std::optional<TrackText> found = findTrack(script, scanner, track);
+        if (!found) {
+            result.error = noTrack(track);
+            return result;
+        }
+        result.text = edit(scanner, *found);
+    } catch (const EditError& error) {
+        result.error = error.what();
+    } catch (const std::exception& error) {
+        result.error = std::string("the script cannot be read: ") + error.what();
+    }
+    return result;
+}
+
+void requireIndex(const TrackText& found, std::size_t index)
+{
+    if (index >= found.entries.size()) {
+        throw EditError("the track has no entry " + std::to_string(index));
+    }
+}
+
+// The track with its entries' texts put in the places (and so between the blanks) of the
+// entries as they stand: entry i's place gets texts[i].
+std::string refill(std::string_view script, const TrackText& found, const std::vector<std::string>& texts)
+{
+    std::string result(script.substr(0, found.entries.front().begin));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            result += textOf(script, {found.entries[i - 1].end, found.entries[i].begin});
+        }
+        result += texts[i];
+    }
+    result += script.substr(found.entries.back().end);
+    return result;
+}
+
+// An entry's text with the given values in place of those it has.
+std::string changedEntryText(std::string_view script, Scanner& scanner, Span entry, const EntryChange& change)
+{
+    const std::string_view text = textOf(script, entry);
+    const std::vector<Span> parts = scanner.elements(entry);
+    // Replacements as (span in the script, new text), made from the last one back.
+    std::vector<std::pair<Span, std::string>> replacements;
+    const auto number = [&](Span token, double value) {
+        requireFinite(value);
+        const std::optional<double> now = numberIn(textOf(script, token));
+        if (!now || static_cast<float>(*now) != static_cast<float>(value)) {
+            replacements.emplace_back(token, numberText(static_cast<float>(value)));
+        }
+    };
+    const auto triple = [&](std::size_t part, const glm::dvec3& values) {
+        if (parts.size() <= part) {
+            throw EditError("the entry has no position or rotation to change");
+        }
+        const std::vector<Span> numbers = scanner.elements(parts[part]);
+        if (numbers.size() < 3) {
+            Scanner::fail("a position or rotation has fewer than three numbers");
+        }
+        for (int i = 0; i < 3; ++i) {
+            number(numbers[static_cast<std::size_t>(i)], values[i]);
+        }
+    };
+    if (parts.empty()) {
+        Scanner::fail("an entry has no time");
+    }
+    if (change.ticks) {
+        number(parts[0], *change.ticks);
+    }
+    if (change.position) {
+        triple(1, *change.position);
+    }
+    if (change.rotation) {
+        triple(2, *change.rotation);
+    }
+    // The blank the entry puts between its elements, for elements it gains.
+    const std::string between = parts.size() > 1 ? std::string(textOf(script, {parts[0].end, parts[1].begin})) : ", ";
+    const bool hasMove = parts.size() >= 4 && script[parts.back().begin] == '"';
+    const std::size_t scales = parts.size() - (hasMove ? 1 : 0);
+    if (change.scale) {
+        if (parts.size() < 3) {
+            throw EditError("the entry is no keyframe");
+        }
+        requireFinite(*change.scale);
+        if (scales >= 4) {
+            // null, [] and {} mean 1 as well.
+            if (numberIn(textOf(script, parts[3])) || static_cast<float>(*change.scale) != 1.0f) {
+                number(parts[3], *change.scale);
+            }
+        } else if (static_cast<float>(*change.scale) != 1.0f) {
+            replacements.emplace_back(Span{parts[2].end, parts[2].end},
+                                      between + numberText(static_cast<float>(*change.scale)));
+        }
+    }
+    if (change.move) {
+        const std::string name(interpolationName(*change.move));
+        const std::string quoted = "\"" + name + "\"";
+        if (hasMove && name.empty()) {
+            replacements.emplace_back(Span{parts[parts.size() - 2].end, parts.back().end}, "");
+        } else if (hasMove && textOf(script, parts.back()) != quoted) {
+            replacements.emplace_back(parts.back(), quoted);
+        } else if (!hasMove && !name.empty()) {
+            if (parts.size() < 3) {
+                throw EditError("the entry is no keyframe");
+            }
+            replacements.emplace_back(Span{parts.back().end, parts.back().end}, between + quoted);
+        }
+    }
+    if (change.clip) {
+        if (parts.size() < 2 || script[parts[1].begin] != '"') {
+            throw EditError("the entry has no clip's name to change");
+        }
+        const std::string quoted = nlohmann::json(*change.clip).dump();
+        if (textOf(script, parts[1]) != quoted) {
+            replacements.emplace_back(parts[1], quoted);
+        }
+    }
+    // From the end back, and of two at one place the later made first, so a scale and a
+    // move gained together come in that order.
+    std::string result(text);
+    std::reverse(replacements.begin(), replacements.end());
+    std::stable_sort(replacements.begin(), replacements.end(),
+                     [](const auto& a, const auto& b) { return a.first.begin > b.first.begin; });
+    for (const auto& [span, with] : replacements) {
+        result.replace(span.begin - entry.begin, span.end - span.begin, with);
+    }
+    return result;
+}
+
+// The entries with new texts (and, for those in `moved`, new times) put in time order: the
+// others keep their order, and each moved one goes before the first entry later than it.
+std::string reorder(std::string_view script, Scanner& scanner, const TrackText& found, std::vector<std::string> texts,
+                    const std::vector<EntryMove>& moved)
+{
+    std::vector<bool> isMoved(found.entries.size(), false);
+    for (const EntryMove& move : moved) {
+        isMoved[move.index] = true;
+    }
+    std::vector<std::pair<double, std::string>> order;
+    for (std::size_t i = 0; i < found.entries.size(); ++i) {
+        if (!isMoved[i]) {
+            order.emplace_back(ticksOf(script, scanner, found.entries[i]), std::move(texts[i]));
+        }
+    }
+    std::vector<EntryMove> byTime = moved;
+    std::stable_sort(byTime.begin(), byTime.end(), [](const EntryMove& a, const EntryMove& b) {
+        return a.ticks < b.ticks || (a.ticks == b.ticks && a.index < b.index);
+    });
+    for (const EntryMove& move : byTime) {
+        const auto place
+            = std::find_if(order.begin(), order.end(), [&](const auto& entry) { return entry.first > move.ticks; });
+        order.insert(place, {move.ticks, std::move(texts[move.index])});
+    }
+    std::vector<std::string> placed;
+    for (auto& entry : order) {
+        placed.push_back(std::move(entry.second));
+    }
+    return refill(script, found, placed);
+}
+
+// The track with `entry` at its place in time: in the place of an entry at the same time,
+// else before the first later one, with the blank the track puts between its entries.
+std::string placeEntry(std::string_view script, Scanner& scanner, const TrackText& found, double ticks,
+                       std::string_view entry)
+{
+    const Span array = found.array;
+    const std::vector<Span>& keys = found.entries;
+    std::string text(script);
+    if (keys.empty()) {
+        text.insert(array.begin + 1, entry);
+        return text;
+    }
+    const Span second = keys.size() > 1 ? keys[1] : keys[0];
+    const std::size_t afterComma = keys.size() > 1 ? script.rfind(',', second.begin) + 1 : array.begin + 1;
+    const std::string lead(script.substr(afterComma, second.begin - afterComma));
+    for (const Span key : keys) {
+        const double at = ticksOf(script, scanner, key);
+        if (at == ticks) {
+            text.replace(key.begin, key.end - key.begin, entry);
+            return text;
+        }
+        if (at > ticks) {
+            text.insert(key.begin, std::string(entry) + "," + lead);
+            return text;
+        }
+    }
+    text.insert(keys.back().end, "," + lead + std::string(entry));
+    return text;
+}
+
 } // namespace
+
+std::string numberText(float value)
+{
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string clipEntryText(double ticks, std::string_view clip)
+{
+    return "[" + numberText(static_cast<float>(ticks)) + ", " + nlohmann::json(std::string(clip)).dump() + "]";
+}
 
 std::string keyframeText(double ticks, const glm::vec3& position, float pitchDegrees, float yawDegrees, float size)
 {
@@ -180,58 +453,167 @@ std::string keyframeText(double ticks, const glm::vec3& position, float pitchDeg
     return text.str();
 }
 
+ScriptEntries entryTicks(std::string_view script, const ScriptTrack& track)
+{
+    ScriptEntries result;
+    const ScriptEdit edit = editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        std::vector<double> ticks;
+        for (const Span entry : found.entries) {
+            ticks.push_back(ticksOf(script, scanner, entry));
+        }
+        result.ticks = std::move(ticks);
+        return std::string();
+    });
+    if (!edit.text) {
+        result.ticks.reset();
+        result.error = edit.error;
+    }
+    return result;
+}
+
+ScriptEdit insertEntry(std::string_view script, const ScriptTrack& track, double ticks, std::string_view entry)
+{
+    return editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        return placeEntry(script, scanner, found, ticks, entry);
+    });
+}
+
+ScriptEdit insertEntryLike(std::string_view script, const ScriptTrack& track, const EntryChange& entry,
+                           std::string_view first)
+{
+    return editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        if (!entry.ticks) {
+            throw EditError("a new entry needs its time");
+        }
+        requireFinite(*entry.ticks);
+        if (found.entries.empty()) {
+            return placeEntry(script, scanner, found, *entry.ticks, first);
+        }
+        std::size_t like = 0;
+        for (std::size_t i = 0; i < found.entries.size(); ++i) {
+            const double at = ticksOf(script, scanner, found.entries[i]);
+            if (at <= *entry.ticks) {
+                like = i;
+            }
+            if (at >= *entry.ticks) {
+                break;
+            }
+        }
+        const std::string text = changedEntryText(script, scanner, found.entries[like], entry);
+        return placeEntry(script, scanner, found, *entry.ticks, text);
+    });
+}
+
 ScriptEdit insertKeyframe(std::string_view script, std::string_view member, double ticks, std::string_view keyframe)
 {
-    ScriptEdit edit;
-    try {
-        Scanner scanner(script);
-        const Span root = scanner.value(0);
-        if (scanner.skipBlanks(root.end) != script.size()) {
-            Scanner::fail("something follows the script's object");
+    return insertEntry(script, ScriptTrack{std::string(member), KeyframesField}, ticks, keyframe);
+}
+
+ScriptEdit moveEntries(std::string_view script, const ScriptTrack& track, const std::vector<EntryMove>& moves)
+{
+    return editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        std::vector<std::string> texts;
+        for (const Span entry : found.entries) {
+            texts.emplace_back(textOf(script, entry));
         }
-        std::optional<Span> track;
-        for (const Member& entry : scanner.members(root)) {
-            if (entry.key != member) {
+        for (const EntryMove& move : moves) {
+            requireIndex(found, move.index);
+            EntryChange change;
+            change.ticks = move.ticks;
+            texts[move.index] = changedEntryText(script, scanner, found.entries[move.index], change);
+        }
+        return reorder(script, scanner, found, std::move(texts), moves);
+    });
+}
+
+ScriptEdit deleteEntries(std::string_view script, const ScriptTrack& track, std::vector<std::size_t> indices)
+{
+    return editTrack(script, track, [&](Scanner&, const TrackText& found) {
+        std::vector<bool> gone(found.entries.size(), false);
+        for (const std::size_t index : indices) {
+            requireIndex(found, index);
+            gone[index] = true;
+        }
+        if (std::find(gone.begin(), gone.end(), false) == gone.end()) {
+            return std::string(script.substr(0, found.array.begin)) + "[]"
+                   + std::string(script.substr(found.array.end));
+        }
+        // Each entry that stays keeps the blank before it; the first to stay takes the place
+        // of the first entry.
+        std::string result(script.substr(0, found.entries.front().begin));
+        bool first = true;
+        for (std::size_t i = 0; i < found.entries.size(); ++i) {
+            if (gone[i]) {
                 continue;
             }
-            for (const Member& field : scanner.members(entry.value)) {
-                if (field.key == "ObjectAnimation") {
-                    track = field.value;
+            if (!first) {
+                result += textOf(script, {found.entries[i - 1].end, found.entries[i].begin});
+            }
+            result += textOf(script, found.entries[i]);
+            first = false;
+        }
+        result += script.substr(found.entries.back().end);
+        return result;
+    });
+}
+
+ScriptEdit changeEntry(std::string_view script, const ScriptTrack& track, std::size_t index, const EntryChange& change)
+{
+    return editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        requireIndex(found, index);
+        std::vector<std::string> texts;
+        for (const Span entry : found.entries) {
+            texts.emplace_back(textOf(script, entry));
+        }
+        texts[index] = changedEntryText(script, scanner, found.entries[index], change);
+        const double now = ticksOf(script, scanner, found.entries[index]);
+        if (change.ticks && static_cast<float>(*change.ticks) != static_cast<float>(now)) {
+            return reorder(script, scanner, found, std::move(texts), {EntryMove{index, *change.ticks}});
+        }
+        return refill(script, found, texts);
+    });
+}
+
+std::optional<EntryChange> readEntry(std::string_view script, const ScriptTrack& track, std::size_t index)
+{
+    std::optional<EntryChange> result;
+    editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        requireIndex(found, index);
+        const std::vector<Span> parts = scanner.elements(found.entries[index]);
+        EntryChange entry;
+        entry.ticks = ticksOf(script, scanner, found.entries[index]);
+        const auto triple = [&](const Span part) -> std::optional<glm::dvec3> {
+            if (script[part.begin] != '[') {
+                return std::nullopt;
+            }
+            const std::vector<Span> numbers = scanner.elements(part);
+            glm::dvec3 values(0.0);
+            for (int i = 0; i < 3; ++i) {
+                const std::optional<double> value = numbers.size() > static_cast<std::size_t>(i)
+                                                        ? numberIn(textOf(script, numbers[static_cast<std::size_t>(i)]))
+                                                        : std::nullopt;
+                if (!value) {
+                    return std::nullopt;
                 }
+                values[i] = *value;
+            }
+            return values;
+        };
+        if (parts.size() >= 2 && script[parts[1].begin] == '"') {
+            entry.clip = nlohmann::json::parse(textOf(script, parts[1])).get<std::string>();
+        } else if (parts.size() >= 3) {
+            entry.position = triple(parts[1]);
+            entry.rotation = triple(parts[2]);
+            const bool hasMove = parts.size() >= 4 && script[parts.back().begin] == '"';
+            if (parts.size() - (hasMove ? 1 : 0) >= 4) {
+                entry.scale = numberIn(textOf(script, parts[3]));
+            }
+            if (hasMove) {
+                entry.move = interpolationNamed(nlohmann::json::parse(textOf(script, parts.back())).get<std::string>());
             }
         }
-        if (!track) {
-            edit.error = "the script has no \"" + std::string(member) + "\" member with an \"ObjectAnimation\" track";
-            return edit;
-        }
-        const std::vector<Span> keys = scanner.elements(*track);
-        std::string text(script);
-        if (keys.empty()) {
-            text.insert(track->begin + 1, keyframe);
-            edit.text = std::move(text);
-            return edit;
-        }
-        // The blank between elements, so the new one is laid out like the others.
-        const Span second = keys.size() > 1 ? keys[1] : keys[0];
-        const std::size_t afterComma = keys.size() > 1 ? script.rfind(',', second.begin) + 1 : track->begin + 1;
-        const std::string lead(script.substr(afterComma, second.begin - afterComma));
-        for (const Span key : keys) {
-            const double at = ticksOf(script, scanner, key);
-            if (at == ticks) {
-                text.replace(key.begin, key.end - key.begin, keyframe);
-                edit.text = std::move(text);
-                return edit;
-            }
-            if (at > ticks) {
-                text.insert(key.begin, std::string(keyframe) + "," + lead);
-                edit.text = std::move(text);
-                return edit;
-            }
-        }
-        text.insert(keys.back().end, "," + lead + std::string(keyframe));
-        edit.text = std::move(text);
-    } catch (const std::exception& error) {
-        edit.error = std::string("the script cannot be read: ") + error.what();
-    }
-    return edit;
+        result = entry;
+        return std::string();
+    });
+    return result;
 }

@@ -17,9 +17,11 @@ void ScriptFile::loaded(std::filesystem::path path, std::string text)
 {
     if (path != _path) {
         _undo.clear();
+        _redo.clear();
         _changedOnDisk = false;
-    } else if (!_undo.empty() && text != _loaded) {
+    } else if ((!_undo.empty() || !_redo.empty()) && text != _loaded) {
         _undo.clear();
+        _redo.clear();
         _changedOnDisk = true;
     }
     _path = std::move(path);
@@ -50,7 +52,7 @@ bool ScriptFile::unchanged(std::string& whyNot) const
     return true;
 }
 
-bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot)
+bool ScriptFile::edit(const std::function<ScriptEdit(std::string_view text)>& change, std::string& whyNot)
 {
     if (_path.empty()) {
         whyNot = "no script has been loaded";
@@ -59,7 +61,7 @@ bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::stri
     if (!unchanged(whyNot)) {
         return false;
     }
-    const ScriptEdit edit = ::insertKeyframe(_loaded, member, ticks, keyframe);
+    const ScriptEdit edit = change(_loaded);
     if (!edit.text) {
         whyNot = _path.string() + ": " + edit.error;
         return false;
@@ -68,33 +70,62 @@ bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::stri
         return false;
     }
     _undo.push_back(std::exchange(_loaded, *edit.text));
+    _redo.clear();
     _changedOnDisk = false;
     return true;
 }
 
-bool ScriptFile::undo(std::string& whyNot)
+bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot)
 {
-    if (_undo.empty()) {
-        whyNot = _changedOnDisk ? _path.string()
-                                      + " was changed on disk after the last keyframe; its undo history starts"
-                                        " afresh from that file"
-                                : "there is no edit to undo";
-        return false;
-    }
+    return edit([&](std::string_view text) { return ::insertKeyframe(text, member, ticks, keyframe); }, whyNot);
+}
+
+bool ScriptFile::stillAsWritten(std::string_view step, std::string& whyNot) const
+{
     std::string now;
     if (!read(_path, now)) {
         whyNot = _path.string() + " cannot be read";
         return false;
     }
     if (now != _loaded) {
-        whyNot = _path.string() + " is no longer what the last keyframe wrote; it is kept as it is";
+        whyNot = _path.string() + " was changed since the show loaded it and is no longer what the last "
+                 + std::string(step) + " wrote; it is kept as it is";
         return false;
     }
-    if (!writeSafely(_path, _undo.back(), whyNot)) {
+    return true;
+}
+
+std::string ScriptFile::historyGone() const
+{
+    return _path.string() + " was changed on disk after the show's last edit; its undo history starts afresh from"
+                            " that file";
+}
+
+bool ScriptFile::undo(std::string& whyNot)
+{
+    if (_undo.empty()) {
+        whyNot = _changedOnDisk ? historyGone() : "there is no edit to undo";
         return false;
     }
-    _loaded = std::move(_undo.back());
+    if (!stillAsWritten("edit", whyNot) || !writeSafely(_path, _undo.back(), whyNot)) {
+        return false;
+    }
+    _redo.push_back(std::exchange(_loaded, std::move(_undo.back())));
     _undo.pop_back();
+    return true;
+}
+
+bool ScriptFile::redo(std::string& whyNot)
+{
+    if (_redo.empty()) {
+        whyNot = _changedOnDisk ? historyGone() : "there is no undone edit to make again";
+        return false;
+    }
+    if (!stillAsWritten("undo", whyNot) || !writeSafely(_path, _redo.back(), whyNot)) {
+        return false;
+    }
+    _undo.push_back(std::exchange(_loaded, std::move(_redo.back())));
+    _redo.pop_back();
     return true;
 }
 

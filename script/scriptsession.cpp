@@ -26,7 +26,7 @@ bool ScriptSession::load()
         std::istringstream file(text);
         members = parseAnimationScript(file, settings.ticksPerSecond, membersMatching(&_sceneRoot));
     } catch (const std::exception& error) {
-        Log::error() << "Error: Could not load the animation script " << path << ": " << error.what();
+        Log::error() << "Could not load the animation script " << path << ": " << error.what();
         if (!_loaded) {
             _settings = settings;
         }
@@ -38,7 +38,8 @@ bool ScriptSession::load()
     applyAnimationScript(members, &_sceneRoot, _characterTrack, _cameraTrack);
     _end = lastScriptTime(members);
     _file.loaded(path, std::move(text));
-    _cameraMember = cameraMember(members, &_sceneRoot);
+    _cameraMember = ::cameraMember(members, &_sceneRoot);
+    _rows = scriptRows(_file.text(), membersMatching(&_sceneRoot), _cameraMember);
     _clipStarts.clear();
     for (const ScriptMember& member : members) {
         if (member.clips && member.fragment.find("Orlo") != std::string::npos) {
@@ -78,7 +79,7 @@ bool ScriptSession::placeCameraKey(double ticks, const std::string& keyframe)
         load();
         return true;
     }
-    Log::error() << "Error: Cannot place the camera keyframe: " << whyNot << ".";
+    Log::error() << "Cannot place the camera keyframe: " << whyNot << ".";
     return false;
 }
 
@@ -86,10 +87,34 @@ bool ScriptSession::undo()
 {
     std::string whyNot;
     if (!_file.undo(whyNot)) {
-        Log::error() << "Error: Cannot undo: " << whyNot << ".";
+        Log::error() << "Cannot undo: " << whyNot << ".";
         return false;
     }
-    Log::info() << "Restored " << _file.path().string() << " as it was before the last keyframe.";
+    Log::info() << "Restored " << _file.path().string() << " as it was before the last edit.";
+    load();
+    return true;
+}
+
+bool ScriptSession::redo()
+{
+    std::string whyNot;
+    if (!_file.redo(whyNot)) {
+        Log::error() << "Cannot redo: " << whyNot << ".";
+        return false;
+    }
+    Log::info() << "Made the undone edit of " << _file.path().string() << " again.";
+    load();
+    return true;
+}
+
+bool ScriptSession::edit(const std::function<ScriptEdit(std::string_view text)>& change, const char* what)
+{
+    std::string whyNot;
+    if (!_file.edit(change, whyNot)) {
+        Log::error() << "Cannot " << what << ": " << whyNot << ".";
+        return false;
+    }
+    Log::info() << "Edited " << _file.path().string() << " to " << what << ".";
     load();
     return true;
 }

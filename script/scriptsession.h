@@ -3,10 +3,14 @@
 #include "scene/animationtrack.h"
 #include "script/animationscript.h"
 #include "script/filewatcher.h"
+#include "script/scriptedit.h"
 #include "script/scriptfile.h"
+#include "script/scriptrows.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SceneObject;
@@ -30,10 +34,22 @@ public:
     // K: `keyframe` (its text, at `ticks`) written into the camera's track, then loaded: true
     // when it was. False, with one line, when it cannot be.
     bool placeCameraKey(double ticks, const std::string& keyframe);
+    // Any edit of the script's text (see scriptedit.h) written, then loaded: true when it was.
+    // False, with one line naming `what` was to be done, when it cannot be.
+    bool edit(const std::function<ScriptEdit(std::string_view text)>& change, const char* what);
     // Ctrl+Z: the script as it was before the last edit, then loaded: true when it was.
     // False, with one line, when there is nothing to undo or it cannot be written.
     bool undo();
     bool canUndo() const { return _file.canUndo(); }
+    // Ctrl+Shift+Z, Ctrl+Y: the last undone edit made again, then loaded.
+    bool redo();
+    bool canRedo() const { return _file.canRedo(); }
+
+    // The script's text as last loaded or written.
+    const std::string& text() const { return _file.text(); }
+    // Every track of the loaded script that drives an object, the camera's first.
+    const std::vector<ScriptRow>& rows() const { return _rows; }
+    const std::string& cameraMember() const { return _cameraMember; }
 
     const AnimationSettings& settings() const { return _settings; }
     float ticksPerSecond() const { return _settings.ticksPerSecond; }
@@ -57,6 +73,7 @@ private:
     std::optional<FileWatcher> _watcher;
     ScriptFile _file;
     std::string _cameraMember;
+    std::vector<ScriptRow> _rows;
     AnimationTrack _cameraTrack;
     AnimationTrack _characterTrack;
     std::vector<float> _clipStarts;

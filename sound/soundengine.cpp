@@ -47,7 +47,7 @@ Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPause
     std::string whyNot;
     auto decoder = Decoder::open(path, whyNot);
     if (!decoder) {
-        Log::error() << "Error: Cannot play sound file " << path << ": " << whyNot;
+        Log::error() << "Cannot play sound file " << path << ": " << whyNot;
         return nullptr;
     }
     const bool handedOut = track || startPaused;
@@ -57,7 +57,7 @@ Sound* SoundEngine::play2D(const std::string& path, bool looped, bool startPause
     auto lock = lockContext();
     if (!sound->start(startPaused)) {
         lock.unlock();
-        Log::error() << "Error: Cannot play sound file " << path << ": no sound source is free";
+        Log::error() << "Cannot play sound file " << path << ": no sound source is free";
         sound->drop();
         return nullptr;
     }

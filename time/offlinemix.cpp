@@ -30,7 +30,7 @@ std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool 
     auto decoder = Decoder::open(path, whyNot);
     if (!decoder) {
         if (report) {
-            Log::error() << "Error: Cannot play sound file " << path << ": " << whyNot;
+            Log::error() << "Cannot play sound file " << path << ": " << whyNot;
         }
         return std::nullopt;
     }
@@ -58,7 +58,7 @@ std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool 
         if (!report) {
             return std::nullopt;
         }
-        Log::error() << "Error: Cannot play sound file " << path << ": the file holds no sound";
+        Log::error() << "Cannot play sound file " << path << ": the file holds no sound";
         return std::nullopt;
     }
     return track;

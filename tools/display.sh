@@ -11,14 +11,19 @@ fi
 
 # -noreset: by default the server resets whenever its last client leaves, and refuses a
 # client that connects meanwhile, which breaks tests that start one program after another.
+# -displayfd: the server picks a free display itself and writes its number, so scripts
+# started at the same moment (the parts of a shared capture) never pick the same one.
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  QUILLMOOR_XVFB_NUMBER=$(mktemp)
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$QUILLMOOR_XVFB_NUMBER" >/dev/null 2>&1 &
   QUILLMOOR_XVFB_PID=$!
   trap 'kill $QUILLMOOR_XVFB_PID 2>/dev/null' EXIT
-  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    [ -s "$QUILLMOOR_XVFB_NUMBER" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n 1 "$QUILLMOOR_XVFB_NUMBER")"
+  rm -f "$QUILLMOOR_XVFB_NUMBER"
   for _ in $(seq 1 50); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1

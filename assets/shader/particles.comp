@@ -8,15 +8,12 @@
 // The render program draws `state` as vertex attribute 0; keeping the age relative to the
 // lifetime lets it fade and shrink the motes without seeing `motion`.
 //
-// The dispatch holds LastCount / 256 + 1 groups, so between 1 and 256 invocations lie
-// beyond the current particles. Those spare invocations spawn: spare invocation s starts
-// new particles s, s + spare, s + 2 spare, ... below spawnCount. However few spare
-// invocations there are, every particle owed this update is started (bounded by
-// MaximumCount, since no more can be kept).
-//
-// Output slots come from the atomic counter. A slot at or past MaximumCount is handed
-// back at once, so the counter ends at the number of particles written: the system reads
-// it back as the next LastCount.
+// The particles live in a ring of MaximumCount slots: the n-th particle the emitter has
+// started since show time 0 lives in slot n % MaximumCount, and its random numbers come
+// from n. One invocation per slot either starts the newest particle of this update that
+// belongs there or advances what the slot holds, always writing it to the same slot of
+// the next buffer. Nothing depends on the order the invocations run in: the buffer's
+// contents after an update depend only on the update's inputs.
 
 layout(local_size_x = 256) in;
 
@@ -24,13 +21,11 @@ layout(std430, binding = 0) readonly buffer CurrentState { vec4 currentState[]; 
 layout(std430, binding = 1) readonly buffer CurrentMotion { vec4 currentMotion[]; };
 layout(std430, binding = 2) writeonly buffer NextState { vec4 nextState[]; };
 layout(std430, binding = 3) writeonly buffer NextMotion { vec4 nextMotion[]; };
-layout(binding = 4, offset = 0) uniform atomic_uint written;
 
-uniform uint LastCount;
 uniform float DeltaT;
-uniform float time;
 uniform uint MaximumCount;
-uniform uint spawnCount;
+uniform uint FirstNew; // emission index of the first particle this update starts
+uniform uint NewCount;
 uniform vec3 sideways;
 uniform vec3 startPos;
 uniform vec3 startVel;
@@ -45,6 +40,7 @@ const float jitter = 0.6;
 const float lift = 0.25;           // initial upward speed
 const float buoyancy = 0.35;       // gentle upward pull
 const float drag = 1.2;            // per second
+const vec4 emptyState = vec4(0.0, 0.0, 0.0, 1.0); // as the system clears a slot
 
 uint hash(uint x)
 {
@@ -69,35 +65,29 @@ vec3 limitLength(vec3 v, float longest)
     return length2 > longest * longest ? v * (longest * inversesqrt(length2)) : v;
 }
 
-void keep(vec4 state, vec4 motion)
+void advance(uint slot)
 {
-    uint slot = atomicCounterIncrement(written);
-    if (slot >= MaximumCount) {
-        atomicCounterDecrement(written);
-        return;
-    }
-    nextState[slot] = state;
-    nextMotion[slot] = motion;
-}
-
-void advance(uint index)
-{
-    vec4 state = currentState[index];
-    vec4 motion = currentMotion[index];
+    vec4 state = currentState[slot];
+    vec4 motion = currentMotion[slot];
     float age = state.w + DeltaT / motion.w;
-    if (age >= 1.0) {
+    if (state.w >= 1.0 || age >= 1.0) {
+        // A dead particle leaves the slot as a reset leaves it, so the contents are the
+        // same whether the slot was never used or its particle has died.
+        nextState[slot] = emptyState;
+        nextMotion[slot] = vec4(0.0);
         return;
     }
     vec3 velocity = motion.xyz * exp(-drag * DeltaT) + vec3(0.0, buoyancy * DeltaT, 0.0);
-    keep(vec4(state.xyz + velocity * DeltaT, age), vec4(velocity, motion.w));
+    nextState[slot] = vec4(state.xyz + velocity * DeltaT, age);
+    nextMotion[slot] = vec4(velocity, motion.w);
 }
 
-// The k-th of the `count` motes started this update. They are spread along the stretch of
-// path the emitter covered since the last update, so a fast emitter leaves a continuous
-// trail rather than one clump per frame.
-void spawn(uint k, uint count)
+// Particle n, the k-th of the `count` motes started this update, into `slot`. They are
+// spread along the stretch of path the emitter covered since the last update, so a fast
+// emitter leaves a continuous trail rather than one clump per frame.
+void spawn(uint slot, uint n, uint k, uint count)
 {
-    uint seed = hash(k ^ hash(floatBitsToUint(time)));
+    uint seed = hash(n ^ 0x9e3779b9u);
     float along = (float(k) + random(seed)) / float(count);
     vec3 stretch = limitLength(startVel * DeltaT, longestStretch);
     vec3 position = startPos + stretch * (1.0 - along);
@@ -108,20 +98,25 @@ void spawn(uint k, uint count)
                     + scatter * (2.0 * jitter)
                     + vec3(0.0, lift, 0.0);
     float lifetime = mix(minimumLifetime, maximumLifetime, random(seed));
-    keep(vec4(position, 0.0), vec4(velocity, lifetime));
+    nextState[slot] = vec4(position, 0.0);
+    nextMotion[slot] = vec4(velocity, lifetime);
 }
 
 void main()
 {
-    uint index = gl_GlobalInvocationID.x;
-    uint lastCount = min(LastCount, MaximumCount);
-    if (index < lastCount) {
-        advance(index);
+    uint slot = gl_GlobalInvocationID.x;
+    if (slot >= MaximumCount) {
         return;
     }
-    uint count = min(spawnCount, MaximumCount);
-    uint spare = gl_NumWorkGroups.x * gl_WorkGroupSize.x - lastCount;
-    for (uint k = index - lastCount; k < count; k += spare) {
-        spawn(k, count);
+    if (NewCount > 0u) {
+        // The newest particle of this update whose emission index falls on this slot.
+        uint last = FirstNew + NewCount - 1u;
+        uint back = (last % MaximumCount + MaximumCount - slot) % MaximumCount;
+        if (back < NewCount) {
+            uint n = last - back;
+            spawn(slot, n, n - FirstNew, NewCount);
+            return;
+        }
     }
+    advance(slot);
 }

@@ -1,9 +1,12 @@
 #version 460 core
 #extension GL_ARB_bindless_texture : require
 
-// Opaque materials only: with no discard in it, the driver tests depth before shading, so
-// hidden fragments cost nothing. Alpha-tested materials are drawn by phongPhongCutout.frag,
-// which is this program and its alpha test; the two are kept alike.
+#include "sceneconstants.h"
+
+// Two programs are made from this file. Opaque materials are drawn without ALPHA_TEST: with
+// no discard in the program, the driver tests depth before shading, so hidden fragments cost
+// nothing. Alpha-tested materials (leaves) are drawn with ALPHA_TEST defined, which makes the
+// driver test depth only after shading.
 
 struct FragmentData {
     vec4 color;         // negative: the material is textured
@@ -68,6 +71,11 @@ void main()
 {
     FragmentData m = materials[fs.objectId];
     vec4 base = baseColor(m);
+#ifdef ALPHA_TEST
+    if (base.a < QM_ALPHA_CUT) {
+        discard;
+    }
+#endif
 
     vec3 n = normalize(fs.worldNormal);
     if (!gl_FrontFacing) {

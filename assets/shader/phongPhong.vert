@@ -1,5 +1,7 @@
 #version 460 core
 
+#include "sceneconstants.h"
+
 // The scene in one multi-draw over the commands of the objects in view, nearest first. A
 // command's baseInstance names its object: the object, material and weight-offset records
 // of that index are the object's own, whatever place its command has in the draw.
@@ -43,7 +45,6 @@ out VertexOut {
     flat int objectId;
 } vs;
 
-const uint NotSkinned = 0xFFFFFFFFu;
 const int BonesPerVertex = 7;
 
 // Turns the object about its own vertical axis, more the higher the vertex, so that
@@ -62,11 +63,11 @@ void twist(float amount, inout vec3 p, inout vec3 n)
 void wave(float phase, inout vec3 p, inout vec3 n)
 {
     float reach = max(p.x, 0.0);
-    float amplitude = 0.12 * reach;
+    float amplitude = QM_FLAG_WAVE_REACH * reach;
     float k = 2.2;
     float arg = k * p.x - phase * 2.0 + p.y * 0.6;
     p.z += amplitude * sin(arg);
-    float slope = 0.12 * sin(arg) + amplitude * k * cos(arg);
+    float slope = QM_FLAG_WAVE_REACH * sin(arg) + amplitude * k * cos(arg);
     n = normalize(vec3(-slope, 0.0, 1.0) * sign(n.z + 1e-4));
 }
 
@@ -100,7 +101,7 @@ void main()
     mat4 model = object.modelMatrix;
     mat3 normalMatrix = mat3(object.normalMatrix);
     uint firstWeight = weightOffsets[id];
-    if (firstWeight != NotSkinned) {
+    if (firstWeight != QM_NOT_SKINNED) {
         float total;
         mat4 skin = skinMatrix(firstWeight, total);
         if (total > 0.0) {

@@ -211,6 +211,16 @@ class Script(unittest.TestCase):
         self.assertEqual(float(settings["Animation"]["timeOffset"]), 0.0)
         self.assertEqual(settings["Animation"]["animationPath"], "animation.json")
 
+    def test_settings_give_the_tempo_and_meter_the_music_is_made_with(self):
+        settings = configparser.ConfigParser()
+        settings.read(os.path.join(ASSETS, "settings.ini"))
+        for section, bpm, meter in (("FirstTrack", music.LOOP_BPM, music.LOOP_BEATS_PER_BAR),
+                                    ("SecondTrack", music.FINALE_BPM, music.FINALE_BEATS_PER_BAR)):
+            with self.subTest(track=section):
+                self.assertEqual(float(settings[section]["beatsPerMinute"]), bpm)
+                self.assertEqual(int(settings[section]["beatsPerBar"]), meter)
+                self.assertEqual(float(settings[section]["firstBeat"]), 0.0)
+
     def test_every_member_matches_an_object_and_keys_are_in_time_order(self):
         for member, value in self.script.items():
             with self.subTest(member=member):
@@ -227,7 +237,9 @@ class Script(unittest.TestCase):
         end = (music.FINALE_SECONDS + 231.83333) * 24
         camera = self.script["Camera"]["ObjectAnimation"]
         self.assertGreaterEqual(camera[-1][0], end)
-        self.assertTrue(all(len(key) == 4 and key[3] > 0 for key in camera), "the camera's scale is its view size")
+        self.assertTrue(all(len(key) in (4, 5) and key[3] > 0 for key in camera), "the camera's scale is its view size")
+        moves = [key[4] for key in camera if len(key) == 5]
+        self.assertTrue(moves and set(moves) == {"smooth"}, "the camera's follow moves are runs of smooth keys")
         self.assertGreaterEqual(self.script["Orlo"]["ObjectAnimation"][-1][0], end)
         self.assertTrue(self.script["Orlo"]["RiggedAnimation"])
 

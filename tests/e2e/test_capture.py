@@ -1,15 +1,23 @@
 """quillmoor --capture as a user runs it: a video file with the show's pictures and music,
 checked with ffprobe and by decoding it."""
 
+import getpass
 import hashlib
+import os
+import shutil
 import signal
+import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+import wave
 from pathlib import Path
 
-from driver import BINARY, Show, error_lines, sound_windows, stand_in_music
+from driver import BINARY, SOURCE, Show, error_lines, sound_windows, stand_in_music
+
+SHARED_CAPTURE = SOURCE / "tools" / "sharedcapture.py"
 
 FIRST, SECOND = 440, 880
 FPS = 10
@@ -144,6 +152,10 @@ class Capture(unittest.TestCase):
                 complaints = error_lines(run.stdout.splitlines())
                 self.assertEqual(len(complaints), 1, run.stdout)
                 self.assertTrue(complaints[0].startswith("Error: Cannot capture to %s: " % path), complaints)
+                # Only our line: no words of FFmpeg's own, nor a reason that is not the reason.
+                self.assertEqual(run.stdout.strip().splitlines(), complaints)
+                self.assertEqual(run.stderr, "")
+                self.assertNotIn("Operation not permitted", run.stdout)
                 self.assertFalse(path.exists())
 
 
@@ -297,6 +309,181 @@ class CaptureOptionsMeetTheEncoder(unittest.TestCase):
         fields = stream_fields(video, "v")
         self.assertEqual((fields["width"], fields["height"]), ("64", "36"))
         video.unlink()
+
+
+def pcm(path, folder):
+    with wave.open(str(decoded_sound(path, folder)), "rb") as sound:
+        return sound.readframes(sound.getnframes())
+
+
+class SameFrames(unittest.TestCase):
+    """A .mkv capture holds the rendered pictures losslessly, so captures compare frame by
+    frame: the same range gives the same frames every run, and a capture started earlier
+    gives the same frames from where a later one starts (the particles at a time are those
+    of the time, however the capture got there)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.show = Show()  # the real show: its particles, its skinned characters, its textures
+        cls.out = tempfile.TemporaryDirectory()
+        cls.folder = Path(cls.out.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.out.cleanup()
+
+    def capture(self, name, start, end):
+        video = self.folder / name
+        run = subprocess.run([BINARY, "--capture", str(video), "--size", "160x90", "--from", str(start), "--to",
+                              str(end)], cwd=self.show.folder, env=self.show.env, capture_output=True, text=True,
+                             timeout=900, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        return frame_hashes(video)
+
+    def test_captures_of_a_range_agree_every_run_and_from_an_earlier_start(self):
+        # (start, end, earlier start): the particles' emitter walks through both.
+        for start, end, earlier in ((100, 101, 95), (31, 32, 30)):
+            with self.subTest(start=start):
+                runs = [self.capture("run%d-%d.mkv" % (start, k), start, end) for k in range(3)]
+                self.assertEqual(len(runs[0]), 30)
+                self.assertGreater(len(set(runs[0])), 1, "the pictures do not move")
+                for k, hashes in enumerate(runs[1:], 1):
+                    self.assertEqual(hashes, runs[0], "run %d differs from the first" % k)
+                before = self.capture("from%d.mkv" % earlier, earlier, end)
+                skipped = (start - earlier) * 30
+                self.assertEqual(len(before), skipped + 30)
+                differing = [k for k in range(30) if before[skipped + k] != runs[0][k]]
+                self.assertEqual(differing, [], "frames from %s s differ between starts at %s s and %s s"
+                                 % (start, earlier, start))
+        fields = stream_fields(self.folder / "run100-0.mkv", "v")
+        self.assertEqual(fields["codec_name"], "ffv1")
+        self.assertEqual(stream_fields(self.folder / "run100-0.mkv", "a")["codec_name"], "aac")
+
+
+class SharedCapture(unittest.TestCase):
+    """tools/capture.sh --jobs N: parts rendered by GNU parallel and joined; the joined file's
+    frames and sound are those of one whole capture."""
+
+    FROM, TO = 229.5, 233.5  # the fade's end, silence and the finale: sound that changes
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("parallel") is None:
+            raise unittest.SkipTest("GNU parallel is not installed (tools/setup.sh installs it)")
+        cls.show = Show.fixture(music=stand_in_music(first=((4.0, FIRST),), second=((3.0, SECOND),)))
+        cls.out = tempfile.TemporaryDirectory()
+        cls.folder = Path(cls.out.name)
+        whole = cls.folder / "whole.mkv"
+        run = subprocess.run([BINARY, "--capture", str(whole), "--fps", str(FPS), "--size", "160x90", "--from",
+                              str(cls.FROM), "--to", str(cls.TO)], cwd=cls.show.folder, env=cls.show.env,
+                             capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
+        assert run.returncode == 0, run.stdout + run.stderr
+        cls.whole_frames = frame_hashes(whole)
+        cls.whole_sound = pcm(whole, cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.out.cleanup()
+
+    def share(self, name, *options, program=BINARY, env=None, timeout=900):
+        video = self.folder / name
+        run = subprocess.run([sys.executable, str(SHARED_CAPTURE), str(video), "--show", str(self.show.folder),
+                              "--program", str(program), "--fps", str(FPS), "--size", "160x90", "--from",
+                              str(self.FROM), "--to", str(self.TO), *map(str, options)], cwd=self.folder,
+                             env=dict(self.show.env, **(env or {})), capture_output=True, text=True,
+                             timeout=timeout, stdin=subprocess.DEVNULL)
+        return video, run
+
+    def assert_same_as_one_capture(self, video, run):
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("Captured 40 frames (4 s) into %s from 4 parts." % video, run.stdout)
+        self.assertRegex(run.stdout, r"Capturing: frame 40 of 40 in 4 parts, [0-9.]+ frames/s")
+        self.assertEqual(frame_hashes(video), self.whole_frames)
+        # One sound track, mixed once: the same samples across every join.
+        self.assertEqual(pcm(video, self.folder), self.whole_sound)
+        self.assertEqual([p.name for p in self.folder.glob(".quillmoor-capture-*")], [], "work files left")
+
+    def test_parts_on_this_machine_join_into_the_frames_and_sound_of_one_capture(self):
+        for run_number in range(2):
+            with self.subTest(run=run_number):
+                self.assert_same_as_one_capture(*self.share("jobs2-%d.mkv" % run_number, "--jobs", 2))
+
+    def flaky_program(self, failures):
+        """A stand-in for the program that fails the part from 231.5 s `failures` times."""
+        count = self.folder / ("failures-%d" % failures)
+        count.write_text("0")
+        wrapper = self.folder / ("flaky-%d.sh" % failures)
+        wrapper.write_text("""#!/bin/bash
+previous=
+for argument in "$@"; do
+  if [ "$previous" = --from ] && [ "$argument" = 231.5 ]; then
+    failed=$(cat %s)
+    if [ "$failed" -lt %d ]; then
+      echo $((failed + 1)) > %s
+      echo "Error: a failure put here by the test."
+      exit 1
+    fi
+  fi
+  previous=$argument
+done
+exec %s "$@"
+""" % (count, failures, count, BINARY))
+        wrapper.chmod(0o755)
+        return wrapper
+
+    def test_a_part_that_fails_once_is_tried_again(self):
+        video, run = self.share("retried.mkv", "--jobs", 2, program=self.flaky_program(1))
+        self.assert_same_as_one_capture(video, run)
+
+    def test_a_part_that_fails_twice_names_its_range_and_leaves_no_file(self):
+        video, run = self.share("failed.mkv", "--jobs", 2, program=self.flaky_program(2))
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("Error: The part from 231.5 s to 232.5 s failed twice: Error: a failure put here by the test.",
+                      run.stdout)
+        self.assertFalse(video.exists())
+        self.assertEqual(list(self.folder.glob(".quillmoor-capture-*")), [], "work files left")
+
+    def test_parts_sent_through_ssh_join_into_the_frames_of_one_capture(self):
+        sshd = shutil.which("sshd") or "/usr/sbin/sshd"
+        if not Path(sshd).exists() or shutil.which("ssh") is None or shutil.which("rsync") is None:
+            self.skipTest("sshd, ssh or rsync is not installed (tools/setup.sh installs them)")
+        keys = Path(tempfile.mkdtemp(prefix="quillmoor-ssh-"))
+        self.addCleanup(shutil.rmtree, keys, True)
+        for name in ("host", "user"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(keys / name)], check=True)
+        (keys / "authorized_keys").write_text((keys / "user.pub").read_text())
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        (keys / "sshd_config").write_text(
+            "Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s\nPidFile %s\n"
+            "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
+            % (port, keys / "host", keys / "authorized_keys", keys / "sshd.pid"))
+        if os.geteuid() == 0:
+            Path("/run/sshd").mkdir(exist_ok=True)  # sshd's privilege separation needs it
+        daemon = subprocess.Popen([sshd, "-D", "-e", "-f", str(keys / "sshd_config")], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
+        self.addCleanup(daemon.stdout.close)
+        self.addCleanup(daemon.wait, 10)
+        self.addCleanup(daemon.terminate)
+        login = ["ssh", "-p", str(port), "-i", str(keys / "user"), "-o", "StrictHostKeyChecking=no", "-o",
+                 "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR",
+                 "%s@127.0.0.1" % getpass.getuser()]
+        for _ in range(50):
+            if subprocess.run([*login, "true"], capture_output=True, timeout=30).returncode == 0:
+                break
+            if daemon.poll() is not None:
+                self.skipTest("sshd cannot run here: " + daemon.stdout.read().strip())
+            time.sleep(0.2)
+        else:
+            self.skipTest("sshd on port %d takes no login" % port)
+        hosts = self.folder / "hosts"
+        hosts.write_text("# the test's own sshd\n%s\n" % " ".join(login))
+        video, run = self.share("remote.mkv", "--jobs", 1, "--hosts", hosts)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("Captured 40 frames (4 s) into %s from 2 parts." % video, run.stdout)
+        self.assertEqual(frame_hashes(video), self.whole_frames)
+        self.assertEqual(pcm(video, self.folder), self.whole_sound)
 
 
 if __name__ == "__main__":

@@ -2,13 +2,16 @@
 goes on without the part or, for the shaders it cannot draw without, waits and ends with 1."""
 
 import json
+import os
+import pty
 import re
+import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from driver import E2E_DATA, Show, error_lines, pixels
+from driver import BINARY, E2E_DATA, Show, error_lines, pixels
 
 def looks_brown(pixel):
     """The crate's wood, unlike the blue-grey clear colour."""
@@ -57,6 +60,41 @@ class Faults(unittest.TestCase):
         shot = show.screenshot(self.scratch() / "shot.png")
         self.assertGreater(sum(map(looks_brown, pixels(shot))), 2000, "the crate is not drawn")
         self.end(show)
+
+    @staticmethod
+    def stop_on_terminal(show):
+        """Ends a program started on a terminal; the show's own close knows only pipes."""
+        if show.process.poll() is None:
+            show.process.kill()
+            show.process.wait()
+        show.process = None
+
+    def test_on_a_terminal_the_import_lines_stay_after_the_screen_is_cleared(self):
+        folder = self.scratch()
+        (folder / "Broken.gltf").write_text('{"asset": {"version": "2.0"}, "nodes": [')
+        show = Show.fixture(extra_objects=[folder / "Broken.gltf"])
+        self.addCleanup(show.close)
+        terminal, program_side = pty.openpty()
+        self.addCleanup(os.close, terminal)
+        show.process = subprocess.Popen([BINARY], cwd=show.folder, stdin=subprocess.DEVNULL, stdout=program_side,
+                                        stderr=subprocess.DEVNULL, env=show.env)
+        os.close(program_side)
+        self.addCleanup(self.stop_on_terminal, show)
+        self.assertTrue(show.ready(), "the show never ran")
+        show.key("Escape")
+        self.assertEqual(show.process.wait(timeout=60), 0)
+        shown = b""
+        while True:
+            try:
+                part = os.read(terminal, 65536)
+            except OSError:  # the program's side is closed
+                break
+            if not part:
+                break
+            shown += part
+        text = shown.decode(errors="replace")
+        self.assertIn("\x1b[2J", text, "a terminal is cleared at start-up")
+        self.assertIn("Scene ./assets/objects/Broken.gltf was null.", text.rsplit("\x1b[2J", 1)[-1])
 
     def test_missing_texture_is_reported_and_drawn_as_a_placeholder(self):
         script = json.loads((E2E_DATA / "animation.json").read_text())

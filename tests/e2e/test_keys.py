@@ -163,16 +163,17 @@ class CameraKeyframe(unittest.TestCase):
         self.assertNotAlmostEqual(free[1][0], tracked[1][0], delta=1.0, msg="dragging did not tilt the free camera")
         self.assertNotEqual(free[0], tracked[0], "W did not move the free camera")
 
-        # Pasted as printed, after the track's opening bracket, with its leading comma dropped.
-        pasted = ('{"CameraRig": {"ObjectAnimation": [' + "\n".join(lines)[1:] + ']},'
-                  ' "Crate": {"ObjectAnimation": [[0, [0, 0, 0], [0, 0, 0]]]}}')
-        show.write_script(pasted)
-
         show.key("c")
         show.sync()
         show.sync()
         self.assertSamePose(show.camera_keyframe()[1], tracked, "C back: the camera follows its old track again")
         self.assertFalse(cursor_visible(), "C back: the cursor is hidden again")
+
+        # Pasted as printed, after the track's opening bracket, with its leading comma dropped.
+        # Written only now: the running show picks a saved script up by itself a moment later.
+        pasted = ('{"CameraRig": {"ObjectAnimation": [' + "\n".join(lines)[1:] + ']},'
+                  ' "Crate": {"ObjectAnimation": [[0, [0, 0, 0], [0, 0, 0]]]}}')
+        show.write_script(pasted)
 
         show.key("F2")
         show.sync()

@@ -115,7 +115,10 @@ class Reload(unittest.TestCase):
                     show.write_script(text)
                 clock = show.show_time()[0]
                 printed = self.reload()
-                self.assertEqual(len(error_lines(printed)), 1, printed)
+                # The show may pick the save up by itself just before F2 loads it again: each
+                # load says it once, in the same words.
+                self.assertEqual(len(set(error_lines(printed))), 1, printed)
+                self.assertLessEqual(len(error_lines(printed)), 2, printed)
                 self.assertRegex(error_lines(printed)[0], SCRIPT_ERROR)
                 self.assertEqual(show.show_time()[0], clock, "a failed reload moved the clock")
                 self.step()

@@ -99,11 +99,18 @@ std::vector<glm::vec4> values(GLuint buffer, std::uint32_t count)
     return contents;
 }
 
-std::uint32_t counterValue(const ParticleSystem& system)
+bool alive(const glm::vec4& state)
 {
-    std::uint32_t value = 0;
-    glGetNamedBufferSubData(system._counterBuffer->_id, 0, sizeof(value), &value);
-    return value;
+    return state.w < 1.0f;
+}
+
+// A path that keeps turning and moving, so every step starts its particles somewhere new.
+Keyframe circling(float time)
+{
+    Keyframe key;
+    key.position = {6.0f * std::cos(time), 0.5f * std::sin(3.0f * time), 6.0f * std::sin(time)};
+    key.rotation = glm::angleAxis(time, glm::vec3{0.0f, 1.0f, 0.0f});
+    return key;
 }
 
 // An RGBA8 frame read back from the bound framebuffer.
@@ -203,19 +210,34 @@ protected:
         }
     }
 
-    // The current particles as the compute program wrote them: position and age.
+    // Every slot of the current particles as the compute program wrote them: position
+    // and age, then velocity and lifetime.
+    std::vector<glm::vec4> slots()
+    {
+        ParticleObject& current = _system->_particles[_system->_current];
+        std::vector<glm::vec4> contents = values(current.vertexBuffer(0)._id, _system->maximumCount());
+        const std::vector<glm::vec4> motion = values(current._auxBuffer->_id, _system->maximumCount());
+        contents.insert(contents.end(), motion.begin(), motion.end());
+        return contents;
+    }
+
+    // The live particles: position and age.
     std::vector<glm::vec4> particleStates()
     {
         ParticleObject& current = _system->_particles[_system->_current];
-        return values(current.vertexBuffer(0)._id, _system->_count);
+        std::vector<glm::vec4> states = values(current.vertexBuffer(0)._id, _system->maximumCount());
+        std::erase_if(states, [](const glm::vec4& state) { return !alive(state); });
+        return states;
     }
+
+    std::uint32_t liveCount() { return static_cast<std::uint32_t>(particleStates().size()); }
 
 private:
     std::unique_ptr<ParticleSystem> _system;
     float _time = 0.0f;
 };
 
-TEST_F(ParticleSystemTest, BuildsTwoParticleObjectsOfFullCapacityAndAZeroCounter)
+TEST_F(ParticleSystemTest, BuildsTwoParticleObjectsOfFullCapacityWithEverySlotEmpty)
 {
     ASSERT_EQ(system()._particles.size(), 2u);
     for (ParticleObject& particles : system()._particles) {
@@ -230,7 +252,11 @@ TEST_F(ParticleSystemTest, BuildsTwoParticleObjectsOfFullCapacityAndAZeroCounter
         EXPECT_EQ(size, 4);
         EXPECT_EQ(type, GL_FLOAT);
     }
-    EXPECT_EQ(counterValue(system()), 0u);
+    for (ParticleObject& particles : system()._particles) {
+        for (const glm::vec4& state : values(particles.vertexBuffer(0)._id, 4096)) {
+            ASSERT_FALSE(alive(state));
+        }
+    }
     EXPECT_EQ(static_cast<GLuint>(integer(GL_CURRENT_PROGRAM)), compute());
 }
 
@@ -248,12 +274,12 @@ TEST_P(SpawnSchedule, SendsTheOwedCountAndStartsExactlyThatMany)
     start(emitterAt({1.0f, 0.0f, 0.0f}));
     std::uint32_t expected = 0;
     for (std::size_t step = 0; step < GetParam().spawned.size(); ++step) {
-        glProgramUniform1ui(compute(), location(compute(), "spawnCount"), 999u);
+        glProgramUniform1ui(compute(), location(compute(), "NewCount"), 999u);
         run(1, GetParam().dt, emitterAt({1.0f, 0.0f, 0.0f}));
+        EXPECT_EQ(uintUniform(compute(), "FirstNew"), expected) << "step " << step;
         expected += GetParam().spawned[step];
-        EXPECT_EQ(uintUniform(compute(), "spawnCount"), GetParam().spawned[step]) << "step " << step;
-        EXPECT_EQ(system()._count, expected) << "step " << step;
-        EXPECT_EQ(counterValue(system()), 0u) << "the counter is reset for the next update";
+        EXPECT_EQ(uintUniform(compute(), "NewCount"), GetParam().spawned[step]) << "step " << step;
+        EXPECT_EQ(liveCount(), expected) << "step " << step;
     }
 }
 
@@ -266,15 +292,17 @@ INSTANTIATE_TEST_SUITE_P(Particles, SpawnSchedule,
 TEST_F(ParticleSystemTest, SimulationUniformsCarryTheStepAndTheEmitter)
 {
     system().update(0.5f, 7.0f, emitterAt({1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(uintUniform(compute(), "LastCount"), 0u);
+    EXPECT_EQ(uintUniform(compute(), "FirstNew"), 832u) << "the particles owed from 6.5 s to 7 s";
+    EXPECT_EQ(uintUniform(compute(), "NewCount"), 64u);
     EXPECT_EQ(uintUniform(compute(), "MaximumCount"), 4096u);
     EXPECT_EQ(floatUniform(compute(), "DeltaT"), 0.5f);
-    EXPECT_EQ(floatUniform(compute(), "time"), 7.0f);
     // The emitter starts at the origin, so the first step moved it from there.
     EXPECT_TRUE(near(vec3Uniform(compute(), "startVel"), {-2.0f, -4.0f, -6.0f}));
 
+    EXPECT_EQ(liveCount(), 64u);
     system().update(0.25f, 7.25f, emitterAt({1.0f, 2.5f, 3.0f}));
-    EXPECT_EQ(uintUniform(compute(), "LastCount"), 64u);
+    EXPECT_EQ(uintUniform(compute(), "FirstNew"), 896u);
+    EXPECT_EQ(uintUniform(compute(), "NewCount"), 32u);
     EXPECT_TRUE(near(vec3Uniform(compute(), "startVel"), {0.0f, -2.0f, 0.0f}));
 }
 
@@ -282,8 +310,8 @@ TEST_F(ParticleSystemTest, FirstFrameSendsAZeroVelocityAndSpawnsNothing)
 {
     system().update(0.0f, 0.0f, emitterAt({4.0f, 1.0f, -2.0f}));
     EXPECT_TRUE(near(vec3Uniform(compute(), "startVel"), glm::vec3{0.0f}, 0.0f));
-    EXPECT_EQ(uintUniform(compute(), "spawnCount"), 0u);
-    EXPECT_EQ(system()._count, 0u);
+    EXPECT_EQ(uintUniform(compute(), "NewCount"), 0u);
+    EXPECT_EQ(liveCount(), 0u);
     // The next step moves on from where the first frame placed the emitter.
     run(1, 0.5f, emitterAt({5.0f, 1.0f, -2.0f}));
     EXPECT_TRUE(near(vec3Uniform(compute(), "startVel"), {-2.0f, 0.0f, 0.0f}));
@@ -323,7 +351,7 @@ TEST_F(ParticleSystemTest, NewParticlesStartAtTheEmitterWithAFreshLife)
     const Keyframe emitter = emitterAt({2.0f, -1.0f, 0.5f});
     start(emitter);
     run(1, 0.25f, emitter);
-    ASSERT_EQ(system()._count, 32u);
+    ASSERT_EQ(liveCount(), 32u);
     for (const glm::vec4& particle : particleStates()) {
         EXPECT_TRUE(near(glm::vec3(particle), {2.0f, -0.7f, 0.8f}));
         EXPECT_EQ(particle.w, 0.0f);
@@ -365,24 +393,24 @@ TEST_F(ParticleSystemTest, LiveCountFollowsSpawnRateAndLifetime)
     const float dt = 1.0f / 64.0f;
     start(emitter);
     run(64, dt, emitter);
-    EXPECT_EQ(system()._count, 128u) << "one second at 128 per second";
+    EXPECT_EQ(liveCount(), 128u) << "one second at 128 per second";
 
     // Without new particles, those of that second live on until their lifetimes end.
-    system()._spawnRate = 0.0;
+    system().setSpawnRate(0.0);
     run(88, dt, emitter); // the youngest is 1.38 s old, the oldest 2.36 s
-    EXPECT_EQ(system()._count, 128u);
+    EXPECT_EQ(liveCount(), 128u);
     for (const glm::vec4& particle : particleStates()) {
         EXPECT_GT(particle.w, 1.37f / longestLife);
         EXPECT_LT(particle.w, 2.37f / shortestLife);
     }
     run(144, dt, emitter); // the youngest is 3.63 s old
-    EXPECT_EQ(system()._count, 0u);
+    EXPECT_EQ(liveCount(), 0u);
 
     // A steady stream settles at about rate * mean lifetime.
-    system()._spawnRate = 128.0;
+    system().setSpawnRate(128.0);
     run(5 * 64, dt, emitter);
-    EXPECT_GT(system()._count, static_cast<std::uint32_t>(128 * shortestLife));
-    EXPECT_LT(system()._count, static_cast<std::uint32_t>(128 * longestLife));
+    EXPECT_GT(liveCount(), static_cast<std::uint32_t>(128 * shortestLife));
+    EXPECT_LT(liveCount(), static_cast<std::uint32_t>(128 * longestLife));
 }
 
 TEST_F(ParticleSystemTest, NeverHoldsMoreThanTheMaximum)
@@ -392,57 +420,76 @@ TEST_F(ParticleSystemTest, NeverHoldsMoreThanTheMaximum)
     // Steps far longer than any lifetime: the old die and 12800 are owed each time.
     for (int step = 0; step < 3; ++step) {
         run(1, 100.0f, emitter);
-        EXPECT_EQ(system()._count, 4096u);
-        EXPECT_EQ(counterValue(system()), 0u);
+        EXPECT_EQ(liveCount(), 4096u);
     }
-    // Short steps spawning far faster: the survivors alone fill the system.
-    system()._spawnRate = 1.0e6;
-    run(3, 1.0f / 64.0f, emitter);
-    EXPECT_EQ(system()._count, 4096u);
-    for (const glm::vec4& particle : particleStates()) {
-        EXPECT_GE(particle.w, 0.0f);
-        EXPECT_LT(particle.w, 1.0f);
+    // Short steps spawning far faster: each step's newest particles take every slot, so
+    // the particles kept are this step's, whatever the last step left.
+    system().setSpawnRate(1.0e6);
+    for (int step = 0; step < 3; ++step) {
+        run(1, 1.0f / 64.0f, emitter);
+        const std::vector<glm::vec4> states = particleStates();
+        ASSERT_EQ(states.size(), 4096u);
+        for (const glm::vec4& particle : states) {
+            ASSERT_EQ(particle.w, 0.0f);
+        }
     }
 }
 
-class SpareInvocations : public ParticleSystemTest, public ::testing::WithParamInterface<std::uint32_t> {};
+struct RingCase {
+    std::string name;
+    friend void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
+    std::uint32_t existing;
+    std::uint32_t added;
+    std::uint32_t live;
+};
 
-// With count % 256 == 255 only one invocation of the dispatch is free to spawn.
-TEST_P(SpareInvocations, StartEveryOwedParticle)
+class RingOfSlots : public ParticleSystemTest, public ::testing::WithParamInterface<RingCase> {};
+
+// New particles go to the slots after the last one started, wrapping round the ring; once
+// it is full the newest take the places of the oldest.
+TEST_P(RingOfSlots, StartsEveryOwedParticleAndKeepsTheNewest)
 {
     const Keyframe emitter = emitterAt({0.0f, 0.0f, 0.0f});
-    const std::uint32_t existing = GetParam();
     start(emitter);
-    run(1, static_cast<float>(existing) / 128.0f, emitter);
-    ASSERT_EQ(system()._count, existing);
-    run(1, 40.0f / 128.0f, emitter);
-    EXPECT_EQ(system()._count, existing + 40u);
+    system().setSpawnRate(1024.0);
+    run(1, static_cast<float>(GetParam().existing) / 1024.0f, emitter);
+    ASSERT_EQ(liveCount(), GetParam().existing);
+    run(1, static_cast<float>(GetParam().added) / 1024.0f, emitter);
+    const std::vector<glm::vec4> states = particleStates();
+    EXPECT_EQ(states.size(), GetParam().live);
+    const auto fresh = std::count_if(states.begin(), states.end(), [](const glm::vec4& s) { return s.w == 0.0f; });
+    EXPECT_EQ(static_cast<std::uint32_t>(fresh), GetParam().added);
 }
 
-INSTANTIATE_TEST_SUITE_P(Particles, SpareInvocations, ::testing::Values(255u, 256u, 511u, 1023u));
+INSTANTIATE_TEST_SUITE_P(Particles, RingOfSlots,
+                         ::testing::Values(RingCase{"Few", 255, 40, 295}, RingCase{"AWholeGroup", 256, 40, 296},
+                                           RingCase{"UpToTheEnd", 4056, 40, 4096},
+                                           RingCase{"WrapsRound", 4090, 40, 4096},
+                                           RingCase{"FullRing", 4096, 1000, 4096}),
+                         [](const auto& c) { return c.param.name; });
 
-TEST_F(ParticleSystemTest, CountZeroEmptiesTheSystem)
+TEST_F(ParticleSystemTest, ResetEmptiesTheSystem)
 {
     const Keyframe emitter = emitterAt({0.0f, 0.0f, 0.0f});
     const glm::mat4 camera = frontCamera(20.0f, 16.0f / 9.0f);
     start(emitter);
     run(16, 1.0f / 64.0f, emitter);
-    ASSERT_EQ(system()._count, 32u);
+    ASSERT_EQ(liveCount(), 32u);
     {
         Offscreen before(160, 90);
         system().draw(camera);
         EXPECT_GT(litAround(Frame::read(160, 90), {80.0f, 45.0f}, 1000.0f).count, 0);
     }
 
-    system()._count = 0;
+    system().reset();
     {
         Offscreen after(160, 90);
         system().draw(camera);
         EXPECT_EQ(litAround(Frame::read(160, 90), {80.0f, 45.0f}, 1000.0f).count, 0);
     }
+    EXPECT_EQ(liveCount(), 0u);
     run(1, 1.0f / 64.0f, emitter);
-    EXPECT_EQ(uintUniform(compute(), "LastCount"), 0u);
-    EXPECT_EQ(system()._count, 2u) << "only the particles of this step";
+    EXPECT_EQ(liveCount(), 2u) << "only the particles of this step";
 }
 
 TEST_F(ParticleSystemTest, DrawRestoresStateButKeepsMaxBlending)
@@ -532,6 +579,63 @@ TEST_F(ParticleSystemTest, MovingEmitterLeavesATrailBehindIt)
     EXPECT_GT(lit, 1000);
     EXPECT_EQ(ahead, 0) << "nothing lights up more than 1.5 units ahead of the emitter";
     EXPECT_GT(farBehind, 100) << "the trail reaches back along the path";
+}
+
+struct PathCase {
+    std::string name;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+    StepGrid grid;
+    std::int64_t playedFrom; // the first step of the run played step by step
+    std::int64_t rebuiltAt;
+};
+
+class SameStepsSameParticles : public ParticleSystemTest, public ::testing::WithParamInterface<PathCase> {};
+
+// The particles at a step of a grid are the same whether the steps were played one by one
+// from an earlier start (a capture from 95 s), or rebuilt there at once (a capture from
+// 100 s, a seek), in every run: slot for slot, bit for bit.
+TEST_P(SameStepsSameParticles, WhicheverWayTheStepWasReached)
+{
+    const PathCase& c = GetParam();
+    std::vector<std::vector<glm::vec4>> played;
+    std::vector<std::vector<glm::vec4>> rebuilt;
+    for (int run = 0; run < 3; ++run) {
+        system().moveTo(c.grid, c.playedFrom, circling);
+        for (std::int64_t step = c.playedFrom + 1; step <= c.rebuiltAt; ++step) {
+            system().moveTo(c.grid, step, circling);
+        }
+        played.push_back(slots());
+        system().rebuild(c.grid, c.rebuiltAt, circling);
+        rebuilt.push_back(slots());
+        // Jumping back and forth rebuilds as well.
+        system().moveTo(c.grid, c.rebuiltAt - 7, circling);
+        system().moveTo(c.grid, c.rebuiltAt, circling);
+        rebuilt.push_back(slots());
+    }
+    ASSERT_GT(liveCount(), 100u) << "a comparison of empty systems would prove nothing";
+    for (std::size_t k = 0; k < played.size(); ++k) {
+        EXPECT_TRUE(played[k] == played.front()) << "played, run " << k;
+    }
+    for (std::size_t k = 0; k < rebuilt.size(); ++k) {
+        EXPECT_TRUE(rebuilt[k] == played.front()) << "rebuilt, run " << k / 2;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Particles, SameStepsSameParticles,
+                         ::testing::Values(PathCase{"From95To100", {0.0, 30.0}, 2850, 3000},
+                                           PathCase{"From98To100At25", {0.0, 25.0}, 2450, 2500},
+                                           PathCase{"FromTheShowStart", {0.0, 30.0}, 0, 60},
+                                           PathCase{"GridOfASeek", {41.3, 30.0}, -200, 0}),
+                         [](const auto& c) { return c.param.name; });
+
+TEST_F(ParticleSystemTest, RebuildAtTheShowStartIsACleanStart)
+{
+    system().rebuild({0.0, 30.0}, 40, circling);
+    ASSERT_GT(liveCount(), 0u);
+    system().rebuild({0.0, 30.0}, 0, circling);
+    EXPECT_EQ(liveCount(), 0u);
+    system().moveTo({0.0, 30.0}, 1, circling);
+    EXPECT_EQ(liveCount(), 4u) << "the particles of the first thirtieth of a second";
 }
 
 } // namespace

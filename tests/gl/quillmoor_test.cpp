@@ -58,6 +58,24 @@ public:
     TestShow() : Quillmoor(320, 180, false, 1, DeviceChoice::None) {}
 };
 
+// Every slot of the particles the show draws: position and age, then velocity and lifetime.
+std::vector<glm::vec4> particleSlots(const ParticleSystem& particles)
+{
+    const ParticleObject& current = particles._particles[particles._current];
+    std::vector<glm::vec4> slots(2 * std::size_t{particles.maximumCount()});
+    const auto bytes = static_cast<GLsizeiptr>(particles.maximumCount() * sizeof(glm::vec4));
+    glGetNamedBufferSubData(current.vertexBuffer(0)._id, 0, bytes, slots.data());
+    glGetNamedBufferSubData(current._auxBuffer->_id, 0, bytes, slots.data() + particles.maximumCount());
+    return slots;
+}
+
+std::size_t liveParticles(const ParticleSystem& particles)
+{
+    const std::vector<glm::vec4> slots = particleSlots(particles);
+    return static_cast<std::size_t>(std::count_if(slots.begin(), slots.begin() + particles.maximumCount(),
+                                                  [](const glm::vec4& state) { return state.w < 1.0f; }));
+}
+
 template <typename Record>
 std::vector<Record> readBack(const BufferRange& range)
 {
@@ -173,6 +191,8 @@ TEST_F(QuillmoorTest, DrawsTheSkinnedDollWhereItsBonesPutIt)
     // The view shows y from -0.575 to 2.575, so the doll (y 0 to 2) covers rows 12 to 52.
     const int upperRow = 48;
     const int lowerRow = 13;
+    // The doll alone: the particles a seek to 1 s brings would light pixels beside it.
+    show.renderer().particles().setSpawnRate(0.0);
 
     show.seek(0.0f);
     show.advance(0.0f);
@@ -297,13 +317,26 @@ TEST_F(QuillmoorTest, PauseStepAndRestartDriveTheClock)
     EXPECT_FLOAT_EQ(show.transport().clock().time(), pausedAt + 0.03f);
 
     show.advance(0.1f);
-    EXPECT_GT(show.renderer().particles()._count, 0u);
+    EXPECT_GT(liveParticles(show.renderer().particles()), 0u);
     show.key(released(GLFW_KEY_P));
     show.key(released(GLFW_KEY_F1));
     EXPECT_EQ(show.transport().clock().time(), 100.0f);
     EXPECT_FALSE(show.transport().clock().paused());
     show.advance(0.0f);
-    EXPECT_EQ(show.renderer().particles()._count, 0u) << "the frame after F1 starts without particles";
+    // A restart inside the show shows the particles the show has there, as a seek does.
+    const std::vector<glm::vec4> restarted = particleSlots(show.renderer().particles());
+    EXPECT_GT(liveParticles(show.renderer().particles()), 300u);
+    show.seek(50.0f);
+    show.advance(0.0f);
+    show.seek(100.0f);
+    show.advance(0.0f);
+    EXPECT_TRUE(particleSlots(show.renderer().particles()) == restarted);
+
+    // From the show's start, F1 starts clean.
+    show.transport().applySettings(1.0f, 0.0f, false);
+    show.key(released(GLFW_KEY_F1));
+    show.advance(0.0f);
+    EXPECT_EQ(liveParticles(show.renderer().particles()), 0u) << "the frame after F1 starts without particles";
 }
 
 TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
@@ -318,7 +351,7 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     // A burst of particles to be cleared.
     show.key(released(GLFW_KEY_P));
     show.advance(0.1f);
-    ASSERT_GT(show.renderer().particles()._count, 0u);
+    ASSERT_GT(liveParticles(show.renderer().particles()), 0u);
     show.key(released(GLFW_KEY_P));
 
     // The doll's clip lifts its upper bone in its first second.
@@ -327,7 +360,12 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     show.advance(0.1f);
     EXPECT_EQ(show.transport().clock().time(), Quillmoor::SeekStep);
     EXPECT_TRUE(show.transport().clock().paused());
-    EXPECT_EQ(show.renderer().particles()._count, 0u) << "a seek clears the particles";
+    // A seek brings the particles that belong to the new time: those of the 3.5 s before it.
+    const std::vector<glm::vec4> sought = particleSlots(show.renderer().particles());
+    EXPECT_GT(liveParticles(show.renderer().particles()), 300u);
+    show.seek(Quillmoor::SeekStep);
+    show.advance(0.1f);
+    EXPECT_TRUE(particleSlots(show.renderer().particles()) == sought) << "the same wherever the seek came from";
     show.seek(1.0f);
     show.advance(0.1f);
     const auto lifted = readBack<glm::mat4>(show.renderer().gpu().bones());
@@ -361,12 +399,14 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
     // The fixture has no object named Camera: the member is ignored.
     show.seek(42.0f);
+    show.transport().setSpeed(2.0f); // as the overlay's speed field does
     {
         const LogCapture log;
         show.key(released(GLFW_KEY_F2));
         EXPECT_EQ(log.text(), "");
     }
     EXPECT_EQ(show.transport().clock().time(), 42.0f);
+    EXPECT_EQ(show.transport().clock().speed(), 2.0f) << "a reload keeps the speed chosen while playing";
     EXPECT_TRUE(show.script().cameraTrack().keys.empty());
 
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 7, 0], [0, 0, 0]]]}})";

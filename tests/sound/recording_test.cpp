@@ -61,8 +61,11 @@ TEST_F(Recorded, StartedPausedIsSilentUntilUnpaused)
     startRecording();
     Sound& sound = play(path, false, true);
     sleepFor(0.4);
+    EXPECT_TRUE(sound.getIsPaused());
+    EXPECT_FALSE(sound.isFinished());
     const double unpaused = now();
     sound.setIsPaused(false);
+    EXPECT_FALSE(sound.getIsPaused());
     ASSERT_GT(waitUntilFinished(sound, start, 5.0), 0.0);
     const Recording heard = stop();
 
@@ -81,7 +84,9 @@ TEST_F(Recorded, PausedSoundResumesWhereItStopped)
     sleepFor(0.3);
     const double paused = now();
     sound.setIsPaused(true);
+    EXPECT_TRUE(sound.getIsPaused());
     sleepFor(0.35);
+    EXPECT_FALSE(sound.isFinished());
     const double resumed = now();
     sound.setIsPaused(false);
     ASSERT_GT(waitUntilFinished(sound, start, 5.0), 0.0);

@@ -1,9 +1,10 @@
 #include "soundtesting.h"
 
-#include "time/showclock.h"
+#include "time/transport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -69,34 +70,7 @@ TEST_F(SoundTiming, LoopedNeverFinishes)
     EXPECT_LT(waitUntilFinished(*sound, start, 1.0), 0.0);
 }
 
-TEST_F(SoundTiming, StartedPausedWaitsToBeUnpaused)
-{
-    const auto sound = play(tone(0.3, 440), false, true);
-    ASSERT_TRUE(sound);
-    sleepFor(0.5);
-    EXPECT_TRUE(sound->getIsPaused());
-    EXPECT_FALSE(sound->isFinished());
-
-    const auto resumed = Clock::now();
-    sound->setIsPaused(false);
-    EXPECT_FALSE(sound->getIsPaused());
-    expectFinishesAfter(*sound, resumed, 0.3);
-}
-
-TEST_F(SoundTiming, PauseHoldsThePlacePlayedSoFar)
-{
-    const auto sound = play(tone(0.5, 440));
-    ASSERT_TRUE(sound);
-    sleepFor(0.2);
-    sound->setIsPaused(true);
-    EXPECT_TRUE(sound->getIsPaused());
-    sleepFor(0.5);
-    EXPECT_FALSE(sound->isFinished());
-
-    const auto resumed = Clock::now();
-    sound->setIsPaused(false);
-    expectFinishesAfter(*sound, resumed, 0.3);
-}
+// Starting paused and pausing are heard in recording_test.cpp, sample by sample.
 
 TEST_F(SoundTiming, PlayPositionZeroRestartsAPlayingSound)
 {
@@ -201,28 +175,25 @@ TEST_F(SoundTiming, PlayPositionOfALoopWraps)
     EXPECT_LT(std::min(std::abs(position - expected), 0.5 - std::abs(position - expected)), late);
 }
 
-// With slow frames the clock, following the music, keeps to what is heard instead of falling
-// behind a thirtieth of a second a frame.
+// With slow frames the transport, following the music, keeps the clock to what is heard
+// instead of falling behind a thirtieth of a second a frame.
 TEST_F(SoundTiming, FollowingTheMusicKeepsTheClockWithItWhenFramesAreSlow)
 {
-    Soundtrack soundtrack(DeviceChoice::Loopback,
-                          musicFolder(tone(4.0, 440, Encoding::Mp3), tone(1.0, 880, Encoding::Mp3)));
-    ShowClock clock;
-    clock.setFollowMusic(true);
-    clock.seek(100.0f);
-    soundtrack.seek(clock.time());
-    soundtrack.setPaused(false);
+    Transport transport(
+        std::make_unique<Soundtrack>(DeviceChoice::Loopback,
+                                     musicFolder(tone(4.0, 440, Encoding::Mp3), tone(1.0, 880, Encoding::Mp3))));
+    transport.applySettings(1.0f, 100.0f, true);
+    transport.restart();
     const auto started = Clock::now();
     constexpr double frame = 0.1;
     double worst = 0.0;
     for (int i = 0; i < 20; ++i) {
         sleepFor(frame);
-        clock.advance(static_cast<float>(frame), soundtrack.heardTime(clock.time()));
-        soundtrack.update(clock.time());
-        worst = std::max(worst, std::abs(clock.time() - *soundtrack.heardTime(clock.time())));
+        transport.advance(static_cast<float>(frame));
+        worst = std::max(worst, std::abs(transport.time() - *transport.soundtrack().heardTime(transport.time())));
     }
     EXPECT_LT(worst, frame) << "the picture stays within a frame of the music";
-    EXPECT_NEAR(clock.time() - 100.0, secondsSince(started), late)
+    EXPECT_NEAR(transport.time() - 100.0, secondsSince(started), late)
         << "20 slow frames move the show by the time they took, not by 20 thirtieths";
 }
 

@@ -46,6 +46,65 @@ TEST(AnimationScript, BuildsKeyframesFromTicksDegreesAndScale)
     EXPECT_EQ(time, 1.0f) << "booleans count as numbers";
 }
 
+TEST(AnimationScript, AKeyMayEndWithHowItMovesOn)
+{
+    struct Case {
+        const char* key;
+        Interpolation move;
+        float scale;
+    };
+    for (const Case c : {Case{R"([0, [1,2,3], [0,90,0], 30, "smooth"])", Interpolation::Smooth, 30.0f},
+                         Case{R"([0, [1,2,3], [0,90,0], "step"])", Interpolation::Step, 1.0f},
+                         Case{R"([0, [1,2,3], [0,90,0], null, "linear"])", Interpolation::Linear, 1.0f},
+                         Case{R"([0, [1,2,3], [0,90,0], 30, 7, "step"])", Interpolation::Step, 30.0f},
+                         Case{R"([0, [1,2,3], [0,90,0], 30])", Interpolation::Unsaid, 30.0f},
+                         Case{R"([0, [1,2,3], [0,90,0], 30, 7])", Interpolation::Unsaid, 30.0f},
+                         Case{R"([0, [1,2,3], [0,90,0]])", Interpolation::Unsaid, 1.0f}}) {
+        const json key = json::parse(c.key);
+        float time = -1.0f;
+        const Keyframe keyframe = scriptKeyframe(key, 24.0f, time);
+        EXPECT_EQ(scriptInterpolation(key), c.move) << c.key;
+        EXPECT_EQ(keyframe.scale, c.scale) << c.key;
+        EXPECT_EQ(keyframe.position, glm::vec3(1, 2, 3)) << c.key;
+    }
+    for (const char* key : {R"([0, [1,2,3], [0,90,0], 30, "Smooth"])", R"([0, [1,2,3], [0,90,0], "ease"])"}) {
+        try {
+            parse(std::string(R"({"Cart": {"ObjectAnimation": [)") + key + "]}}");
+            ADD_FAILURE() << key << " was taken";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("\"Cart\"")) << key;
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("\"linear\", \"step\" or \"smooth\"")) << key;
+        }
+    }
+}
+
+TEST(AnimationScript, ScriptsThatNameNoMoveLoadAsBefore)
+{
+    // A track without moves samples exactly as tracks always have, eased or not.
+    const auto members = parse(R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,0], 4], [24, [2,0,0], [0,90,0]],
+                                                                [72, [3,1,0], [0,0,30], 2, 9]]}})");
+    const AnimationTrack& track = *members.at(0).track;
+    EXPECT_TRUE(track.moves.empty());
+    for (const float t : {0.3f, 1.2f, 1.7f, 2.9f}) {
+        const auto p = t < 1.0f ? 0u : 1u;
+        const float f = (t - track.times[p]) / (track.times[p + 1] - track.times[p]);
+        EXPECT_EQ(*track.sample(t, false), interpolateKeyframes(track.keys[p], track.keys[p + 1], f)) << t;
+        const float eased = 0.5f - std::cos(f * 3.1415927f) * 0.5f;
+        EXPECT_EQ(*track.sample(t, true), interpolateKeyframes(track.keys[p], track.keys[p + 1], eased)) << t;
+    }
+}
+
+TEST(AnimationScript, SortingKeepsEachKeyWithItsMove)
+{
+    const LogCapture log;
+    const auto members = parse(R"({"Cart": {"ObjectAnimation": [[48, [2,0,0], [0,0,0], "step"], [0, [0,0,0], [0,0,0]],
+                                                                [24, [1,0,0], [0,0,0], 1, "smooth"]]}})");
+    const AnimationTrack& track = *members.at(0).track;
+    EXPECT_THAT(track.times, ::testing::ElementsAre(0.0f, 1.0f, 2.0f));
+    EXPECT_THAT(track.moves, ::testing::ElementsAre(Interpolation::Unsaid, Interpolation::Smooth, Interpolation::Step));
+    EXPECT_EQ(track.keys[2].position.x, 2.0f);
+}
+
 TEST(AnimationScript, EulerQuaternionMatchesSeparateAxisRotations)
 {
     const glm::vec3 angles(0.3f, -0.7f, 1.1f);

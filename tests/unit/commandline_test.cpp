@@ -29,6 +29,21 @@ TEST(CommandLine, CaptureTakesItsOptionsInAnyOrder)
     EXPECT_TRUE(line.capture.overlay);
 }
 
+TEST(CommandLine, APartOfASharedCaptureTakesPicturesOrSoundAloneAndAProgressPace)
+{
+    const CommandLine pictures
+        = parseCommandLine({"--capture", "part.mkv", "--video-only", "--progress-every", "0.5", "--from", "3"});
+    ASSERT_EQ(pictures.mode, CommandLine::Mode::Capture) << pictures.error;
+    EXPECT_TRUE(pictures.capture.pictures);
+    EXPECT_FALSE(pictures.capture.sound);
+    EXPECT_EQ(pictures.capture.progressEvery, 0.5);
+    const CommandLine sound = parseCommandLine({"--sound-only", "--capture", "sound.mka"});
+    ASSERT_EQ(sound.mode, CommandLine::Mode::Capture) << sound.error;
+    EXPECT_FALSE(sound.capture.pictures);
+    EXPECT_TRUE(sound.capture.sound);
+    EXPECT_FALSE(sound.capture.progressEvery);
+}
+
 TEST(CommandLine, CaptureDefaultsAreLeftToTheShow)
 {
     const CommandLine line = parseCommandLine({"--capture", "show.mp4"});
@@ -37,6 +52,8 @@ TEST(CommandLine, CaptureDefaultsAreLeftToTheShow)
     EXPECT_FALSE(line.capture.width);
     EXPECT_FALSE(line.capture.from);
     EXPECT_FALSE(line.capture.to);
+    EXPECT_TRUE(line.capture.pictures);
+    EXPECT_TRUE(line.capture.sound);
 }
 
 // The largest sizes the encoder takes, and odd sides, which the capture rounds down.
@@ -100,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--capture"}, "needs a value"}, BadCase{{"--capture", ""}, "file name"},
                       BadCase{{"--fps", "30"}, "go with --capture"}, BadCase{{"--overlay"}, "go with --capture"},
                       BadCase{{"--speed", "2"}, "unknown option --speed"},
+                      BadCase{{"--video-only"}, "go with --capture"},
+                      BadCase{{"--capture", "a.mkv", "--video-only", "--sound-only"}, "leave nothing"},
+                      BadCase{{"--capture", "a.mkv", "--progress-every", "soon"}, "--progress-every"},
                       BadCase{{"show.mp4"}, "unknown option show.mp4"}));
 
 } // namespace

@@ -17,12 +17,31 @@ TEST(Log, StandardOutputShowsEachMessageAsItIsWithALineEnd)
 {
     Log::Sink previous = Log::setSink({});
     testing::internal::CaptureStdout();
-    Log::error() << "Error: Mesh " << 3 << " in " << 0.5f << ".obj";
+    Log::error() << "Mesh " << 3 << " in " << 0.5f << ".obj";
     Log::info() << ",[\n0,\n]";
     Log::write(Log::Level::Warning, "");
+    // Not a terminal: a progress line is a line like any other.
+    Log::progress() << "Capturing: frame 1 of 2";
+    Log::info() << "done";
     const std::string shown = testing::internal::GetCapturedStdout();
     Log::setSink(std::move(previous));
-    EXPECT_EQ(shown, "Error: Mesh 3 in 0.5.obj\n,[\n0,\n]\n\n");
+    EXPECT_EQ(shown, "Error: Mesh 3 in 0.5.obj\n,[\n0,\n]\n\nCapturing: frame 1 of 2\ndone\n");
+}
+
+TEST(Log, TheLevelGivesThePrefixButForTheTextsPrintedAsTheyStand)
+{
+    const LogCapture log;
+    Log::error() << "Cannot undo: nothing was written.";
+    Log::warning() << "Keys of \"Crate\" are out of time order.";
+    Log::info() << "Time: 12.5, Ticks: 300";
+    Log::error(Log::Form::AsWritten) << "Could not create window.";
+    Log::error(Log::Form::AsWritten) << "ERROR: This texture is not supported.";
+    EXPECT_EQ(log.text(), "Error: Cannot undo: nothing was written.\n"
+                          "Warning: Keys of \"Crate\" are out of time order.\n"
+                          "Time: 12.5, Ticks: 300\n"
+                          "Could not create window.\n"
+                          "ERROR: This texture is not supported.\n");
+    EXPECT_EQ(log.messages().at(3).level, Log::Level::Error);
 }
 
 TEST(Log, ACaptureTakesTheMessagesWhileItLivesAndPutsTheSinkBeforeItBack)
@@ -31,11 +50,11 @@ TEST(Log, ACaptureTakesTheMessagesWhileItLivesAndPutsTheSinkBeforeItBack)
     {
         const LogCapture inner;
         Log::warning() << "inner";
-        EXPECT_EQ(inner.text(), "inner\n");
+        EXPECT_EQ(inner.text(), "Warning: inner\n");
         EXPECT_EQ(inner.messages().at(0).level, Log::Level::Warning);
     }
     Log::error() << "outer";
-    EXPECT_EQ(outer.text(), "outer\n");
+    EXPECT_EQ(outer.text(), "Error: outer\n");
     EXPECT_EQ(outer.messages().at(0).level, Log::Level::Error);
 }
 

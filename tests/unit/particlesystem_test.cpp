@@ -21,57 +21,121 @@ namespace {
                                          << expected.x << ", " << expected.y << ", " << expected.z << ")";
 }
 
-TEST(ParticleDispatch, OneGroupMoreThanTheCurrentParticlesFill)
-{
-    EXPECT_EQ(dispatchGroups(0), 1u);
-    EXPECT_EQ(dispatchGroups(255), 1u);
-    EXPECT_EQ(dispatchGroups(256), 2u);
-    EXPECT_EQ(dispatchGroups(4095), 16u);
-    EXPECT_EQ(dispatchGroups(4096), 17u);
-}
-
 struct ScheduleCase {
     std::string name;
     friend void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
     float dt;
     std::vector<std::uint32_t> spawned;
-    std::vector<double> owed; // fraction left after each step
 };
 
 class SpawnSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(SpawnSchedule, CarriesTheFractionToTheNextStep)
+// Consecutive updates take consecutive emission indices, with no gap and no repeat, and a
+// share of a particle owed by one step is started by a later one.
+TEST_P(SpawnSchedule, ConsecutiveStepsTakeConsecutiveEmissionIndices)
 {
-    double accumulator = 0.0;
+    float since = 0.0f;
+    std::uint32_t next = 0;
     for (std::size_t step = 0; step < GetParam().spawned.size(); ++step) {
-        EXPECT_EQ(takeSpawnCount(accumulator, GetParam().dt, 128.0), GetParam().spawned[step]) << "step " << step;
-        EXPECT_NEAR(accumulator, GetParam().owed[step], 1e-6) << "step " << step;
+        const float time = since + GetParam().dt;
+        const SpawnRange range = spawnRange(since, time, 128.0, 4096);
+        EXPECT_EQ(range.first, next) << "step " << step;
+        EXPECT_EQ(range.count, GetParam().spawned[step]) << "step " << step;
+        next = range.first + range.count;
+        since = time;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Particles, SpawnSchedule,
-    ::testing::Values(ScheduleCase{"SixtyFourthOfASecond", 1.0f / 64.0f, {2, 2, 2}, {0.0, 0.0, 0.0}},
-                      ScheduleCase{"HundredthOfASecond", 0.01f, {1, 1, 1, 2}, {0.28, 0.56, 0.84, 0.12}},
-                      ScheduleCase{"TwoHundredthOfASecond", 0.005f, {0, 1}, {0.64, 0.28}},
-                      ScheduleCase{"FirstFrame", 0.0f, {0, 0}, {0.0, 0.0}}),
-    [](const auto& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Particles, SpawnSchedule,
+                         ::testing::Values(ScheduleCase{"SixtyFourthOfASecond", 1.0f / 64.0f, {2, 2, 2}},
+                                           ScheduleCase{"HundredthOfASecond", 0.01f, {1, 1, 1, 2}},
+                                           ScheduleCase{"TwoHundredthOfASecond", 0.005f, {0, 1}},
+                                           ScheduleCase{"FirstFrame", 0.0f, {0, 0}}),
+                         [](const auto& c) { return c.param.name; });
 
-TEST(SpawnSchedule, NonFiniteStepOwesNothingAndLeavesTheFractionIntact)
+// What a step starts depends on its times alone, not on where the run began: steps of a
+// thirtieth of a second from 95 s and from 100 s start the same particles at 100 s on.
+TEST(SpawnSchedule, StepsOfTheSameGridStartTheSameParticlesWhereverTheRunBegan)
 {
-    double accumulator = 0.5;
-    EXPECT_EQ(takeSpawnCount(accumulator, std::numeric_limits<float>::quiet_NaN(), 128.0), 0u);
-    EXPECT_EQ(takeSpawnCount(accumulator, std::numeric_limits<float>::infinity(), 128.0), 0u);
-    EXPECT_EQ(accumulator, 0.5);
-    EXPECT_EQ(takeSpawnCount(accumulator, 1.0f / 256.0f, 128.0), 1u);
+    const StepGrid grid{0.0, 30.0};
+    for (std::int64_t k = 3001; k < 3100; ++k) {
+        const SpawnRange range = spawnRange(grid.time(k - 1), grid.time(k), 128.0, 4096);
+        EXPECT_EQ(range.first, emittedBy(grid.time(k - 1), 128.0)) << "step " << k;
+        EXPECT_EQ(range.first + range.count, emittedBy(grid.time(k), 128.0)) << "step " << k;
+        EXPECT_GE(range.count, 4u);
+        EXPECT_LE(range.count, 5u);
+    }
+    EXPECT_EQ(emittedBy(100.0f, 128.0), 12800u);
 }
 
-TEST(SpawnSchedule, CountBeyondThirtyTwoBitsIsCappedAndNotCarriedOver)
+TEST(SpawnSchedule, NothingIsStartedBeforeTheShowOrAtATimeThatIsNotANumber)
 {
-    double accumulator = 0.25;
-    EXPECT_EQ(takeSpawnCount(accumulator, 1e9f, 128.0), std::numeric_limits<std::uint32_t>::max());
-    EXPECT_EQ(accumulator, 0.25);
-    EXPECT_EQ(takeSpawnCount(accumulator, 100.0f, 128.0), 12800u);
+    EXPECT_EQ(emittedBy(-5.0f, 128.0), 0u);
+    EXPECT_EQ(emittedBy(0.0f, 128.0), 0u);
+    EXPECT_EQ(emittedBy(std::numeric_limits<float>::quiet_NaN(), 128.0), 0u);
+    const SpawnRange throughZero = spawnRange(-1.0f, 1.0f / 64.0f, 128.0, 4096);
+    EXPECT_EQ(throughZero.first, 0u);
+    EXPECT_EQ(throughZero.count, 2u) << "only what falls after show time 0";
+    EXPECT_EQ(spawnRange(2.0f, 1.0f, 128.0, 4096).count, 0u) << "a step backwards starts nothing";
+    EXPECT_EQ(spawnRange(1.0f, std::numeric_limits<float>::quiet_NaN(), 128.0, 4096).count, 0u);
+}
+
+TEST(SpawnSchedule, MoreThanTheSystemHoldsStartsOnlyTheNewestAndCountsStopAtThirtyTwoBits)
+{
+    const SpawnRange burst = spawnRange(0.0f, 100.0f, 128.0, 4096);
+    EXPECT_EQ(burst.first, 12800u - 4096u);
+    EXPECT_EQ(burst.count, 4096u);
+    EXPECT_EQ(emittedBy(1e9f, 128.0), std::numeric_limits<std::uint32_t>::max());
+    const SpawnRange beyond = spawnRange(1e9f, 2e9f, 128.0, 4096);
+    EXPECT_EQ(beyond.count, 0u) << "no index beyond 32 bits is handed out";
+}
+
+struct RebuildCase {
+    std::string name;
+    friend void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
+    StepGrid grid;
+    std::int64_t step;
+    std::int64_t start;
+};
+
+class RebuildStart : public ::testing::TestWithParam<RebuildCase> {};
+
+TEST_P(RebuildStart, CoversTheLongestLifeAndAStepButNeverGoesBeforeTheShow)
+{
+    const RebuildCase& c = GetParam();
+    const std::int64_t start = rebuildStart(c.grid, c.step);
+    EXPECT_EQ(start, c.start);
+    EXPECT_GE(c.grid.time(start), 0.0f);
+    const double covered = static_cast<double>(c.step - start) / c.grid.rate;
+    EXPECT_TRUE(covered > longestParticleLife || c.grid.time(start - 1) < 0.0f) << covered << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Particles, RebuildStart,
+                         ::testing::Values(RebuildCase{"MidShowAtThirtyASecond", {0.0, 30.0}, 3000, 3000 - 106},
+                                           RebuildCase{"MidShowAtTwentyFiveASecond", {0.0, 25.0}, 2500, 2500 - 89},
+                                           RebuildCase{"ShowStart", {0.0, 30.0}, 0, 0},
+                                           RebuildCase{"WithinTheFirstLifetime", {0.0, 30.0}, 60, 0},
+                                           RebuildCase{"GridThroughASeekTarget", {100.25, 30.0}, 0, -106},
+                                           RebuildCase{"SeekTargetNearTheStart", {1.01, 30.0}, 0, -30}),
+                         [](const auto& c) { return c.param.name; });
+
+TEST(StepGrid, RunsStartedOnWholeFramesShareTheGridThroughZero)
+{
+    const StepGrid from95 = StepGrid::through(95.0, 30.0);
+    const StepGrid from100 = StepGrid::through(100.0, 30.0);
+    EXPECT_EQ(from95.origin, 0.0);
+    EXPECT_EQ(from100.origin, 0.0);
+    const std::int64_t first95 = from95.stepAt(95.0);
+    const std::int64_t first100 = from100.stepAt(100.0);
+    EXPECT_EQ(first100 - first95, 150);
+    for (std::int64_t k = 0; k < 300; ++k) {
+        EXPECT_EQ(from95.time(first95 + 150 + k), from100.time(first100 + k)) << "frame " << k;
+    }
+
+    const StepGrid between = StepGrid::through(100.01, 30.0);
+    EXPECT_EQ(between.origin, 100.01) << "a start between frames keeps its own grid";
+    EXPECT_EQ(between.stepAt(100.01), 0);
+    EXPECT_EQ(between.time(0), 100.01f);
 }
 
 TEST(RotateVector, ZeroAndIdentityQuaternionsLeaveTheVector)

@@ -1,9 +1,12 @@
+#include "script/scriptedit.h"
 #include "script/scriptfile.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -82,13 +85,14 @@ TEST_F(ScriptFileTest, AFailureWhileWritingLeavesTheOldFileWhole)
     EXPECT_FALSE(script.canUndo());
 }
 
-// After a keyframe, whatever else touches the file: Ctrl+Z restores only while the file holds
-// exactly what the keyframe wrote; otherwise the file stays as it is, and a change the show
-// has loaded starts the history afresh.
+// After a keyframe (and, for a redo, its undo), whatever else touches the file: Ctrl+Z and
+// Ctrl+Shift+Z write only while the file holds exactly what the show last wrote; otherwise
+// the file stays as it is, and a change the show has loaded starts the history afresh.
 struct UndoCase {
     const char* name;
+    bool redo;          // the step asked for is a redo of the keyframe, after its undo
     bool loadTheChange; // the show picked the change up (F2, or the watcher)
-    bool backToTheKey;  // the change was then undone in the editor, before Ctrl+Z
+    bool backToTheKey;  // the change was then undone in the editor, before the step
     bool restores;
     const char* whyNot;
 };
@@ -106,31 +110,44 @@ TEST_P(UndoAfterOtherWork, NeverThrowsItAway)
     ASSERT_TRUE(script.insertKeyframe("Camera", 1200, Key, whyNot)) << whyNot;
     const std::string keyed = contents();
     script.loaded(path, keyed);
-    const std::string edited = keyed + "\n";
+    if (c.redo) {
+        ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+        script.loaded(path, contents());
+    }
+    const std::string written = contents();
+    const std::string edited = written + "\n";
     write(edited);
     if (c.loadTheChange) {
         script.loaded(path, edited);
     }
     if (c.backToTheKey) {
-        write(keyed);
+        write(written);
     }
     const std::string before = contents();
-    EXPECT_EQ(script.undo(whyNot), c.restores);
+    EXPECT_EQ(c.redo ? script.redo(whyNot) : script.undo(whyNot), c.restores);
     if (c.restores) {
-        EXPECT_EQ(contents(), Original);
+        EXPECT_EQ(contents(), c.redo ? keyed : std::string(Original));
     } else {
         EXPECT_EQ(contents(), before) << "the file was touched";
         EXPECT_THAT(whyNot, ::testing::HasSubstr(c.whyNot));
+    }
+    if (c.loadTheChange) {
+        EXPECT_FALSE(script.canUndo() || script.canRedo()) << "the history outlived the change";
     }
     EXPECT_FALSE(fs::exists(path.string() + ".saving"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndoAfterOtherWork,
-    ::testing::Values(UndoCase{"SavedNotYetLoaded", false, false, false, "is no longer what the last keyframe wrote"},
-                      UndoCase{"SavedAndLoaded", true, false, false, "its undo history starts afresh"},
-                      UndoCase{"SavedLoadedAndPutBack", true, true, false, "its undo history starts afresh"},
-                      UndoCase{"SavedAndPutBackUnloaded", false, true, true, ""}),
+    ::testing::Values(
+        UndoCase{"UndoSavedNotYetLoaded", false, false, false, false, "is no longer what the last edit wrote"},
+        UndoCase{"UndoSavedAndLoaded", false, true, false, false, "its undo history starts afresh"},
+        UndoCase{"UndoSavedLoadedAndPutBack", false, true, true, false, "its undo history starts afresh"},
+        UndoCase{"UndoSavedAndPutBackUnloaded", false, false, true, true, ""},
+        UndoCase{"RedoSavedNotYetLoaded", true, false, false, false, "is no longer what the last undo wrote"},
+        UndoCase{"RedoSavedAndLoaded", true, true, false, false, "its undo history starts afresh"},
+        UndoCase{"RedoSavedLoadedAndPutBack", true, true, true, false, "its undo history starts afresh"},
+        UndoCase{"RedoSavedAndPutBackUnloaded", true, false, true, true, ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ScriptFileTest, AKeyAfterAChangeOnDiskStartsANewHistory)
@@ -209,5 +226,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditIdentity,
                                            IdentityCase{"PrivateFileThroughALink", true, ReadWriteOwner, true},
                                            IdentityCase{"ReadOnlyFileThroughALink", true, ReadOnly, false}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ScriptFileTest, EveryKindOfEditIsUndoneAndRedoneByteForByte)
+{
+    const std::string start = "{\n  \"Orlo\": {\"RiggedAnimation\": [[0, \"Idle\"], [48, \"Walk\"]]},\n"
+                              "  \"Windmill\": {\n    \"ObjectAnimation\": [\n      [0, [1, 2, 3], [0, 0, 0]],\n"
+                              "      [48, [1, 2, 3], [0, 90, 0], 2, \"smooth\"]\n    ]\n  }\n}\n";
+    write(start);
+    script.loaded(path, start);
+    const ScriptTrack windmill{"Windmill", KeyframesField};
+    const ScriptTrack orlo{"Orlo", ClipsField};
+    EntryChange angle;
+    angle.rotation = glm::dvec3(0, 45, 0);
+    angle.move = Interpolation::Step;
+    EntryChange wave;
+    wave.ticks = 24;
+    wave.clip = "Wave";
+    const std::vector<std::function<ScriptEdit(std::string_view)>> edits{
+        [](std::string_view s) { return insertKeyframe(s, "Windmill", 24, Key); },
+        [&](std::string_view s) {
+            return moveEntries(s, windmill, {{0, 72}, {1, 96}});
+        },
+        [&](std::string_view s) { return changeEntry(s, windmill, 1, angle); },
+        [&](std::string_view s) { return deleteEntries(s, windmill, {0}); },
+        [&](std::string_view s) { return insertEntryLike(s, orlo, wave, ""); },
+        [&](std::string_view s) {
+            return moveEntries(s, orlo, {{2, 12}});
+        },
+    };
+    std::vector<std::string> files{start};
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(script.edit(edit, whyNot)) << whyNot;
+        files.push_back(contents());
+        EXPECT_NE(files.back(), files[files.size() - 2]);
+        // The show reloads what it wrote.
+        script.loaded(path, contents());
+    }
+    for (std::size_t i = files.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+        EXPECT_EQ(contents(), files[i - 1]) << "after undoing edit " << i;
+    }
+    EXPECT_FALSE(script.undo(whyNot));
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        ASSERT_TRUE(script.redo(whyNot)) << whyNot;
+        EXPECT_EQ(contents(), files[i]) << "after redoing edit " << i;
+    }
+    EXPECT_FALSE(script.redo(whyNot));
+    EXPECT_THAT(whyNot, ::testing::HasSubstr("no undone edit"));
+
+    // Undo twice, redo once, then a new edit: what was undone before it cannot come back.
+    ASSERT_TRUE(script.undo(whyNot) && script.undo(whyNot) && script.redo(whyNot)) << whyNot;
+    EXPECT_EQ(contents(), files[files.size() - 2]);
+    ASSERT_TRUE(script.edit(edits[0], whyNot)) << whyNot;
+    EXPECT_FALSE(script.canRedo());
+    ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+    EXPECT_EQ(contents(), files[files.size() - 2]);
+}
+
+TEST_F(ScriptFileTest, UndoAndRedoLeaveAFileChangedOnDiskAlone)
+{
+    ASSERT_TRUE(script.insertKeyframe("Camera", 1200, Key, whyNot)) << whyNot;
+    const std::string edited = contents() + "\n";
+    write(edited);
+    EXPECT_FALSE(script.undo(whyNot));
+    EXPECT_THAT(whyNot, ::testing::HasSubstr("was changed since the show loaded it"));
+    EXPECT_EQ(contents(), edited);
+
+    // Back as the show wrote it, the undo goes through; then a change on disk stops the redo.
+    write(edited.substr(0, edited.size() - 1));
+    ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+    write(Original + std::string(" "));
+    EXPECT_FALSE(script.redo(whyNot));
+    EXPECT_THAT(whyNot, ::testing::HasSubstr("was changed since the show loaded it"));
+    EXPECT_EQ(contents(), Original + std::string(" "));
+    EXPECT_TRUE(script.canRedo());
+}
 
 } // namespace

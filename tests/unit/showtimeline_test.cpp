@@ -1,4 +1,3 @@
-#include "draw/weights.h"
 #include "time/showtimeline.h"
 
 #include <gtest/gtest.h>
@@ -60,20 +59,5 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"Bridge_Twist.001", 150.0f, 0.19634955f, -1.0f}, SpecialCase{"Flag", 10.0f, 0.0f, 7.433629f},
         SpecialCase{"Twist.000_Flag", 130.0f, -0.19634955f, 2.0f * (130.0f - 20.0f * 6.2831855f)},
         SpecialCase{"Twist.000 Twist.001", 130.0f, -0.19634955f, -1.0f}, SpecialCase{"House", 130.0f, 0.0f, -1.0f}));
-
-TEST(Weights, NormalisesRecordsAndLeavesUnitSumsAlone)
-{
-    std::vector<BoneWeights> records{
-        {{0.5f, 0.25f, 0.25f, 0, 0, 0, 0}},
-        {{1, 1, 0, 0, 0, 0, 0}},
-        {{0, 0, 0, 0, 0, 0, 0}},
-        {{std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0, 0, 0}},
-    };
-    normaliseWeights(records);
-    EXPECT_EQ(records[0], (BoneWeights{{0.5f, 0.25f, 0.25f, 0, 0, 0, 0}}));
-    EXPECT_EQ(records[1], (BoneWeights{{0.5f, 0.5f, 0, 0, 0, 0, 0}}));
-    EXPECT_EQ(records[2], BoneWeights{}) << "a vertex no bone moves keeps zeros, never non-numbers";
-    EXPECT_EQ(records[3], BoneWeights{});
-}
 
 } // namespace

@@ -72,11 +72,10 @@ TEST(WindowSizeProblem, NamesTheSideBelowOne)
         int height;
         const char* says;
     } cases[] = {
-        {0, 900, "Error: width = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
-        {1600, 0, "Error: height = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
-        {-1, 900, "Error: width = -1 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
-        {1600, -900,
-         "Error: height = -900 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {0, 900, "width = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {1600, 0, "height = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {-1, 900, "width = -1 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {1600, -900, "height = -900 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
         {1, 1, nullptr},
         {100000, 100000, nullptr},
     };

@@ -32,6 +32,7 @@ LOOP_BEATS_PER_BAR = 3
 LOOP_SECONDS = LOOP_BARS * LOOP_BEATS_PER_BAR * 60.0 / LOOP_BPM
 FINALE_BPM = 112
 FINALE_BARS = 32
+FINALE_BEATS_PER_BAR = 4
 FINALE_SECONDS = 72.0
 
 NAMES = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
@@ -257,7 +258,7 @@ def finale():
     if not (len(FINALE_HARMONY) == len(FINALE_MELODY) == FINALE_BARS):
         raise ValueError("the finale must have %d bars" % FINALE_BARS)
     for bar, (harmony, melody) in enumerate(zip(FINALE_HARMONY, FINALE_MELODY)):
-        start = bar * 4 * beat
+        start = bar * FINALE_BEATS_PER_BAR * beat
         chords = harmony.split()
         span = 4 // len(chords)
         drums = 2 <= bar < FINALE_BARS - 1
@@ -290,10 +291,10 @@ def finale():
                 mix.add(t, lambda n=n: music_box(frequency(n)), ("box", n), 0.42)
                 mix.add(t, lambda n=n: vibes(frequency(n - 12)), ("vibes", n), 0.18)
     # The last chord rings up the staff and out.
-    end = (FINALE_BARS - 1) * 4 * beat
+    end = (FINALE_BARS - 1) * FINALE_BEATS_PER_BAR * beat
     for k, name in enumerate(("G4", "B4", "D5", "G5", "B5", "D6", "G6")):
         n = midi(name)
-        mix.add(end + 4 * beat + k * beat / 4, lambda n=n: music_box(frequency(n)), ("box", n), 0.3)
+        mix.add(end + FINALE_BEATS_PER_BAR * beat + k * beat / 4, lambda n=n: music_box(frequency(n)), ("box", n), 0.3)
     return mix.buffer
 
 

@@ -25,6 +25,7 @@ WALK_SPEED = 1.3            # one Walk cycle (one second) covers two strides of 
 TURN = 0.35                 # seconds for Orlo to turn at a corner
 FOLLOW_PITCH = 38.0         # follow shots look down steeply enough to see over the roofs
 CART_STOP = -3.0            # the cart rolls up the field to stop here (z)
+SMOOTH = "smooth"           # a camera key's move on to the next: eased, without stopping inside a run
 
 # Fixed moments of the program's timeline (seconds).
 WRING = 123.0               # "Twist.000" starts to wring
@@ -226,10 +227,10 @@ def orlo_story():
 
 # --- the camera --------------------------------------------------------------------------
 
-def camera_key(time, target, yaw, pitch, size):
+def camera_key(time, target, yaw, pitch, size, move=None):
     direction = vm.rotate(vm.quat_euler(pitch, yaw, 0.0), (0.0, 0.0, 1.0))
     position = vm.sub(target, vm.scale(direction, DISTANCE))
-    return (time, position, (pitch, yaw, 0.0), size)
+    return (time, position, (pitch, yaw, 0.0), size, move)
 
 
 def camera_track(w):
@@ -239,40 +240,42 @@ def camera_track(w):
 
     keys = []
 
-    def shot(t, target, yaw, pitch, size):
-        keys.append(camera_key(t, target, yaw, pitch, size))
+    def shot(t, target, yaw, pitch, size, move=None):
+        keys.append(camera_key(t, target, yaw, pitch, size, move))
 
+    # A long move is a run of smooth keys: it starts and stops gently and passes the keys
+    # between without slowing. The other keys ease in and out at every key.
     # Dusk over Quillmoor, then down to the doll asleep by the well.
-    shot(0.0, (1.0, 0.0, -5.0), 143.0, 40.0, 72.0)
-    shot(2.5, (0.8, 0.0, -4.0), 145.0, 39.0, 66.0)
+    shot(0.0, (1.0, 0.0, -5.0), 143.0, 40.0, 72.0, SMOOTH)
+    shot(2.5, (0.8, 0.0, -4.0), 145.0, 39.0, 66.0, SMOOTH)
     shot(7.5, on(7.5), 150.0, 33.0, 21.0)
     shot(11.5, on(11.5), 152.0, 32.0, 16.5)
     shot(16.0, on(16.0, 0.5), 152.0, 31.0, 14.5)
-    shot(23.0, on(23.0, 0.5), 150.0, 31.0, 15.5)
+    shot(23.0, on(23.0, 0.5), 150.0, 31.0, 15.5, SMOOTH)
     # Following him west.
     for t in (31.0, 39.0):
-        shot(t, on(t, 0.5, 1.5), 150.0, FOLLOW_PITCH, 24.0)
+        shot(t, on(t, 0.5, 1.5), 150.0, FOLLOW_PITCH, 24.0, SMOOTH)
     # The windmill.
     shot(48.0, (-24.0, 4.2, -13.0), 160.0, 22.0, 30.0)
-    shot(66.0, (-23.8, 4.0, -12.8), 156.0, 23.0, 28.0)
+    shot(66.0, (-23.8, 4.0, -12.8), 156.0, 23.0, 28.0, SMOOTH)
     # Back east and north.
     for t in (75.0, 84.0, 93.0):
-        shot(t, on(t, 0.5, 1.5), 150.0, FOLLOW_PITCH, 25.0)
+        shot(t, on(t, 0.5, 1.5), 150.0, FOLLOW_PITCH, 25.0, SMOOTH)
     # The bell tower: wring at 123, both parts at 141.
     shot(102.0, (7.6, 6.0, -15.4), 158.0, 21.0, 30.0)
     shot(120.5, (7.6, 5.6, -15.6), 160.0, 21.0, 26.0)
     shot(126.0, (7.8, 6.4, -16.0), 160.0, 20.0, 29.0)
     shot(139.0, (8.0, 7.2, -16.4), 162.0, 19.0, 31.0)
-    shot(147.0, (7.8, 7.0, -16.0), 160.0, 20.0, 31.0)
+    shot(147.0, (7.8, 7.0, -16.0), 160.0, 20.0, 31.0, SMOOTH)
     # East over the bridge.
     for t in (156.0, 164.0, 172.0):
-        shot(t, on(t, 0.5, 1.5), 146.0, FOLLOW_PITCH, 25.0)
+        shot(t, on(t, 0.5, 1.5), 146.0, FOLLOW_PITCH, 25.0, SMOOTH)
     # The field, the scarecrow and the cart.
     shot(181.0, (34.0, 1.0, 2.5), 148.0, 30.0, 30.0)
-    shot(198.0, (34.2, 1.0, 4.0), 152.0, 30.0, 26.0)
+    shot(198.0, (34.2, 1.0, 4.0), 152.0, 30.0, 26.0, SMOOTH)
     # Home again.
     for t in (205.0, 212.0, 219.0):
-        shot(t, on(t, 0.5, 1.5), 150.0, FOLLOW_PITCH, 25.0)
+        shot(t, on(t, 0.5, 1.5), 150.0, FOLLOW_PITCH, 25.0, SMOOTH)
     # The music box runs down.
     shot(224.5, on(224.5, 0.6), 152.0, 31.0, 16.0)
     shot(FADE[1], on(FADE[1], 0.3), 152.0, 30.0, 13.0)
@@ -343,7 +346,7 @@ def _r(x, digits):
 def encode_track(keys):
     out = []
     previous = -1.0
-    for time, position, angles, scale in keys:
+    for time, position, angles, scale, *move in keys:
         ticks = _r(time * TICKS_PER_SECOND, 2)
         if ticks < previous:
             raise ValueError("keyframes out of time order at %s ticks" % ticks)
@@ -351,13 +354,15 @@ def encode_track(keys):
         entry = [ticks, [_r(c, 3) for c in position], [_r(a, 2) for a in angles]]
         if scale is not None:
             entry.append(_r(scale, 2))
+        if move and move[0]:
+            entry.append(move[0])
         out.append(entry)
     return out
 
 
 def check_camera(keys):
     """Every camera key must keep the visible ground between the near and far planes."""
-    for time, position, (pitch, yaw, _), size in keys:
+    for time, position, (pitch, yaw, _), size, _ in keys:
         direction = vm.rotate(vm.quat_euler(pitch, yaw, 0.0), (0.0, 0.0, 1.0))
         right = vm.normalize(vm.cross(direction, (0.0, 1.0, 0.0)))
         up = vm.cross(right, direction)
@@ -373,23 +378,81 @@ def check_camera(keys):
                         raise ValueError("camera key at %.1f s clips the ground at %s" % (time, p))
 
 
-def sample_camera(keys, t):
-    """The camera's (position, direction, size) at t, eased between keys as the program does."""
-    if t <= keys[0][0]:
-        k0 = k1 = keys[0]
-        f = 0.0
-    elif t >= keys[-1][0]:
-        k0 = k1 = keys[-1]
-        f = 0.0
-    else:
-        k0, k1 = next((a, b) for a, b in zip(keys, keys[1:]) if a[0] <= t <= b[0])
-        f = 0.5 - math.cos((t - k0[0]) / (k1[0] - k0[0]) * math.pi) * 0.5
-    q0 = vm.quat_euler(*k0[2])
-    q1 = vm.quat_euler(*k1[2])
+def _passing_rate(rate_before, rate_after, before, after):
+    """The rate a run of smooth keys passes a key at, as the program takes it."""
+    if not (rate_before * rate_after > 0 and before > 0 and after > 0):
+        return 0.0
+    rate = (rate_before * after + rate_after * before) / (before + after)
+    return math.copysign(min(abs(rate), 3.0 * min(abs(rate_before), abs(rate_after))), rate)
+
+
+def _hermite(v0, v1, m0, m1, f):
+    f2, f3 = f * f, f * f * f
+    return (2 * f3 - 3 * f2 + 1) * v0 + (f3 - 2 * f2 + f) * m0 + (3 * f2 - 2 * f3) * v1 + (f3 - f2) * m1
+
+
+def turn_angle(q0, q1):
+    between = vm.quat_mul(vm.quat_conj(q0), q1)
+    return 2.0 * math.atan2(vm.length(between[:3]), abs(between[3]))
+
+
+def slerp(q0, q1, f):
     if sum(a * b for a, b in zip(q0, q1)) < 0:
         q1 = tuple(-c for c in q1)
-    q = vm.quat_normalize(tuple(a + (b - a) * f for a, b in zip(q0, q1)))
-    return vm.lerp(k0[1], k1[1], f), vm.rotate(q, (0.0, 0.0, 1.0)), k0[3] + (k1[3] - k0[3]) * f
+    d = min(1.0, sum(a * b for a, b in zip(q0, q1)))
+    if d > 1.0 - 1e-7:
+        return vm.quat_normalize(tuple(a + (b - a) * f for a, b in zip(q0, q1)))
+    theta = math.acos(d)
+    return tuple((a * math.sin((1 - f) * theta) + b * math.sin(f * theta)) / math.sin(theta) for a, b in zip(q0, q1))
+
+
+def _smooth_move(keys, i, f):
+    """Key i to key i + 1 of a run of smooth keys, as the program samples it."""
+    (t0, p0, a0, s0, _), (t1, p1, a1, s1, m1) = keys[i], keys[i + 1]
+    duration = t1 - t0
+    run_before = i > 0 and keys[i - 1][4] == SMOOTH
+    run_after = i + 2 < len(keys) and m1 == SMOOTH
+    before = t0 - keys[i - 1][0] if run_before else 0.0
+    after = keys[i + 2][0] - t1 if run_after else 0.0
+
+    def follow(v0, v1, v_before, v_after):
+        rate = (v1 - v0) / duration
+        m0 = _passing_rate((v0 - v_before) / before, rate, before, duration) if run_before else 0.0
+        m1 = _passing_rate(rate, (v_after - v1) / after, duration, after) if run_after else 0.0
+        return _hermite(v0, v1, m0 * duration, m1 * duration, f)
+
+    k_before = keys[i - 1] if run_before else keys[i]
+    k_after = keys[i + 2] if run_after else keys[i + 1]
+    position = tuple(follow(p0[c], p1[c], k_before[1][c], k_after[1][c]) for c in range(3))
+    size = follow(s0, s1, k_before[3], k_after[3])
+    q0, q1 = vm.quat_euler(*a0), vm.quat_euler(*a1)
+    turn = turn_angle(q0, q1)
+    turn_before = turn_angle(vm.quat_euler(*k_before[2]), q0)
+    turn_after = turn_angle(q1, vm.quat_euler(*k_after[2]))
+    turned = follow(0.0, turn, -turn_before, turn + turn_after)
+    return position, slerp(q0, q1, turned / turn if turn > 0 else f), size
+
+
+def sample_camera(keys, t):
+    """The camera's (position, direction, size) at t, as the program samples its track: keys
+    that name no move ease in and out, a run of smooth keys passes the keys inside it."""
+    if t <= keys[0][0]:
+        i, f = 0, 0.0
+    elif t >= keys[-1][0]:
+        i, f = len(keys) - 1, 0.0
+    else:
+        i = next(k for k in range(len(keys) - 1) if keys[k][0] <= t <= keys[k + 1][0])
+        f = (t - keys[i][0]) / (keys[i + 1][0] - keys[i][0])
+    if f == 0.0:
+        q, position, size = vm.quat_euler(*keys[i][2]), keys[i][1], keys[i][3]
+    elif keys[i][4] == SMOOTH:
+        position, q, size = _smooth_move(keys, i, f)
+    else:
+        k0, k1 = keys[i], keys[i + 1]
+        f = 0.5 - math.cos(f * math.pi) * 0.5
+        q = slerp(vm.quat_euler(*k0[2]), vm.quat_euler(*k1[2]), f)
+        position, size = vm.lerp(k0[1], k1[1], f), k0[3] + (k1[3] - k0[3]) * f
+    return position, vm.rotate(q, (0.0, 0.0, 1.0)), size
 
 
 def occluders():
@@ -506,6 +569,18 @@ ticksPerSecond = {tps}
 animationPath = animation.json
 ; Slow frames are dropped rather than slowing the show, so the picture keeps to the music.
 followMusic = true
+
+; The beat grid of each piece of music: its tempo, its meter and where in its file the first
+; beat of its first bar falls (seconds).
+[FirstTrack]
+beatsPerMinute = {loop_bpm}
+beatsPerBar = {loop_meter}
+firstBeat = 0
+
+[SecondTrack]
+beatsPerMinute = {finale_bpm}
+beatsPerBar = {finale_meter}
+firstBeat = 0
 """
 
 
@@ -514,7 +589,8 @@ def write_all(folder):
     with open(os.path.join(folder, "animation.json"), "w", newline="\n") as f:
         f.write(format_script(script))
     with open(os.path.join(folder, "settings.ini"), "w", newline="\n") as f:
-        f.write(SETTINGS.format(tps=TICKS_PER_SECOND))
+        f.write(SETTINGS.format(tps=TICKS_PER_SECOND, loop_bpm=music.LOOP_BPM, loop_meter=music.LOOP_BEATS_PER_BAR,
+                                finale_bpm=music.FINALE_BPM, finale_meter=music.FINALE_BEATS_PER_BAR))
 
 
 def format_script(script):

@@ -1,0 +1,291 @@
+#include "overlay/trackspanel.h"
+
+#include "overlay/trackspicture.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr float LabelWidth = 150.0f;
+constexpr float RightMargin = 12.0f;
+// A press this close to a key (pixels) takes the key.
+constexpr float KeyReach = 4.0f;
+// A press that moves less than this far (pixels) is a click.
+constexpr float ClickSlack = 3.0f;
+constexpr ImU32 Ghost = IM_COL32(255, 255, 255, 140);
+constexpr ImU32 BoxColour = IM_COL32(255, 255, 255, 90);
+constexpr ImU32 NowLine = IM_COL32(255, 255, 255, 255);
+
+const char* const MoveNames[] = {"(as before)", "linear", "step", "smooth"};
+
+std::string rowLabel(const ScriptRow& row, bool folded)
+{
+    return std::string(folded ? "+ " : "- ") + row.track.member + (row.clips() ? " clips" : "");
+}
+
+} // namespace
+
+float TracksPanel::height(std::size_t rows)
+{
+    _folded.resize(rows, false);
+    int rowsHeight = 0;
+    TrackLayout::rowTops(_folded, rowsHeight);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return static_cast<float>(rowsHeight) + ImGui::GetFrameHeight() + 3.0f * style.WindowPadding.y
+           + style.ItemSpacing.y;
+}
+
+double TracksPanel::ticksAt(const TracksView& view, float x) const
+{
+    return std::clamp(static_cast<double>((x - _left) / _width), 0.0, 1.0) * view.end * view.ticksPerSecond;
+}
+
+std::optional<KeyRef> TracksPanel::keyAt(const TracksView& view, float x, float y) const
+{
+    const std::vector<ScriptRow>& rows = *view.rows;
+    for (std::size_t row = 0; row < rows.size() && row < _tops.size(); ++row) {
+        const float top = _top + static_cast<float>(_tops[row]);
+        const float bottom
+            = top + static_cast<float>(_folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
+        if (y < top || y >= bottom || _folded[row]) {
+            continue;
+        }
+        std::optional<KeyRef> nearest;
+        float distance = KeyReach;
+        for (std::size_t i = 0; i < rows[row].ticks.size(); ++i) {
+            const float keyX
+                = _left
+                  + static_cast<float>(timelineShare(rows[row].ticks[i] / view.ticksPerSecond, view.end)) * _width;
+            if (std::abs(keyX - x) <= distance) {
+                distance = std::abs(keyX - x);
+                nearest = KeyRef{row, i};
+            }
+        }
+        return nearest;
+    }
+    return std::nullopt;
+}
+
+void TracksPanel::build(const TracksView& view, float top, float width, TracksRequests& requests)
+{
+    const std::vector<ScriptRow>& rows = *view.rows;
+    const float panelHeight = height(rows.size());
+    ImGui::SetNextWindowPos({0.0f, top});
+    ImGui::SetNextWindowSize({width, panelHeight});
+    ImGui::SetNextWindowBgAlpha(1.0f);
+    ImGui::Begin("Tracks", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
+                     | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar
+                     | ImGuiWindowFlags_NoScrollWithMouse);
+    this->rows(view, requests);
+    inspector(view, requests);
+    ImGui::End();
+}
+
+void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
+{
+    const std::vector<ScriptRow>& rows = *view.rows;
+    _selection.keepWithin(rows);
+    int rowsHeight = 0;
+    _tops = TrackLayout::rowTops(_folded, rowsHeight);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    _left = std::round(origin.x + LabelWidth);
+    _top = std::round(origin.y);
+    _width = std::max(std::round(ImGui::GetContentRegionAvail().x - LabelWidth - RightMargin), 1.0f);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+
+    // The labels fold their rows.
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const float rowTop = _top + static_cast<float>(_tops[row]);
+        const float rowHeight = static_cast<float>(_folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
+        ImGui::SetCursorScreenPos({origin.x, rowTop});
+        ImGui::PushID(static_cast<int>(row));
+        if (ImGui::InvisibleButton("fold", {LabelWidth - 8.0f, rowHeight})) {
+            _folded[row] = !_folded[row];
+        }
+        ImGui::PopID();
+        if (!_folded[row]) {
+            draw->AddText({origin.x, rowTop - 1.0f}, IM_COL32(220, 220, 220, 255), rowLabel(rows[row], false).c_str());
+        }
+    }
+
+    const int pictureWidth = static_cast<int>(_width);
+    if (pictureWidth != _drawnWidth || _folded != _drawnFolded || _selection.keys() != _drawnSelection
+        || !std::ranges::equal(rows, _drawnRows, [](const ScriptRow& a, const ScriptRow& b) {
+               return a.ticks == b.ticks && a.track.member == b.track.member && a.track.field == b.track.field;
+           })) {
+        drawTrackRows(_picture, rows, _folded, _selection, *view.grid, view.ticksPerSecond, view.end, pictureWidth,
+                      view.cameraMember);
+        if (_picture.width > 0 && _picture.height > 0) {
+            const auto w = static_cast<std::uint32_t>(_picture.width);
+            const auto h = static_cast<std::uint32_t>(_picture.height);
+            if (!_texture || _texture->width() != w || _texture->height() != h) {
+                _texture.emplace(w, h);
+                _texture->setLabel("overlay tracks");
+            }
+            _texture->replace(_picture.pixels);
+        }
+        _drawnWidth = pictureWidth;
+        _drawnFolded = _folded;
+        _drawnSelection = _selection.keys();
+        _drawnRows = rows;
+    }
+    const float bottom = _top + static_cast<float>(rowsHeight);
+    if (_texture && rowsHeight > 0) {
+        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_texture->id())), {_left, _top},
+                       {_left + _width, bottom});
+    }
+    const float now = std::round(_left + static_cast<float>(timelineShare(view.time, view.end)) * _width);
+    draw->AddRectFilled({now - 1.0f, _top}, {now + 1.0f, bottom}, NowLine);
+
+    ImGui::SetCursorScreenPos({_left, _top});
+    ImGui::InvisibleButton("keys", {_width, std::max(static_cast<float>(rowsHeight), 1.0f)});
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 mouse = io.MousePos;
+    if (ImGui::IsItemActivated()) {
+        _drag = Drag{mouse.x, mouse.y, keyAt(view, mouse.x, mouse.y), 0.0};
+        if (_drag->held) {
+            if (!_selection.contains(*_drag->held) || io.KeyShift) {
+                _selection.click(*_drag->held, io.KeyShift);
+            }
+            if (!_selection.contains(*_drag->held)) {
+                _drag->held.reset();
+            } else {
+                requests.seek
+                    = static_cast<float>(rows[_drag->held->row].ticks[_drag->held->index] / view.ticksPerSecond);
+            }
+        }
+    }
+    if (_drag && ImGui::IsItemActive()) {
+        const bool moved = std::abs(mouse.x - _drag->startX) + std::abs(mouse.y - _drag->startY) >= ClickSlack;
+        if (_drag->held && moved) {
+            // The held key lands on the nearest beat; the others keep their distance to it.
+            const double anchor = rows[_drag->held->row].ticks[_drag->held->index];
+            double earliest = anchor;
+            for (const KeyRef key : _selection.keys()) {
+                earliest = std::min(earliest, rows[key.row].ticks[key.index]);
+            }
+            const double raw = ticksAt(view, mouse.x) - ticksAt(view, _drag->startX);
+            _drag->delta = snappedDelta(anchor, raw, earliest, view.ticksPerSecond, *view.grid, io.KeyAlt);
+            for (const KeyRef key : _selection.keys()) {
+                const double seconds = (rows[key.row].ticks[key.index] + _drag->delta) / view.ticksPerSecond;
+                const float x = std::round(_left + static_cast<float>(timelineShare(seconds, view.end)) * _width);
+                const float rowTop = _top + static_cast<float>(_tops[key.row]);
+                draw->AddRectFilled({x - 1.0f, rowTop}, {x + 2.0f, rowTop + TrackLayout::RowHeight}, Ghost);
+            }
+            const std::string beat = view.grid->text((anchor + _drag->delta) / view.ticksPerSecond);
+            char text[64];
+            std::snprintf(text, sizeof text, "%+.2f ticks  %s", _drag->delta, beat.c_str());
+            draw->AddText({mouse.x + 12.0f, mouse.y - 16.0f}, IM_COL32_WHITE, text);
+        } else if (!_drag->held && moved) {
+            draw->AddRect({std::min(_drag->startX, mouse.x), std::min(_drag->startY, mouse.y)},
+                          {std::max(_drag->startX, mouse.x), std::max(_drag->startY, mouse.y)}, BoxColour);
+        }
+    }
+    if (_drag && ImGui::IsItemDeactivated()) {
+        const bool moved = std::abs(mouse.x - _drag->startX) + std::abs(mouse.y - _drag->startY) >= ClickSlack;
+        if (_drag->held && moved && _drag->delta != 0.0) {
+            requests.move = _drag->delta;
+        } else if (!_drag->held && !moved) {
+            if (!io.KeyShift) {
+                _selection.clear();
+            }
+            double seconds = ticksAt(view, mouse.x) / view.ticksPerSecond;
+            if (!io.KeyAlt) {
+                seconds = view.grid->nearestBeat(seconds).value_or(seconds);
+            }
+            requests.seek = static_cast<float>(seconds);
+        } else if (!_drag->held) {
+            // The rows the box spans, by their tops.
+            std::size_t first = rows.size();
+            std::size_t last = 0;
+            const float low = std::min(_drag->startY, mouse.y);
+            const float high = std::max(_drag->startY, mouse.y);
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                const float rowTop = _top + static_cast<float>(_tops[row]);
+                const float rowBottom
+                    = rowTop + static_cast<float>(_folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
+                if (rowBottom > low && rowTop < high && !_folded[row]) {
+                    first = std::min(first, row);
+                    last = std::max(last, row);
+                }
+            }
+            if (first <= last) {
+                _selection.box(rows, first, last, ticksAt(view, _drag->startX), ticksAt(view, mouse.x), io.KeyShift);
+            }
+        }
+        _drag.reset();
+    }
+    ImGui::SetCursorScreenPos({origin.x, bottom + ImGui::GetStyle().ItemSpacing.y});
+}
+
+void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
+{
+    if (_selection.keys().size() != 1) {
+        ImGui::TextDisabled("%zu keys selected: click a key, Shift-click or drag a box for more; drag to move (Alt: "
+                            "off the beat); Delete",
+                            _selection.keys().size());
+        _inspected.reset();
+        return;
+    }
+    const KeyRef key = *_selection.keys().begin();
+    const ScriptRow& row = (*view.rows)[key.row];
+    const bool typing = ImGui::GetIO().WantTextInput;
+    if ((_inspected != key || _inspectedScript != view.script) && !typing) {
+        const std::optional<EntryChange> entry = readEntry(view.script, row.track, key.index);
+        _inspected = key;
+        _inspectedScript = std::string(view.script);
+        _fields = {};
+        if (entry) {
+            _fields[0] = entry->ticks.value_or(0.0);
+            const glm::dvec3 position = entry->position.value_or(glm::dvec3(0.0));
+            const glm::dvec3 rotation = entry->rotation.value_or(glm::dvec3(0.0));
+            for (int i = 0; i < 3; ++i) {
+                _fields[static_cast<std::size_t>(1 + i)] = position[i];
+                _fields[static_cast<std::size_t>(4 + i)] = rotation[i];
+            }
+            _fields[7] = entry->scale.value_or(1.0);
+            _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
+            std::snprintf(_clip.data(), _clip.size(), "%s", entry->clip.value_or("").c_str());
+        }
+    }
+    bool entered = false;
+    const auto field = [&](const char* label, double& value) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(64.0f);
+        entered = ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6g", ImGuiInputTextFlags_EnterReturnsTrue) || entered;
+    };
+    ImGui::Text("%s #%zu", row.track.member.c_str(), key.index);
+    field("ticks", _fields[0]);
+    EntryChange change;
+    if (row.clips()) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(120.0f);
+        entered = ImGui::InputText("clip", _clip.data(), _clip.size(), ImGuiInputTextFlags_EnterReturnsTrue) || entered;
+        change.clip = std::string(_clip.data());
+    } else {
+        const char* const names[] = {"x", "y", "z", "pitch", "yaw", "roll", "scale"};
+        for (std::size_t i = 0; i < 7; ++i) {
+            field(names[i], _fields[i + 1]);
+        }
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(110.0f);
+        if (ImGui::Combo("move", &_move, MoveNames, 4)) {
+            entered = true;
+        }
+        change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
+        change.rotation = glm::dvec3(_fields[4], _fields[5], _fields[6]);
+        change.scale = _fields[7];
+        change.move = static_cast<Interpolation>(_move);
+    }
+    change.ticks = _fields[0];
+    if (entered) {
+        requests.change = {key, change};
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "time/beatgrid.h"
+#include "overlay/overlaypictures.h"
+#include "script/scriptedit.h"
+#include "script/scriptrows.h"
+#include "engine/picturetexture.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the rows of tracks show this frame.
+struct TracksView {
+    const std::vector<ScriptRow>* rows = nullptr;
+    const BeatGrid* grid = nullptr;
+    // The script as loaded, for the inspector's values.
+    std::string_view script;
+    std::string cameraMember;
+    double ticksPerSecond = 24.0;
+    double end = 1.0;
+    double time = 0.0;
+};
+
+// What the author did to the keys this frame.
+struct TracksRequests {
+    std::optional<float> seek;
+    // Ticks to move every selected key by.
+    std::optional<double> move;
+    bool remove = false;
+    std::optional<std::pair<KeyRef, EntryChange>> change;
+};
+
+// A row for each track of the script above the overlay's timeline, foldable, with its keys
+// to select (a click, Shift-click or a box) and drag in time (snapped to the beat unless Alt
+// is held), and an inspector with the selected key's values as fields
+// (Enter writes them).
+class TracksPanel {
+public:
+    // Pixels the panel takes for `rows` rows as they are folded.
+    float height(std::size_t rows);
+    // Lays out the panel between `top` and `top + height(...)` of a window `width` wide.
+    void build(const TracksView& view, float top, float width, TracksRequests& requests);
+
+    KeySelection& selection() { return _selection; }
+
+private:
+    struct Drag {
+        float startX = 0.0f;
+        float startY = 0.0f;
+        std::optional<KeyRef> held;
+        double delta = 0.0;
+    };
+    void rows(const TracksView& view, TracksRequests& requests);
+    void inspector(const TracksView& view, TracksRequests& requests);
+    std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
+    double ticksAt(const TracksView& view, float x) const;
+
+    std::vector<bool> _folded;
+    KeySelection _selection;
+    std::optional<Drag> _drag;
+    // Where the rows' picture lies in the window, in pixels.
+    float _left = 0.0f;
+    float _top = 0.0f;
+    float _width = 1.0f;
+    std::vector<int> _tops;
+    Picture _picture;
+    std::optional<PictureTexture> _texture;
+    // What the picture was drawn from.
+    std::vector<ScriptRow> _drawnRows;
+    std::vector<bool> _drawnFolded;
+    std::set<KeyRef> _drawnSelection;
+    int _drawnWidth = 0;
+    // The inspector's fields and the key they were filled from.
+    std::optional<KeyRef> _inspected;
+    std::string _inspectedScript;
+    std::array<double, 8> _fields{};
+    int _move = 0;
+    std::array<char, 64> _clip{};
+};

@@ -1,0 +1,65 @@
+#include "overlay/trackspicture.h"
+
+#include <algorithm>
+
+namespace {
+
+// Pixels a second of the timeline must have for its beats to be drawn besides its bars.
+constexpr double BeatsApart = 12.0;
+
+} // namespace
+
+std::vector<int> TrackLayout::rowTops(const std::vector<bool>& folded, int& height)
+{
+    std::vector<int> tops;
+    height = 0;
+    for (const bool isFolded : folded) {
+        tops.push_back(height);
+        height += isFolded ? FoldedHeight : RowHeight;
+    }
+    return tops;
+}
+
+void drawTrackRows(Picture& picture, const std::vector<ScriptRow>& rows, const std::vector<bool>& folded,
+                   const KeySelection& selection, const BeatGrid& grid, double ticksPerSecond, double end, int width,
+                   const std::string& cameraMember)
+{
+    int height = 0;
+    const std::vector<int> tops = TrackLayout::rowTops(folded, height);
+    picture.reset(width, height);
+    for (std::size_t row = 0; row < rows.size() && row < tops.size(); ++row) {
+        const int top = tops[row];
+        const int bottom = top + (folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
+        picture.fill(0, top, width, bottom, row % 2 == 0 ? overlaycolour::RowLight : overlaycolour::RowDark);
+    }
+    // Bars always; beats only where they stand far enough apart to be told from one another.
+    const double pixelsPerSecond = end > 0.0 ? width / end : 0.0;
+    grid.beats(0.0, end, [&](double time, bool barStart) {
+        const int x = timelineColumn(time, end, width);
+        if (barStart) {
+            picture.fill(x, 0, x + 1, height, overlaycolour::BarLine);
+        } else if (pixelsPerSecond >= BeatsApart) {
+            picture.fill(x, 0, x + 1, height, overlaycolour::BeatLine);
+        }
+    });
+    for (std::size_t row = 0; row < rows.size() && row < tops.size(); ++row) {
+        const int top = tops[row] + 2;
+        const int bottom = tops[row] + (folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight) - 2;
+        const std::uint32_t colour = rows[row].clips()                        ? overlaycolour::ClipStart
+                                     : rows[row].track.member == cameraMember ? overlaycolour::CameraKey
+                                     : rows[row].track.member == "Orlo"       ? overlaycolour::CharacterKey
+                                                                              : overlaycolour::ObjectKey;
+        for (const double ticks : rows[row].ticks) {
+            const int x = timelineColumn(ticks / ticksPerSecond, end, width);
+            picture.fill(x - 1, top, x + 2, bottom, colour);
+        }
+    }
+    // Selected keys over the others, so none hides one.
+    for (const KeyRef key : selection.keys()) {
+        if (key.row < rows.size() && key.row < tops.size() && key.index < rows[key.row].ticks.size()) {
+            const int x = timelineColumn(rows[key.row].ticks[key.index] / ticksPerSecond, end, width);
+            const int bottom = tops[key.row] + (folded[key.row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
+            picture.fill(x - 1, tops[key.row] + 1, x + 2, bottom - 1, overlaycolour::SelectedKey);
+        }
+    }
+}

@@ -1,0 +1,122 @@
+"""The overlay's rows of tracks as an author uses them: a key of an object selected, dragged
+two beats later, its angle changed in the inspector, undone twice and redone once, the script
+file compared at every step."""
+
+import re
+import time
+import unittest
+
+from driver import Show, error_lines
+
+WIDTH, HEIGHT = 1280, 480
+# The stand-in music: a 4 s first track and a 2 s finale from 231.833 s; 120 beats a minute.
+END = 231.83333 + 2.0
+TEMPO = "[FirstTrack]\nbeatsPerMinute = 120\nbeatsPerBar = 4\n"
+# Dear ImGui's default style: window padding 8, item spacing 4 high, frames 19 high. The rows
+# start 150 px right of the window's padding and end 12 px short of it; each is 14 px high.
+# The rows' window sits on the 150 px panel and is as high as three rows, a frame, three
+# paddings and a spacing.
+ROWS_LEFT = 8 + 150
+ROWS_WIDTH = WIDTH - 16 - 150 - 12
+ROWS_TOP = HEIGHT - 150 - (3 * 14 + 19 + 3 * 8 + 4) + 8
+CRATE_Y = ROWS_TOP + 14 + 7
+INSPECTOR_Y = ROWS_TOP + 3 * 14 + 4 + 9
+# The inspector's yaw field, after "Crate #1" and the fields before it in the default font.
+YAW_X = 575
+
+# Written by hand, laid out as an author might; every edit must keep the rest as it is.
+SCRIPT = ('{\n "CameraRig": {"ObjectAnimation": [[0, [40.5, 0.5, 30], [0, 180, 0], 4]]},\n'
+          ' "Crate": {"ObjectAnimation": [\n  [0, [0, 0, 0], [0, 0, 0]],\n  [240, [0, 0, 0], [0, 10, 0]],\n'
+          '  [480, [0, 1, 0], [0, 0, 0]]\n ]},\n "Doll": {"RiggedAnimation": [[0, "Lift"]]}\n}\n')
+EDITED = re.compile(r"^Edited \./assets/animation\.json to ")
+
+
+def key_x(seconds):
+    return round(ROWS_LEFT + seconds / END * ROWS_WIDTH)
+
+
+class Tracks(unittest.TestCase):
+    def setUp(self):
+        self.show = Show.fixture(animation=SCRIPT, settings=TEMPO, size=(WIDTH, HEIGHT)).start()
+        self.addCleanup(self.show.close)
+        self.assertTrue(self.show.ready(), "the show never ran")
+        self.show.key("p")
+        self.show.key("F3")
+        self.show.sync()
+        self.script = self.show.assets / "animation.json"
+
+    def button(self, down):
+        self.show.mouse_button(1, down)
+        self.show.sync()
+
+    def test_a_key_dragged_two_beats_later_changed_undone_and_redone(self):
+        show = self.show
+        original = self.script.read_text()
+        # A click selects the key and takes the clock to it.
+        show.mouse_move(key_x(10.0), CRATE_Y)
+        show.sync()
+        self.button(True)
+        self.button(False)
+        self.assertAlmostEqual(show.show_time()[0], 10.0, delta=1e-3)
+
+        # Two beats later: the drag ends near there and snaps onto the beat.
+        start = len(show.lines)
+        self.button(True)
+        show.mouse_move(key_x(11.0) + 1, CRATE_Y)
+        show.sync()
+        show.mouse_move(key_x(11.0), CRATE_Y)
+        show.sync()
+        self.button(False)
+        self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), show.output()[-5:])
+        self.assertEqual(original, SCRIPT)
+        dragged = original.replace("[240, [0, 0, 0], [0, 10, 0]]", "[264, [0, 0, 0], [0, 10, 0]]")
+        self.assertEqual(self.script.read_text(), dragged)
+
+        # The inspector: a new yaw, and Enter.
+        show.mouse_move(YAW_X, INSPECTOR_Y)
+        show.sync()
+        # While a field is typed into, T does not reach the show: no sync until Enter.
+        show.mouse_button(1, True)
+        show.mouse_button(1, False)
+        time.sleep(0.5)
+        start = len(show.lines)
+        for key in ("ctrl+a", "4", "5", "Return"):
+            show.key(key)
+        self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), show.output()[-5:])
+        turned = dragged.replace("[264, [0, 0, 0], [0, 10, 0]]", "[264, [0, 0, 0], [0, 45, 0]]")
+        self.assertEqual(self.script.read_text(), turned)
+
+        # Undo twice, redo once: the file as it was at each step, byte for byte.
+        for expected in (dragged, original):
+            self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+            self.assertEqual(self.script.read_text(), expected)
+        self.assertIsNotNone(show.press("ctrl+y", r"^Made the undone edit "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), dragged)
+        # Ctrl+Shift+Z redoes as well.
+        self.assertIsNotNone(show.press("ctrl+shift+z", r"^Made the undone edit "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), turned)
+
+        self.assertEqual(error_lines(show.output()), [])
+
+    def test_keys_taken_in_a_box_are_deleted_together_and_come_back_with_ctrl_z(self):
+        show = self.show
+        original = self.script.read_text()
+        # A box over the Crate's row from 5 s to 25 s takes its keys at 10 s and 20 s.
+        show.mouse_move(key_x(5.0), CRATE_Y - 4)
+        show.sync()
+        self.button(True)
+        show.mouse_move(key_x(15.0), CRATE_Y)
+        show.sync()
+        show.mouse_move(key_x(25.0), CRATE_Y + 4)
+        show.sync()
+        self.button(False)
+        self.assertIsNotNone(show.press("Delete", EDITED.pattern), show.output()[-5:])
+        self.assertEqual(self.script.read_text(),
+                         original.replace(",\n  [240, [0, 0, 0], [0, 10, 0]],\n  [480, [0, 1, 0], [0, 0, 0]]", ""))
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), original)
+        self.assertEqual(error_lines(show.output()), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
