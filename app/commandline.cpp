@@ -1,7 +1,9 @@
 #include "app/commandline.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -28,25 +30,33 @@ std::optional<double> seconds(const std::string& text)
     return value;
 }
 
-// The reason the size is refused, or nothing when it was taken.
-std::optional<std::string> parseSize(const std::string& text, CaptureOptions& options)
+// The two whole numbers of WIDTHxHEIGHT, whatever they are: what sizes are taken depends on
+// what the size is for (a video or a storyboard), known only once every option is read.
+struct Size {
+    long long width = 0;
+    long long height = 0;
+};
+
+std::optional<Size> parseSize(const std::string& text)
 {
-    const std::string form = "--size must be WIDTHxHEIGHT, not " + text;
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
-        return form;
+        return std::nullopt;
     }
     const auto width = wholeNumber(text.substr(0, x));
     const auto height = wholeNumber(text.substr(x + 1));
     if (!width || !height) {
-        return form;
+        return std::nullopt;
     }
-    if (const auto problem = captureSizeProblem(*width, *height)) {
-        return "--size " + text + ": " + *problem;
-    }
-    options.width = static_cast<int>(*width);
-    options.height = static_cast<int>(*height);
-    return std::nullopt;
+    return Size{*width, *height};
+}
+
+bool endsInPng(const std::string& file)
+{
+    const std::string extension = std::filesystem::path(file).extension().string();
+    return extension.size() == 4 && std::tolower(static_cast<unsigned char>(extension[1])) == 'p'
+           && std::tolower(static_cast<unsigned char>(extension[2])) == 'n'
+           && std::tolower(static_cast<unsigned char>(extension[3])) == 'g';
 }
 
 CommandLine invalid(std::string error)
@@ -62,7 +72,8 @@ CommandLine invalid(std::string error)
 std::string usageLine()
 {
     return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay] "
-           "[--video-only | --sound-only] [--progress-every SECONDS]] [--help]";
+           "[--video-only | --sound-only] [--progress-every SECONDS]] [--storyboard FILE.png [--every SECONDS] "
+           "[--size WxH]] [--help]";
 }
 
 std::string helpText()
@@ -80,13 +91,21 @@ std::string helpText()
              "  --video-only     write the pictures without the sound\n"
              "  --sound-only     write the sound without the pictures (nothing is drawn)\n"
              "  --progress-every SECONDS  without a terminal, a progress line at least this often\n"
+             "With --storyboard, draws the film every few seconds onto one picture instead:\n"
+             "  --storyboard FILE.png  write the pictures, each labelled with its time, into FILE.png\n"
+             "  --every SECONDS  show time between two pictures (default 5, at least 0.1)\n"
+             "  --size WxH       size of each picture (default 320 wide, in the window's proportions)\n"
              "  --help           print this and exit\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
+    // Options that belong to one of the two modes, to refuse them without it.
     bool captureOnly = false;
+    bool storyboardOnly = false;
+    std::optional<Size> size;
+    std::string sizeText;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") {
@@ -100,8 +119,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             captureOnly = true;
             continue;
         }
-        const bool takesValue = option == "--capture" || option == "--fps" || option == "--size" || option == "--from"
-                                || option == "--to" || option == "--progress-every";
+        const bool takesValue = option == "--capture" || option == "--storyboard" || option == "--fps"
+                                || option == "--size" || option == "--from" || option == "--to"
+                                || option == "--progress-every" || option == "--every";
         if (!takesValue) {
             return invalid("unknown option " + option);
         }
@@ -110,12 +130,37 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         }
         const std::string& value = arguments[++i];
         CaptureOptions& capture = line.capture;
-        if (option == "--capture") {
-            if (value.empty()) {
-                return invalid("--capture needs a file name");
+        if (option == "--capture" || option == "--storyboard") {
+            const bool storyboard = option == "--storyboard";
+            const auto mode = storyboard ? CommandLine::Mode::Storyboard : CommandLine::Mode::Capture;
+            if (line.mode != CommandLine::Mode::Play && line.mode != mode) {
+                return invalid("--capture and --storyboard cannot go together");
             }
-            capture.file = value;
-            line.mode = CommandLine::Mode::Capture;
+            if (value.empty()) {
+                return invalid(option + " needs a file name");
+            }
+            if (storyboard && !endsInPng(value)) {
+                return invalid("--storyboard writes a PNG file: its name must end in .png, not " + value);
+            }
+            (storyboard ? line.storyboard.file : capture.file) = value;
+            line.mode = mode;
+            continue;
+        }
+        if (option == "--size") {
+            size = parseSize(value);
+            sizeText = value;
+            if (!size) {
+                return invalid("--size must be WIDTHxHEIGHT, not " + value);
+            }
+            continue;
+        }
+        if (option == "--every") {
+            const auto every = seconds(value);
+            if (!every || *every < StoryboardOptions::ShortestEvery) {
+                return invalid("--every must be a number of seconds from 0.1 on, not " + value);
+            }
+            line.storyboard.every = *every;
+            storyboardOnly = true;
             continue;
         }
         captureOnly = true;
@@ -126,10 +171,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
                                + value);
             }
             capture.fps = static_cast<int>(*fps);
-        } else if (option == "--size") {
-            if (const auto problem = parseSize(value, capture)) {
-                return invalid(*problem);
-            }
         } else {
             const auto time = seconds(value);
             if (!time) {
@@ -141,9 +182,35 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             (option == "--from" ? capture.from : option == "--to" ? capture.to : capture.progressEvery) = *time;
         }
     }
-    if (captureOnly && line.mode != CommandLine::Mode::Capture) {
+    if (line.mode == CommandLine::Mode::Storyboard) {
+        if (captureOnly) {
+            return invalid("--fps, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
+                           "with --capture, not --storyboard");
+        }
+        if (size) {
+            const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
+            if (!fits(size->width) || !fits(size->height)) {
+                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
+                               + ", not " + sizeText);
+            }
+            line.storyboard.width = static_cast<int>(size->width);
+            line.storyboard.height = static_cast<int>(size->height);
+        }
+        return line;
+    }
+    if (storyboardOnly) {
+        return invalid("--every goes with --storyboard");
+    }
+    if ((captureOnly || size) && line.mode != CommandLine::Mode::Capture) {
         return invalid("--fps, --size, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
                        "with --capture");
+    }
+    if (size) {
+        if (const auto problem = captureSizeProblem(size->width, size->height)) {
+            return invalid("--size " + sizeText + ": " + *problem);
+        }
+        line.capture.width = static_cast<int>(size->width);
+        line.capture.height = static_cast<int>(size->height);
     }
     if (!line.capture.pictures && !line.capture.sound) {
         return invalid("--video-only and --sound-only leave nothing to capture together");

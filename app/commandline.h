@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/captureoptions.h"
+#include "capture/storyboardoptions.h"
 
 #include <optional>
 #include <string>
@@ -8,9 +9,10 @@
 
 // What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Play, Capture, Help, Invalid };
+    enum class Mode { Play, Capture, Storyboard, Help, Invalid };
     Mode mode = Mode::Play;
     CaptureOptions capture;
+    StoryboardOptions storyboard;
     // What is wrong, for Invalid.
     std::string error;
 };

@@ -2,6 +2,7 @@
 #include "app/quillmoor.h"
 #include "app/windowsettings.h"
 #include "capture/capture.h"
+#include "capture/storyboard.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
@@ -60,6 +61,23 @@ int capture(const CaptureOptions& options)
     return capture.run(show);
 }
 
+// Pictures of the film every few seconds on one sheet, drawn offscreen as a capture draws them.
+int storyboard(const StoryboardOptions& options)
+{
+    const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
+    const int width = options.width.value_or(StoryboardOptions::DefaultWidth);
+    const int height = options.height.value_or(StoryboardOptions::defaultHeight(settings.width, settings.height));
+    Storyboard storyboard(options, width, height, settings.samples);
+    if (!storyboard.open()) {
+        return 1;
+    }
+    Quillmoor show(width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    if (show.open(false) != Application::Start::Ready) {
+        return 1;
+    }
+    return storyboard.run(show);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +92,8 @@ int main(int argc, char** argv)
         return 0;
     case CommandLine::Mode::Capture:
         return capture(command.capture);
+    case CommandLine::Mode::Storyboard:
+        return storyboard(command.storyboard);
     case CommandLine::Mode::Play:
         break;
     }

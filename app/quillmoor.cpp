@@ -33,7 +33,7 @@ std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<
 } // namespace
 
 Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound, Playback playback)
-    : Application(WindowParams{width, height, fullscreen, "Quillmoor", 4, 6, samples}),
+    : Application(WindowParams{width, height, fullscreen, "Quillmoor", samples}),
       _soundDevice(playback == Playback::Offline ? DeviceChoice::None : sound),
       _playback(playback),
       _sceneFiles(std::make_unique<SceneFiles>(assetRoot + "objects")),

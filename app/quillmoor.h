@@ -57,6 +57,7 @@ public:
     // What a capture films: from the time offset, drawn at any time.
     float startTime() const override { return _transport->clock().timeOffset(); }
     float lastKeyTime() const override { return _script->end(); }
+    double endTime() const override { return _transport->timeline().end(); }
     void drawAt(const StepGrid& grid, std::int64_t step) override;
 
     // Shows or hides the authoring overlay (F3); for capture, which has no keys.

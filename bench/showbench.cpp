@@ -16,6 +16,7 @@
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
 #include "engine/framering.h"
+#include "engine/glcontext.h"
 #include "engine/rendertarget.h"
 #include "log/log.h"
 
@@ -312,25 +313,20 @@ int main(int argc, char** argv)
     const auto constructed = Clock::now();
     auto madeShow
         = std::make_unique<Quillmoor>(options.width, options.height, false, options.samples, DeviceChoice::None);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    ContextParams params;
+    params.title = "show_bench";
     // The overlay lays itself out for the window's size.
-    GLFWwindow* context = options.overlay
-                              ? glfwCreateWindow(options.width, options.height, "show_bench", nullptr, nullptr)
-                              : glfwCreateWindow(64, 64, "show_bench", nullptr, nullptr);
+    if (options.overlay) {
+        params.width = options.width;
+        params.height = options.height;
+    }
+    ContextFailure failure = ContextFailure::None;
+    GLFWwindow* context = makeGlContext(params, failure);
     if (context == nullptr) {
         std::cerr << "show_bench: no GL 4.6 core context" << std::endl;
         return 1;
     }
-    glfwMakeContextCurrent(context);
     glfwSwapInterval(0);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        std::cerr << "show_bench: GLEW failed" << std::endl;
-        return 1;
-    }
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 
     std::map<std::string, Samples> phases;
@@ -378,35 +374,46 @@ int main(int argc, char** argv)
         std::vector<std::unique_ptr<GpuTimer>> timers;
         const GpuTimer unmeasured(GpuPhases);
         // The show draws each frame the way a capture does; the marks it passes split the
-        // frame into its phases.
-        const auto frame = [&](const GpuTimer& gpu, bool measured, bool withOverlay) {
-            const std::size_t allocationsBefore = allocationCount();
-            std::size_t afterUpdate = allocationsBefore;
+        // frame into its phases. They are set once: a frame must allocate nothing of its own.
+        struct Marks {
+            Clock::time_point t;
             double update = 0.0;
             double uploads = 0.0;
             double particles = 0.0;
+            std::size_t afterUpdate = 0;
+            const GpuTimer* gpu = nullptr;
+        } marks;
+        show.setFrameMarks([&marks](Quillmoor::FrameMark mark) {
+            const double since = millisecondsSince(marks.t);
+            switch (mark) {
+            case Quillmoor::FrameMark::Posed:
+                marks.update = since;
+                break;
+            case Quillmoor::FrameMark::Uploaded:
+                marks.uploads = since;
+                marks.afterUpdate = allocationCount();
+                marks.gpu->begin(ParticlesPhase);
+                break;
+            case Quillmoor::FrameMark::Simulated:
+                marks.particles = since;
+                marks.gpu->end(ParticlesPhase);
+                marks.gpu->begin(ScenePhase);
+                break;
+            }
+            marks.t = Clock::now();
+        });
+        const auto frame = [&](const GpuTimer& gpu, bool measured, bool withOverlay) {
+            const std::size_t allocationsBefore = allocationCount();
+            marks.afterUpdate = allocationsBefore;
+            marks.gpu = &gpu;
             target.bind();
             show.setOverlayShown(withOverlay);
-            auto t = Clock::now();
-            show.setFrameMarks([&](Quillmoor::FrameMark mark) {
-                const double since = millisecondsSince(t);
-                switch (mark) {
-                case Quillmoor::FrameMark::Posed:
-                    update = since;
-                    break;
-                case Quillmoor::FrameMark::Uploaded:
-                    uploads = since;
-                    afterUpdate = allocationCount();
-                    gpu.begin(ParticlesPhase);
-                    break;
-                case Quillmoor::FrameMark::Simulated:
-                    particles = since;
-                    gpu.end(ParticlesPhase);
-                    gpu.begin(ScenePhase);
-                    break;
-                }
-                t = Clock::now();
-            });
+            marks.t = Clock::now();
+            auto& t = marks.t;
+            const double& update = marks.update;
+            const double& uploads = marks.uploads;
+            const double& particles = marks.particles;
+            const std::size_t& afterUpdate = marks.afterUpdate;
             // Step 1 of a grid through the current time: the particles move on by one step.
             show.drawAt(StepGrid{show.transport().time(), 1.0 / (step * show.transport().clock().speed())}, 1);
             gpu.end(ScenePhase);

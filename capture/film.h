@@ -13,6 +13,8 @@ public:
     virtual float startTime() const = 0;
     // The latest time its script names, which ends a show whose finale cannot be heard.
     virtual float lastKeyTime() const = 0;
+    // Where the film ends, in seconds of show time.
+    virtual double endTime() const = 0;
     // Poses everything at exactly the time of `step` on `grid` and draws into the bound
     // framebuffer: no input, no music, no pacing. What simulates is one step on from the
     // grid's previous step, or rebuilt for the time when the last frame drawn was not that

@@ -1,5 +1,6 @@
 #include "engine/window.h"
 
+#include "engine/glcontext.h"
 #include "engine/gldebug.h"
 #include "log/check.h"
 #include "log/log.h"
@@ -49,12 +50,6 @@ Window::Window(WindowParams params) : _params(std::move(params))
         Log::error(Log::Form::AsWritten) << "Failed to initialize GLFW.";
         return;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, _params.glMajor);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, _params.glMinor);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_RESIZABLE, 0);
-    glfwWindowHint(GLFW_SAMPLES, _params.samples);
-    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, glDebugRequested() ? GLFW_TRUE : GLFW_FALSE);
     _glfwReady = true;
 }
 
@@ -71,18 +66,15 @@ bool Window::create(bool visible)
         Log::error(Log::Form::AsWritten) << "Could not create window.";
         return false;
     }
-    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
-    GLFWmonitor* monitor = _params.fullscreen && visible ? glfwGetPrimaryMonitor() : nullptr;
-    _window = glfwCreateWindow(_params.width, _params.height, _params.title.c_str(), monitor, nullptr);
-    if (_window == nullptr) {
+    ContextFailure failure = ContextFailure::None;
+    _window = makeGlContext({_params.width, _params.height, _params.title, _params.samples, visible, _params.fullscreen,
+                             glDebugRequested()},
+                            failure);
+    if (failure == ContextFailure::Window) {
         Log::error(Log::Form::AsWritten) << "Could not create window.";
         return false;
     }
-    glfwMakeContextCurrent(_window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        glfwTerminate();
-        _window = nullptr;
+    if (failure == ContextFailure::Loader) {
         Log::error(Log::Form::AsWritten) << "Could not initialize GLEW.";
         return false;
     }

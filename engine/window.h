@@ -12,8 +12,6 @@ struct WindowParams {
     int height = 900;
     bool fullscreen = false;
     std::string title;
-    int glMajor = 4;
-    int glMinor = 6;
     int samples = 1;
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -87,7 +88,11 @@ ParticleSystem::ParticleSystem()
     _particles[1].setLabel("particles B");
     _particles[0]._auxBuffer->setLabel("particles A auxiliary");
     _particles[1]._auxBuffer->setLabel("particles B auxiliary");
-    _computeShader = std::make_unique<Shader>(particleProgram, std::unordered_set<GLenum>{GL_COMPUTE_SHADER});
+    // The work group's size is the C++'s, handed to the program as a define.
+    _computeShader
+        = std::make_unique<Shader>(std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER,
+                                                                            particleProgram + ".comp"}},
+                                   "#define QM_PARTICLE_GROUP_SIZE " + std::to_string(particleGroupSize) + "\n");
     _computeShader->setLabel("particles compute");
     reset();
     glUseProgram(_computeShader->_program);

@@ -15,7 +15,7 @@
 // the next buffer. Nothing depends on the order the invocations run in: the buffer's
 // contents after an update depend only on the update's inputs.
 
-layout(local_size_x = 256) in;
+layout(local_size_x = QM_PARTICLE_GROUP_SIZE) in;
 
 layout(std430, binding = 0) readonly buffer CurrentState { vec4 currentState[]; };
 layout(std430, binding = 1) readonly buffer CurrentMotion { vec4 currentMotion[]; };

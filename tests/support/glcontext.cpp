@@ -1,5 +1,7 @@
 #include "support/glcontext.h"
 
+#include "engine/glcontext.h"
+
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
@@ -27,19 +29,16 @@ GLFWwindow* createContext(std::vector<std::string>& errors)
         std::cerr << "GL tests: glfwInit failed (is there a display?)" << std::endl;
         std::exit(1);
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 6);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "gl_tests", nullptr, nullptr);
+    ContextParams params;
+    params.title = "gl_tests";
+    params.debug = true;
+    ContextFailure failure = ContextFailure::None;
+    GLFWwindow* window = makeGlContext(params, failure);
     if (window == nullptr) {
         std::cerr << "GL tests: no GL 4.6 core context" << std::endl;
         std::exit(1);
     }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK || !GLEW_ARB_bindless_texture) {
+    if (!GLEW_ARB_bindless_texture) {
         std::cerr << "GL tests: GLEW failed or GL_ARB_bindless_texture is missing" << std::endl;
         std::exit(1);
     }

@@ -227,7 +227,7 @@ protected:
     void scroll(float amount) { window.dispatchScroll(amount); }
     void releaseBracket() { window.dispatchKey(GLFW_KEY_RIGHT_BRACKET, GLFW_RELEASE); }
 
-    Window window{WindowParams{320, 200, false, "Test", 4, 6, 1}};
+    Window window{WindowParams{320, 200, false, "Test", 1}};
     OrthoCamera camera = demoCamera();
 };
 

@@ -77,6 +77,23 @@ TEST(CommandLine, HelpWinsOverEverythingElse)
     EXPECT_THAT(helpText(), ::testing::HasSubstr("--capture FILE"));
 }
 
+TEST(CommandLine, StoryboardTakesItsStepAndPictureSize)
+{
+    const CommandLine line = parseCommandLine({"--every", "2.5", "--storyboard", "board.png", "--size", "64x36"});
+    ASSERT_EQ(line.mode, CommandLine::Mode::Storyboard) << line.error;
+    EXPECT_EQ(line.storyboard.file, "board.png");
+    EXPECT_EQ(line.storyboard.every, 2.5);
+    EXPECT_EQ(line.storyboard.width, 64);
+    EXPECT_EQ(line.storyboard.height, 36);
+    EXPECT_FALSE(line.capture.width) << "the size is the storyboard's";
+    const CommandLine defaults = parseCommandLine({"--storyboard", "Board.PNG"});
+    ASSERT_EQ(defaults.mode, CommandLine::Mode::Storyboard) << defaults.error;
+    EXPECT_EQ(defaults.storyboard.every, 5.0);
+    EXPECT_FALSE(defaults.storyboard.width);
+    EXPECT_THAT(helpText(), ::testing::HasSubstr("--storyboard FILE.png"));
+    EXPECT_THAT(usageLine(), ::testing::HasSubstr("--every SECONDS"));
+}
+
 struct BadCase {
     Arguments arguments;
     const char* says;
@@ -93,33 +110,45 @@ TEST_P(BadOptions, AreRefusedWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadOptions,
-    ::testing::Values(BadCase{{"--fps", "0", "--capture", "a.mp4"}, "--fps"},
-                      BadCase{{"--capture", "a.mp4", "--fps", "241"}, "--fps"},
-                      BadCase{{"--capture", "a.mp4", "--fps", "2.5"}, "--fps"},
-                      BadCase{{"--capture", "a.mp4", "--size", "10x"}, "--size"},
-                      BadCase{{"--capture", "a.mp4", "--size", "x10"}, "--size"},
-                      BadCase{{"--capture", "a.mp4", "--size", "0x10"}, "--size"},
-                      BadCase{{"--capture", "a.mp4", "--size", "-4x10"}, "--size"},
-                      BadCase{{"--capture", "a.mp4", "--size", "16385x10"}, "--size"},
-                      BadCase{{"--capture", "a.mp4", "--size", "4294967297x10"}, "--size"},
-                      // What the video encoder cannot take, with its limits.
-                      BadCase{{"--capture", "a.mp4", "--size", "1x1"}, "sides from 2 to 16384"},
-                      BadCase{{"--capture", "a.mp4", "--size", "16384x1"}, "sides from 2 to 16384"},
-                      BadCase{{"--capture", "a.mp4", "--size", "16384x16384"}, "at most 256000000 pixels in all"},
-                      BadCase{{"--capture", "a.mp4", "--size", "16000x16001"}, "at most 256000000 pixels in all"},
-                      BadCase{{"--capture", "a.mp4", "--from", "5", "--to", "5"}, "--from must come before --to"},
-                      BadCase{{"--capture", "a.mp4", "--from", "9", "--to", "3"}, "--from must come before --to"},
-                      BadCase{{"--capture", "a.mp4", "--from", "-1"}, "--from must not be negative, not -1"},
-                      BadCase{{"--capture", "a.mp4", "--to", "-0.5"}, "--to must not be negative, not -0.5"},
-                      BadCase{{"--capture", "a.mp4", "--to", "nan"}, "--to"},
-                      BadCase{{"--capture", "a.mp4", "--to", "inf"}, "--to"},
-                      BadCase{{"--capture", "a.mp4", "--from", "1s"}, "--from"},
-                      BadCase{{"--capture"}, "needs a value"}, BadCase{{"--capture", ""}, "file name"},
-                      BadCase{{"--fps", "30"}, "go with --capture"}, BadCase{{"--overlay"}, "go with --capture"},
-                      BadCase{{"--speed", "2"}, "unknown option --speed"},
-                      BadCase{{"--video-only"}, "go with --capture"},
-                      BadCase{{"--capture", "a.mkv", "--video-only", "--sound-only"}, "leave nothing"},
-                      BadCase{{"--capture", "a.mkv", "--progress-every", "soon"}, "--progress-every"},
-                      BadCase{{"show.mp4"}, "unknown option show.mp4"}));
+    ::testing::Values(
+        BadCase{{"--fps", "0", "--capture", "a.mp4"}, "--fps"},
+        BadCase{{"--capture", "a.mp4", "--fps", "241"}, "--fps"},
+        BadCase{{"--capture", "a.mp4", "--fps", "2.5"}, "--fps"},
+        BadCase{{"--capture", "a.mp4", "--size", "10x"}, "--size"},
+        BadCase{{"--capture", "a.mp4", "--size", "x10"}, "--size"},
+        BadCase{{"--capture", "a.mp4", "--size", "0x10"}, "--size"},
+        BadCase{{"--capture", "a.mp4", "--size", "-4x10"}, "--size"},
+        BadCase{{"--capture", "a.mp4", "--size", "16385x10"}, "--size"},
+        BadCase{{"--capture", "a.mp4", "--size", "4294967297x10"}, "--size"},
+        // What the video encoder cannot take, with its limits.
+        BadCase{{"--capture", "a.mp4", "--size", "1x1"}, "sides from 2 to 16384"},
+        BadCase{{"--capture", "a.mp4", "--size", "16384x1"}, "sides from 2 to 16384"},
+        BadCase{{"--size", "16384x16384", "--capture", "a.mp4"}, "at most 256000000 pixels in all"},
+        BadCase{{"--capture", "a.mp4", "--size", "16000x16001"}, "at most 256000000 pixels in all"},
+        BadCase{{"--capture", "a.mp4", "--from", "5", "--to", "5"}, "--from must come before --to"},
+        BadCase{{"--capture", "a.mp4", "--from", "9", "--to", "3"}, "--from must come before --to"},
+        BadCase{{"--capture", "a.mp4", "--from", "-1"}, "--from must not be negative, not -1"},
+        BadCase{{"--capture", "a.mp4", "--to", "-0.5"}, "--to must not be negative, not -0.5"},
+        BadCase{{"--capture", "a.mp4", "--to", "nan"}, "--to"}, BadCase{{"--capture", "a.mp4", "--to", "inf"}, "--to"},
+        BadCase{{"--capture", "a.mp4", "--from", "1s"}, "--from"}, BadCase{{"--capture"}, "needs a value"},
+        BadCase{{"--capture", ""}, "file name"}, BadCase{{"--fps", "30"}, "go with --capture"},
+        BadCase{{"--overlay"}, "go with --capture"}, BadCase{{"--speed", "2"}, "unknown option --speed"},
+        BadCase{{"--video-only"}, "go with --capture"},
+        BadCase{{"--capture", "a.mkv", "--video-only", "--sound-only"}, "leave nothing"},
+        BadCase{{"--capture", "a.mkv", "--progress-every", "soon"}, "--progress-every"},
+        BadCase{{"show.mp4"}, "unknown option show.mp4"}, BadCase{{"--storyboard", "board.jpg"}, "must end in .png"},
+        BadCase{{"--storyboard", "png"}, "must end in .png"}, BadCase{{"--storyboard", ""}, "file name"},
+        BadCase{{"--storyboard", "b.png", "--every", "0"}, "--every"},
+        BadCase{{"--storyboard", "b.png", "--every", "0.05"}, "--every"},
+        BadCase{{"--storyboard", "b.png", "--every", "soon"}, "--every"},
+        BadCase{{"--every", "5"}, "--every goes with --storyboard"},
+        BadCase{{"--capture", "a.mp4", "--every", "5"}, "--every goes with --storyboard"},
+        BadCase{{"--storyboard", "b.png", "--from", "3"}, "not --storyboard"},
+        BadCase{{"--storyboard", "b.png", "--overlay"}, "not --storyboard"},
+        BadCase{{"--storyboard", "b.png", "--capture", "a.mp4"}, "cannot go together"},
+        BadCase{{"--capture", "a.mp4", "--storyboard", "b.png"}, "cannot go together"},
+        BadCase{{"--size", "64x36"}, "go with --capture"},
+        BadCase{{"--storyboard", "b.png", "--size", "0x3"}, "--size"},
+        BadCase{{"--storyboard", "b.png", "--size", "16385x3"}, "sides from 1 to 16384"}));
 
 } // namespace

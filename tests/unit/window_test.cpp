@@ -10,7 +10,7 @@ namespace {
 
 WindowParams params()
 {
-    return WindowParams{320, 200, false, "Test", 4, 6, 1};
+    return WindowParams{320, 200, false, "Test", 1};
 }
 
 TEST(Window, HandlerIdsAreConsecutiveAcrossBothRegistries)
