@@ -24,28 +24,31 @@ std::optional<double> seconds(const std::string& text)
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value) || value < 0.0) {
+    if (error != std::errc() || stop != end || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
 }
 
-bool parseSize(const std::string& text, std::optional<int>& width, std::optional<int>& height)
+// The two whole numbers of WIDTHxHEIGHT, whatever they are: what sizes are taken depends on
+// what the size is for (a video or a storyboard), known only once every option is read.
+struct Size {
+    long long width = 0;
+    long long height = 0;
+};
+
+std::optional<Size> parseSize(const std::string& text)
 {
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
-        return false;
+        return std::nullopt;
     }
-    const auto across = wholeNumber(text.substr(0, x));
-    const auto down = wholeNumber(text.substr(x + 1));
-    const auto fits
-        = [](const std::optional<long long>& side) { return side && *side > 0 && *side <= MaximumCaptureSide; };
-    if (!fits(across) || !fits(down)) {
-        return false;
+    const auto width = wholeNumber(text.substr(0, x));
+    const auto height = wholeNumber(text.substr(x + 1));
+    if (!width || !height) {
+        return std::nullopt;
     }
-    width = static_cast<int>(*across);
-    height = static_cast<int>(*down);
-    return true;
+    return Size{*width, *height};
 }
 
 bool endsInPng(const std::string& file)
@@ -101,9 +104,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     // Options that belong to one of the two modes, to refuse them without it.
     bool captureOnly = false;
     bool storyboardOnly = false;
-    bool sized = false;
-    std::optional<int> width;
-    std::optional<int> height;
+    std::optional<Size> size;
+    std::string sizeText;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") {
@@ -145,11 +147,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             continue;
         }
         if (option == "--size") {
-            if (!parseSize(value, width, height)) {
-                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
-                               + ", not " + value);
+            size = parseSize(value);
+            sizeText = value;
+            if (!size) {
+                return invalid("--size must be WIDTHxHEIGHT, not " + value);
             }
-            sized = true;
             continue;
         }
         if (option == "--every") {
@@ -174,6 +176,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             if (!time) {
                 return invalid(option + " must be a number of seconds, not " + value);
             }
+            if (*time < 0.0) {
+                return invalid(option + " must not be negative, not " + value);
+            }
             (option == "--from" ? capture.from : option == "--to" ? capture.to : capture.progressEvery) = *time;
         }
     }
@@ -182,19 +187,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             return invalid("--fps, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
                            "with --capture, not --storyboard");
         }
-        line.storyboard.width = width;
-        line.storyboard.height = height;
+        if (size) {
+            const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
+            if (!fits(size->width) || !fits(size->height)) {
+                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
+                               + ", not " + sizeText);
+            }
+            line.storyboard.width = static_cast<int>(size->width);
+            line.storyboard.height = static_cast<int>(size->height);
+        }
         return line;
     }
     if (storyboardOnly) {
         return invalid("--every goes with --storyboard");
     }
-    if ((captureOnly || sized) && line.mode != CommandLine::Mode::Capture) {
+    if ((captureOnly || size) && line.mode != CommandLine::Mode::Capture) {
         return invalid("--fps, --size, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
                        "with --capture");
     }
-    line.capture.width = width;
-    line.capture.height = height;
+    if (size) {
+        if (const auto problem = captureSizeProblem(size->width, size->height)) {
+            return invalid("--size " + sizeText + ": " + *problem);
+        }
+        line.capture.width = static_cast<int>(size->width);
+        line.capture.height = static_cast<int>(size->height);
+    }
     if (!line.capture.pictures && !line.capture.sound) {
         return invalid("--video-only and --sound-only leave nothing to capture together");
     }

@@ -4,6 +4,8 @@
 #include "capture/capture.h"
 #include "capture/storyboard.h"
 #include "engine/assetroot.h"
+#include "engine/console.h"
+#include "log/log.h"
 
 #include <iostream>
 #include <memory>
@@ -12,15 +14,30 @@
 
 namespace {
 
+// Every way out of the show comes back here, so that its units (the model helpers, the GL
+// objects, the window and, last, the sound engine and its threads) are shut down in order
+// before the process ends.
 int play()
 {
     const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
     auto show = std::make_unique<Quillmoor>(settings.width, settings.height, settings.fullscreen, settings.samples);
     int exitCode = 0;
-    if (!show->run()) {
+    switch (show->run()) {
+    case Application::Start::Ready:
+    case Application::Start::Stopped:
+        break;
+    case Application::Start::NoWindow:
+        if (const auto problem = windowSizeProblem(settings, assetRoot + "settings.ini")) {
+            Log::error() << *problem;
+        }
         // Leave the message on screen until the user has read it.
         std::cin.get();
         exitCode = 1;
+        break;
+    case Application::Start::Failed:
+        console::pause();
+        exitCode = 1;
+        break;
     }
     show.reset();
     return exitCode;
@@ -36,8 +53,8 @@ int capture(const CaptureOptions& options)
     if (!capture.open()) {
         return 1;
     }
-    Quillmoor show(width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
-    if (!show.open(false)) {
+    Quillmoor show(capture.width(), capture.height(), false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    if (show.open(false) != Application::Start::Ready) {
         return 1;
     }
     show.setOverlayShown(options.overlay);
@@ -55,7 +72,7 @@ int storyboard(const StoryboardOptions& options)
         return 1;
     }
     Quillmoor show(width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
-    if (!show.open(false)) {
+    if (show.open(false) != Application::Start::Ready) {
         return 1;
     }
     return storyboard.run(show);

@@ -12,16 +12,18 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace {
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
 
-std::unique_ptr<SceneObject> importScene(SceneFiles& files)
+// Nothing when the wait for the files was given up.
+std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
 {
     try {
-        return files.build();
+        return files.build(stillWanted);
     } catch (const std::filesystem::filesystem_error& error) {
         Log::error() << "Could not read the scene folder: " << error.what();
         return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
@@ -40,6 +42,9 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
 {
     // Before anything of the show is said, so that no message of it is wiped.
     console::clear();
+    // The music opens while the window does, and every way out of the start-up finds the
+    // sound engine running and stops it in order.
+    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot, false));
 }
 
 Quillmoor::~Quillmoor()
@@ -47,17 +52,30 @@ Quillmoor::~Quillmoor()
     window().setInputFilter(nullptr);
 }
 
-void Quillmoor::init()
+Application::Start Quillmoor::init()
 {
+    // The scene cannot be drawn without its program: found out before waiting for the models.
+    if (!getShader("phongPhong")->built()) {
+        return Start::Failed;
+    }
+    // Escape and the close button act while the models are read; the show's own keys are
+    // handled only once there is a show for them.
+    _sceneRoot = importScene(*_sceneFiles, [this] { return stillWanted(); });
+    _sceneFiles.reset();
+    if (!_sceneRoot) {
+        return Start::Stopped;
+    }
     window().addKeyHandler([this](const KeyInput& input) { key(input); });
     _camera->registerInput(window());
-    _sceneRoot = importScene(*_sceneFiles);
-    _sceneFiles.reset();
 
     _renderer = std::make_unique<SceneRenderer>(*_sceneRoot);
+    if (!_renderer->built()) {
+        return Start::Failed;
+    }
     window().addKeyHandler(_renderer->reloadHandler());
-    _transport = std::make_unique<Transport>(
-        std::make_unique<Soundtrack>(_soundDevice, assetRoot, _playback == Playback::Live));
+    if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
+        Log::error(Log::Form::AsWritten) << Soundtrack::NoEngineMessage;
+    }
     _script = std::make_unique<ScriptSession>(assetRoot, *_sceneRoot);
     _script->load();
     scriptLoaded();
@@ -67,6 +85,7 @@ void Quillmoor::init()
         attachOverlay(handle);
         window().setInputFilter(_overlay.get());
     }
+    return Start::Ready;
 }
 
 void Quillmoor::attachOverlay(GLFWwindow* window)
@@ -105,8 +124,16 @@ void Quillmoor::reloadScript()
 void Quillmoor::scriptLoaded()
 {
     const AnimationSettings& settings = _script->settings();
-    _transport->applySettings(settings.speed, settings.timeOffset, settings.followMusic);
     _transport->setLastKeyTime(_script->end());
+    // A show that starts past its end would be over before its first frame.
+    float offset = settings.timeOffset;
+    const double end = _transport->timeline().end();
+    if (offset >= end) {
+        Log::error() << "timeOffset = " << offset << " in " << assetRoot << "settings.ini is past the end of the show ("
+                     << end << " s); using 0.";
+        offset = 0.0f;
+    }
+    _transport->applySettings(settings.speed, offset, settings.followMusic);
     _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot + "settings.ini"));
 }
 
@@ -216,6 +243,7 @@ OverlayState Quillmoor::overlayState() const
     state.finaleStart = timeline::FinaleStart;
     state.paused = clock.paused();
     state.speed = clock.speed();
+    state.maximumSpeed = MaximumSpeed;
     state.cameraKeys = _script->cameraTrack().times;
     state.characterKeys = _script->characterTrack().times;
     state.clipStarts = _script->clipStarts();

@@ -39,8 +39,9 @@ public:
     static constexpr float LongSeekStep = 30.0f;
 
     // Builds the show on the current GL context: run() and open() call it once the window is
-    // made; tests that bring a context of their own call it themselves.
-    void init() override;
+    // made; tests that bring a context of their own call it themselves. Failed when the scene's
+    // programs do not build (reported as they were read).
+    Start init() override;
     // A frame of the frame loop: input acted on, then the show moved on by `dt` seconds.
     void update(float dt) override;
     // The part of update after the camera has read the input: the clock moves on, and the
@@ -105,13 +106,15 @@ private:
 
     DeviceChoice _soundDevice;
     Playback _playback;
+    // Made with the show and gone last of its units, so that the sound engine's threads never
+    // outlive what they play for, whichever way the show ends.
+    std::unique_ptr<Transport> _transport;
     // The scene's model files, read by helpers from construction on, so that they are read
     // while the window opens; init builds the scene from them.
     std::unique_ptr<SceneFiles> _sceneFiles;
     std::unique_ptr<SceneObject> _sceneRoot;
     std::unique_ptr<OrthoCameraAnimated> _camera;
     bool _cameraAnimated = true;
-    std::unique_ptr<Transport> _transport;
     std::unique_ptr<ScriptSession> _script;
     // The music's beats, from the settings' tempos, for the overlay and for snapping.
     BeatGrid _beatGrid;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -26,4 +27,15 @@ WindowSettings readWindowSettings(const std::string& path)
     settings.height = integer(reader, "height", settings.height);
     settings.width = integer(reader, "width", settings.width);
     return settings;
+}
+
+std::optional<std::string> windowSizeProblem(const WindowSettings& settings, const std::string& path)
+{
+    for (const auto& [name, side] : {std::pair{"width", settings.width}, std::pair{"height", settings.height}}) {
+        if (side < 1) {
+            return std::string(name) + " = " + std::to_string(side) + " in " + path
+                   + " can make no window: its sides must be at least 1 pixel.";
+        }
+    }
+    return std::nullopt;
 }

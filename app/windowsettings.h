@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The "WindowParams" section of the settings file, with its defaults.
@@ -13,3 +14,7 @@ struct WindowSettings {
 // A missing file, section, key or unreadable value gives the default, silently. Values
 // beyond what 32 bits hold become the nearest one they hold.
 WindowSettings readWindowSettings(const std::string& path);
+
+// For after "Could not create window.": the line naming the setting that can make no window
+// (a side below 1), or nothing when the settings are not why.
+std::optional<std::string> windowSizeProblem(const WindowSettings& settings, const std::string& path);

@@ -76,10 +76,16 @@ Capture::~Capture() = default;
 
 bool Capture::open()
 {
-    if (_width < 1 || _height < 1 || _width > MaximumCaptureSide || _height > MaximumCaptureSide) {
-        Log::error() << "Cannot capture at " << _width << "x" << _height << ": give a --size with sides from 1 to "
-                     << MaximumCaptureSide << ".";
+    if (const auto problem = captureSizeProblem(_width, _height)) {
+        Log::error() << "Cannot capture at " << _width << "x" << _height << ": " << *problem << ".";
         return false;
+    }
+    // 4:2:0 pictures have even sides.
+    if ((_width % 2 != 0 || _height % 2 != 0) && _options.pictures && !VideoEncoder::keepsOddSides(_options.file)) {
+        Log::warning() << "The video's sides must be even: " << _width << "x" << _height
+                       << " is captured as " << (_width & ~1) << "x" << (_height & ~1) << ".";
+        _width &= ~1;
+        _height &= ~1;
     }
     std::string whyNot;
     _encoder = VideoEncoder::open(

@@ -19,8 +19,11 @@ public:
     Capture& operator=(const Capture&) = delete;
 
     // Opens the video file before anything is drawn; false, with one line, when it cannot be
-    // written.
+    // written or the encoder cannot take the size. Odd sides are rounded down, with one line.
     bool open();
+    // The size of the pictures, once open() has rounded it.
+    int width() const { return _width; }
+    int height() const { return _height; }
 
     // Films `film`, drawn on the current GL context, into the file `open` made. The process's
     // exit code: 0 when the file is complete, 1 when it could not be written (one line says

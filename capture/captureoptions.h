@@ -23,6 +23,13 @@ struct CaptureOptions {
     std::optional<double> progressEvery;
 };
 
-// The largest side a capture may have.
+// The sides a capture may have: the video encoder takes even sides (odd ones are rounded
+// down) of at most 16384 pixels, and fewer than about 268 million pixels counted with a
+// margin of 128 on each side; this many keeps clear of that.
+inline constexpr int MinimumCaptureSide = 2;
 inline constexpr int MaximumCaptureSide = 16384;
+inline constexpr long long MaximumCapturePixels = 256'000'000;
 inline constexpr int MaximumCaptureFps = 240;
+
+// Why the video encoder cannot take pictures of width × height, or nothing when it can.
+std::optional<std::string> captureSizeProblem(long long width, long long height);

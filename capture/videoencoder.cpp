@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -13,10 +14,17 @@ extern "C" {
 #include "log/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <string_view>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +47,12 @@ void toLog(void* context, int level, const char* format, va_list arguments)
     }
 }
 
+// Matroska files get lossless FFV1 pictures, every other container H.264.
+bool lossless(const AVOutputFormat* format)
+{
+    return std::string(format->name).find("matroska") != std::string::npos;
+}
+
 std::string describe(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -59,17 +73,20 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const Settings& settings, std::
     return encoder;
 }
 
-VideoEncoder::VideoEncoder(Settings settings) : _settings(std::move(settings)) {}
+bool VideoEncoder::keepsOddSides(const std::string& path)
+{
+    const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
+    return container != nullptr && lossless(container);
+}
+
+VideoEncoder::VideoEncoder(Settings settings) : _settings(std::move(settings)), _aside(_settings.path + ".capturing") {}
 
 VideoEncoder::~VideoEncoder()
 {
     if (_format != nullptr && _format->pb != nullptr) {
         avio_closep(&_format->pb);
     }
-    if (_fileOpened && !_finished) {
-        std::error_code ignored;
-        std::filesystem::remove(_settings.path, ignored);
-    }
+    dropAside();
     sws_freeContext(_scaler);
     av_packet_free(&_packet);
     av_frame_free(&_sound);
@@ -90,6 +107,64 @@ bool VideoEncoder::fail(const std::string& what, int code)
     return fail(what + ": " + describe(code));
 }
 
+// The file beside the path, created and locked for this capture alone. Another capture that
+// holds it keeps it: only the holder of the lock truncates, renames or deletes it.
+bool VideoEncoder::lockAside()
+{
+    _lock = ::open(_aside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (_lock < 0) {
+        return fail("cannot write " + _settings.path + ": " + std::strerror(errno));
+    }
+    if (::flock(_lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(std::exchange(_lock, -1));
+        if (error == EWOULDBLOCK) {
+            return fail("another capture is writing it");
+        }
+        return fail("cannot write " + _settings.path + ": " + std::strerror(error));
+    }
+    return true;
+}
+
+void VideoEncoder::dropAside()
+{
+    if (_lock < 0) {
+        return;
+    }
+    if (!_finished) {
+        ::unlink(_aside.c_str());
+    }
+    ::close(std::exchange(_lock, -1));
+}
+
+std::string VideoEncoder::containers() const
+{
+    return _settings.pictures ? ".mp4, .mkv or .mov" : ".m4a or .mka";
+}
+
+// Asked before anything is written, so that a container that cannot hold the streams is
+// named as the reason instead of failing at its header in FFmpeg's words.
+bool VideoEncoder::holdsStreams()
+{
+    const bool ffv1 = lossless(_format->oformat);
+    // Matroska takes FFV1 only through its catch-all for video, which counts as unofficial.
+    const bool video = !_settings.pictures
+                       || avformat_query_codec(_format->oformat, ffv1 ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_H264,
+                                               ffv1 ? FF_COMPLIANCE_UNOFFICIAL : FF_COMPLIANCE_NORMAL)
+                              == 1;
+    const bool sound
+        = !_settings.sound || avformat_query_codec(_format->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1;
+    if (video && sound) {
+        return true;
+    }
+    const std::string pictures = ffv1 ? "FFV1 video" : "H.264 video";
+    const std::string streams = !_settings.sound      ? pictures
+                                : !_settings.pictures ? std::string("AAC sound")
+                                                      : pictures + " with AAC sound";
+    return fail(std::string("the ") + _format->oformat->name + " format cannot hold " + streams + " (use "
+                + containers() + ")");
+}
+
 bool VideoEncoder::openFile()
 {
     // Asked first, as asking never logs: FFmpeg would otherwise say it in its own words too.
@@ -98,16 +173,24 @@ bool VideoEncoder::openFile()
                      ? -1
                      : avformat_alloc_output_context2(&_format, container, nullptr, _settings.path.c_str());
     if (result < 0 || _format == nullptr) {
-        return fail("no video format is known for the file name " + _settings.path + " (use an extension such as .mp4)");
+        return fail("no video format is known for the file name " + _settings.path + " (use " + containers() + ")");
     }
-    if ((_settings.pictures && !addVideo()) || (_settings.sound && !addAudio())) {
+    if (!holdsStreams()) {
         return false;
     }
-    result = avio_open(&_format->pb, _settings.path.c_str(), AVIO_FLAG_WRITE);
+    // The muxer opens its file again by name to put the index in front (faststart).
+    av_freep(&_format->url);
+    _format->url = av_strdup(_aside.c_str());
+    if (_format->url == nullptr) {
+        return fail("cannot set up the file", AVERROR(ENOMEM));
+    }
+    if (!lockAside() || (_settings.pictures && !addVideo()) || (_settings.sound && !addAudio())) {
+        return false;
+    }
+    result = avio_open(&_format->pb, _aside.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
         return fail("cannot write " + _settings.path, result);
     }
-    _fileOpened = true;
     AVDictionary* options = nullptr;
     // The index goes to the front once the file is complete, so a player can start at once.
     if (std::string(_format->oformat->name).find("mp4") != std::string::npos
@@ -166,8 +249,8 @@ bool VideoEncoder::addFfv1(const AVCodec*& codec)
 bool VideoEncoder::addVideo()
 {
     const AVCodec* codec = nullptr;
-    const bool lossless = std::string(_format->oformat->name).find("matroska") != std::string::npos;
-    if (!(lossless ? addFfv1(codec) : addH264(codec))) {
+    const bool ffv1 = lossless(_format->oformat);
+    if (!(ffv1 ? addFfv1(codec) : addH264(codec))) {
         return false;
     }
     _videoStream = avformat_new_stream(_format, nullptr);
@@ -181,7 +264,7 @@ bool VideoEncoder::addVideo()
     }
     int result = avcodec_open2(_video, codec, nullptr);
     if (result < 0) {
-        return fail(lossless ? "cannot start the FFV1 encoder" : "cannot start the H.264 encoder", result);
+        return fail(ffv1 ? "cannot start the FFV1 encoder" : "cannot start the H.264 encoder", result);
     }
     result = avcodec_parameters_from_context(_videoStream->codecpar, _video);
     if (result < 0) {
@@ -343,6 +426,10 @@ bool VideoEncoder::finish()
         return fail("cannot complete " + _settings.path, result);
     }
     // Errors while writing can surface only when the file is closed (a full disk).
+    if (::rename(_aside.c_str(), _settings.path.c_str()) != 0) {
+        return fail("cannot replace " + _settings.path + ": " + std::strerror(errno));
+    }
     _finished = true;
+    dropAside();
     return true;
 }

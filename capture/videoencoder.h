@@ -18,11 +18,17 @@ struct SwsContext;
 // extension asks for (.mp4, .mkv, .mov, or .mka and .m4a for sound alone): AAC stereo
 // sound, and H.264 pictures, except in .mkv, which gets lossless FFV1 pictures in their
 // RGB colours, so that two captures can be compared picture by picture.
+//
+// What was at the path is never lost to a capture that does not complete: the video is
+// written beside it (path + ".capturing") and renamed over it only once it is complete.
+// That file is also the lock: a second capture into the same path while one is writing it
+// is refused, instead of two writers interleaving in one file.
 class VideoEncoder {
 public:
     struct Settings {
         std::string path;
-        // The size of the pictures handed in; the video's is the same, rounded down to even.
+        // The size of the pictures handed in; the video's is the same, rounded down to even
+        // unless the container keeps odd sides (see keepsOddSides).
         int width = 0;
         int height = 0;
         int fps = 30;
@@ -35,7 +41,8 @@ public:
     // Opens the file for writing; null, with the reason in `whyNot`, when it cannot be.
     static std::unique_ptr<VideoEncoder> open(const Settings& settings, std::string& whyNot);
 
-    // Deletes a file that was not finished: a file that cannot play is no result.
+    // Deletes the file written beside the path when it was not finished: a file that cannot
+    // play is no result, and whatever was at the path stays as it was.
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -44,8 +51,12 @@ public:
     bool writePicture(std::span<const std::uint8_t> rgba);
     // Sound samples, interleaved stereo, following those written before.
     bool writeSound(std::span<const float> stereo);
-    // Flushes everything and completes the file.
+    // Flushes everything, completes the file and puts it in place at the path.
     bool finish();
+
+    // Whether the pictures of a file at `path` keep odd sides as they are (lossless .mkv);
+    // H.264 pictures have even sides.
+    static bool keepsOddSides(const std::string& path);
 
     // What went wrong, after a call returned false.
     const std::string& error() const { return _error; }
@@ -56,6 +67,11 @@ private:
     explicit VideoEncoder(Settings settings);
 
     bool openFile();
+    bool holdsStreams();
+    // The containers the streams asked for can be written in, for messages.
+    std::string containers() const;
+    bool lockAside();
+    void dropAside();
     bool addVideo();
     bool addH264(const AVCodec*& codec);
     bool addFfv1(const AVCodec*& codec);
@@ -82,6 +98,7 @@ private:
     std::vector<float> _pendingRight;
     std::int64_t _pictures = 0;
     std::int64_t _samples = 0;
-    bool _fileOpened = false;
+    std::string _aside;
+    int _lock = -1;
     bool _finished = false;
 };

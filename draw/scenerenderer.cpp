@@ -28,6 +28,12 @@ SceneRenderer::SceneRenderer(SceneObject& sceneRoot) : _sceneRoot(sceneRoot), _p
     _particles = std::make_unique<ParticleSystem>();
 }
 
+bool SceneRenderer::built() const
+{
+    const Shader* cutout = _gpu->cutoutProgram();
+    return _program->built() && (cutout == nullptr || cutout->built()) && _particles->built();
+}
+
 // Set through the Shader, so F5's rebuilt program is lit the same.
 void SceneRenderer::setLight()
 {

@@ -35,6 +35,10 @@ public:
     // Needs a current GL context; `sceneRoot` must outlive the renderer.
     explicit SceneRenderer(SceneObject& sceneRoot);
 
+    // False when a program of the scene or its particles did not build from its files
+    // (reported as they were read): nothing can be drawn then.
+    bool built() const;
+
     // The tree posed at show time `time`: each object's animation, then its records and bone
     // matrices (CPU only; no allocation once they have grown).
     void pose(float time);

@@ -15,28 +15,38 @@ Application::~Application()
 void Application::installEscapeHandler()
 {
     _window.addKeyHandler([this](const KeyInput& input) {
-        if (input.action == KeyAction::Released && input.key == GLFW_KEY_ESCAPE && _running) {
+        if (input.action == KeyAction::Released && input.key == GLFW_KEY_ESCAPE) {
             glfwSetWindowShouldClose(_window.handle(), GLFW_TRUE);
             _running = false;
         }
     });
 }
 
-bool Application::open(bool visible)
+bool Application::stillWanted()
 {
-    if (!_window.glfwReady() || !_window.create(visible)) {
-        return false;
+    GLFWwindow* window = _window.handle();
+    if (window == nullptr) {
+        return true;
     }
-    installEscapeHandler();
-    init();
-    _running = true;
-    return true;
+    glfwPollEvents();
+    return glfwWindowShouldClose(window) == GLFW_FALSE;
 }
 
-bool Application::run()
+Application::Start Application::open(bool visible)
 {
-    if (!open()) {
-        return false;
+    if (!_window.glfwReady() || !_window.create(visible)) {
+        return Start::NoWindow;
+    }
+    installEscapeHandler();
+    const Start start = init();
+    _running = start == Start::Ready;
+    return start;
+}
+
+Application::Start Application::run()
+{
+    if (const Start start = open(); start != Start::Ready) {
+        return start;
     }
 
     GLFWwindow* window = _window.handle();
@@ -54,5 +64,5 @@ bool Application::run()
         glfwSwapBuffers(window);
         previous = now;
     }
-    return true;
+    return Start::Ready;
 }

@@ -1,7 +1,6 @@
 #include "engine/shader.h"
 
 #include "engine/assetroot.h"
-#include "engine/console.h"
 #include "engine/gldebug.h"
 #include "engine/shadersource.h"
 #include "log/check.h"
@@ -11,11 +10,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,13 +22,6 @@ const std::unordered_map<GLenum, std::string> _stageExtensions = {
 };
 
 namespace {
-
-// Shader errors cannot be recovered from: the sources on disk are wrong.
-[[noreturn]] void fail()
-{
-    console::pause();
-    std::exit(1);
-}
 
 // Shaders and programs keep their logs alike; only the two query functions differ.
 std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERINFOLOGPROC getLog)
@@ -43,22 +33,22 @@ std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERI
     return log.c_str();
 }
 
+// The compiled stage object, or 0 after the reason was reported.
 GLuint compileStage(const std::string& path, GLenum type, std::string_view defines)
 {
     std::string whyNot;
-    const std::optional<std::string> read = shaderSource(path, defines, whyNot);
-    if (!read) {
+    const std::optional<std::string> source = shaderSource(path, defines, whyNot);
+    if (!source) {
         Log::error(Log::Form::AsWritten) << "Couldn't open shader file: " << path << (whyNot.empty() ? "" : "\n")
                                          << whyNot;
-        fail();
+        return 0;
     }
-    const std::string& source = *read;
     const GLuint shader = glCreateShader(type);
     if (shader == 0) {
         Log::error(Log::Form::AsWritten) << "Failed to create " << type;
-        fail();
+        return 0;
     }
-    const GLchar* text = source.c_str();
+    const GLchar* text = source->c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
@@ -67,9 +57,16 @@ GLuint compileStage(const std::string& path, GLenum type, std::string_view defin
         Log::error(Log::Form::AsWritten) << "Failed to compile shader: " << path << '\n'
                                          << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
-        fail();
+        return 0;
     }
     return shader;
+}
+
+void deleteStages(const std::vector<GLuint>& shaders)
+{
+    for (const GLuint shader : shaders) {
+        glDeleteShader(shader);
+    }
 }
 
 } // namespace
@@ -110,7 +107,12 @@ GLuint Shader::link()
 {
     std::vector<GLuint> shaders;
     for (const GLenum type : _stages) {
-        shaders.push_back(compileStage(_stagePaths.at(type), type, _defines));
+        const GLuint shader = compileStage(_stagePaths.at(type), type, _defines);
+        if (shader == 0) {
+            deleteStages(shaders);
+            return 0;
+        }
+        shaders.push_back(shader);
     }
     const GLuint program = glCreateProgram();
     for (const GLuint shader : shaders) {
@@ -123,10 +125,8 @@ GLuint Shader::link()
         Log::error(Log::Form::AsWritten) << "Failed to link shader program:\n"
                                          << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
-        for (const GLuint shader : shaders) {
-            glDeleteShader(shader);
-        }
-        fail();
+        deleteStages(shaders);
+        return 0;
     }
     for (const GLuint shader : shaders) {
         glDetachShader(program, shader);
@@ -138,6 +138,9 @@ GLuint Shader::link()
 
 GLint Shader::getUniformLocation(const std::string& name)
 {
+    if (!built()) {
+        return -1;
+    }
     const auto [entry, added] = _uniformLocations.try_emplace(name, -1);
     if (added) {
         entry->second = glGetUniformLocation(_program, name.c_str());
@@ -194,15 +197,24 @@ void Shader::apply(const std::string& name, const UniformValue& value)
 // A new program starts with every uniform at zero and may place its uniforms elsewhere
 // (an edit that adds or reorders them), so its locations are asked afresh and every
 // remembered value is set on it again: F5 must show the same picture for the same
-// sources. `_program` is cleared before linking so that a fatal error in the new sources
-// never leaves a stale name behind for the destructor.
-void Shader::reload()
+// sources. The old program is deleted only once the new one has linked: sources broken
+// while the show runs must not stop it drawing.
+bool Shader::reload()
 {
+    const GLuint rebuilt = link();
+    if (rebuilt == 0) {
+        if (built()) {
+            Log::error() << "The program " << _label << " was not rebuilt; the last good one draws on.";
+        }
+        return false;
+    }
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    const bool wasCurrent = static_cast<GLuint>(current) == _program;
-    glDeleteProgram(std::exchange(_program, 0));
-    _program = link();
+    const bool wasCurrent = built() && static_cast<GLuint>(current) == _program;
+    if (built()) {
+        glDeleteProgram(_program);
+    }
+    _program = rebuilt;
     _uniformLocations.clear();
     for (const auto& [name, value] : _uniformValues) {
         apply(name, value);
@@ -210,6 +222,7 @@ void Shader::reload()
     if (wasCurrent) {
         glUseProgram(_program);
     }
+    return true;
 }
 
 KeyHandler Shader::makeReloadHandler()
@@ -235,5 +248,7 @@ std::shared_ptr<Shader> getShader(const std::string& name)
 void Shader::setLabel(std::string_view label)
 {
     _label = label;
-    labelObject(GL_PROGRAM, _program, _label);
+    if (built()) {
+        labelObject(GL_PROGRAM, _program, _label);
+    }
 }

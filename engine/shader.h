@@ -18,7 +18,9 @@
 extern const std::unordered_map<GLenum, std::string> _stageExtensions;
 
 // One linked GL program built from the files basePath + extension of each stage.
-// Any error reading, compiling or linking the sources ends the process with exit code 1.
+// A file that cannot be read, a stage that does not compile or a program that does not link
+// is reported once, with the compiler's own lines, and never ends the process: a Shader built
+// from such files has no program (see built()), and a failed rebuild keeps the last good one.
 class Shader {
 public:
     Shader(std::string basePath, std::unordered_set<GLenum> stages);
@@ -30,7 +32,11 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
-    // Compiles every stage file afresh and links a new program from them.
+    // False when the sources did not give a program; it was reported when they were read.
+    bool built() const { return _program != 0; }
+
+    // Compiles every stage file afresh and links a new program from them; 0, after reporting
+    // why, when they do not give one.
     GLuint link();
 
     // -1 when the program has no active uniform of that name; GL is asked once per name.
@@ -46,8 +52,9 @@ public:
 
     // Rebuilds the program from its files; a program that was current stays current. The
     // new program gets every value set through this Shader before, each uniform at the
-    // location the new program gives it.
-    void reload();
+    // location the new program gives it. Files that do not give a program are reported and
+    // leave the last good program in place, drawing as before: false then.
+    bool reload();
 
     // Reloads this Shader when F5 is released. The handler must not outlive the Shader.
     KeyHandler makeReloadHandler();
@@ -74,5 +81,6 @@ private:
 };
 
 // The process-wide program cache: one shared vertex-plus-fragment program per name,
-// built from assetRoot + "shader/" + name on first request and kept until exit.
+// built from assetRoot + "shader/" + name on first request and kept until exit. A program
+// whose files failed is kept too (not built()), so the failure is reported once.
 std::shared_ptr<Shader> getShader(const std::string& name);

@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr ImU32 FadeMark = IM_COL32(255, 170, 40, 255);
 constexpr ImU32 FinaleMark = IM_COL32(255, 64, 64, 255);
 constexpr ImU32 NowLine = IM_COL32(255, 255, 255, 255);
+// A value the overlay could not take, beside its field.
+const ImVec4 ProblemColour(1.0f, 0.45f, 0.2f, 1.0f);
 
 constexpr ImGuiWindowFlags Fixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse
                                    | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar
@@ -89,6 +93,11 @@ OverlayRequests Overlay::build(const OverlayState& state)
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
+    // The frame has seen the keys pressed before it: the releases that waited for it come now.
+    _pressedSinceFrame.clear();
+    for (const KeyRelease& release : std::exchange(_heldReleases, {})) {
+        ImGui_ImplGlfw_KeyCallback(_window, release.key, release.scancode, GLFW_RELEASE, release.mods);
+    }
     OverlayRequests requests;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
 
@@ -109,9 +118,22 @@ OverlayRequests Overlay::build(const OverlayState& state)
     if (!ImGui::IsItemActive()) {
         _speedField = state.speed;
     }
-    if (ImGui::InputFloat("speed", &_speedField, 0.0f, 0.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue)
-        && std::isfinite(_speedField) && _speedField > 0.0f) {
-        requests.speed = _speedField;
+    if (ImGui::InputFloat("speed", &_speedField, 0.0f, 0.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue)) {
+        if (std::isfinite(_speedField) && _speedField > 0.0f && _speedField <= state.maximumSpeed) {
+            requests.speed = _speedField;
+            _speedProblem.clear();
+        } else {
+            char text[96];
+            std::snprintf(text, sizeof text, "not taken: the speed must be above 0 and at most %g", state.maximumSpeed);
+            _speedProblem = text;
+        }
+    }
+    if (ImGui::IsItemActivated()) {
+        _speedProblem.clear();
+    }
+    if (!_speedProblem.empty()) {
+        ImGui::SameLine();
+        ImGui::TextColored(ProblemColour, "%s", _speedProblem.c_str());
     }
     ImGui::SameLine();
     if (ImGui::Button("Place camera here (K)")) {
@@ -228,12 +250,43 @@ void Overlay::draw()
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
+void Overlay::setShown(bool shown)
+{
+    _shown = shown;
+    if (!shown) {
+        // No frame will come for them now.
+        _pressedSinceFrame.clear();
+        for (const KeyRelease& release : std::exchange(_heldReleases, {})) {
+            ImGui_ImplGlfw_KeyCallback(_window, release.key, release.scancode, GLFW_RELEASE, release.mods);
+        }
+    }
+}
+
 bool Overlay::takeKey(int key, int scancode, int action, int mods)
 {
-    ImGui_ImplGlfw_KeyCallback(_window, key, scancode, action, mods);
+    // Only a shown overlay is built each frame, so only its releases can wait for one.
+    if (_shown && action == GLFW_RELEASE
+        && std::find(_pressedSinceFrame.begin(), _pressedSinceFrame.end(), key) != _pressedSinceFrame.end()) {
+        _heldReleases.push_back({key, scancode, mods});
+    } else {
+        ImGui_ImplGlfw_KeyCallback(_window, key, scancode, action, mods);
+        if (_shown && action == GLFW_PRESS) {
+            _pressedSinceFrame.push_back(key);
+        }
+    }
     // Keys are the overlay's only while something is typed into it; its own key always
-    // reaches the show.
-    return _shown && key != GLFW_KEY_F3 && ImGui::GetIO().WantTextInput;
+    // reaches the show. A key whose press the overlay took is its own until let go: Escape
+    // leaves the field as it goes down, and its release must not end the show.
+    const auto taken = std::find(_takenKeys.begin(), _takenKeys.end(), key);
+    if (action == GLFW_RELEASE && taken != _takenKeys.end()) {
+        _takenKeys.erase(taken);
+        return true;
+    }
+    const bool take = _shown && key != GLFW_KEY_F3 && ImGui::GetIO().WantTextInput;
+    if (take && action == GLFW_PRESS && taken == _takenKeys.end()) {
+        _takenKeys.push_back(key);
+    }
+    return take;
 }
 
 bool Overlay::takeMouseButton(int button, int action, int mods)

@@ -22,6 +22,8 @@ struct OverlayState {
     double finaleStart = 0.0;
     bool paused = false;
     float speed = 1.0f;
+    // The fastest speed the field takes.
+    float maximumSpeed = 100.0f;
     std::span<const float> cameraKeys;
     std::span<const float> characterKeys;
     std::span<const float> clipStarts;
@@ -66,7 +68,7 @@ public:
     Overlay& operator=(const Overlay&) = delete;
 
     bool shown() const { return _shown; }
-    void setShown(bool shown) { _shown = shown; }
+    void setShown(bool shown);
 
     // Lays out this frame's overlay; call `draw` after it.
     OverlayRequests build(const OverlayState& state);
@@ -104,6 +106,20 @@ private:
     GLFWwindow* _window;
     bool _shown = false;
     float _speedField = 1.0f;
+    // Why the last speed entered was not taken; shown beside the field until it is edited again.
+    std::string _speedProblem;
+    // This Dear ImGui reads keys as held or not at the start of a frame: a key pressed and let
+    // go between two frames, as Enter is when frames are slow, would never be seen, and a
+    // field being typed into would keep every key. Such a release waits for the next frame.
+    struct KeyRelease {
+        int key;
+        int scancode;
+        int mods;
+    };
+    std::vector<int> _pressedSinceFrame;
+    // Keys whose press the overlay took, so that their releases are its too.
+    std::vector<int> _takenKeys;
+    std::vector<KeyRelease> _heldReleases;
     Area _area;
     Picture _timelinePicture;
     DrawnMarks _drawnMarks;

@@ -158,6 +158,9 @@ public:
         bool extended = false;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             std::string text = *entry;
+            if (text.starts_with(std::string(modelanswer::ParentVariable) + "=")) {
+                continue;
+            }
             if (text.starts_with(tunables)) {
                 text += (text.size() > tunables.size() ? ":" : "") + std::string(hugePages);
                 extended = true;
@@ -167,6 +170,7 @@ public:
         if (!extended) {
             _entries.push_back(std::string(tunables) + std::string(hugePages));
         }
+        _entries.push_back(std::string(modelanswer::ParentVariable) + "=" + std::to_string(::getpid()));
         for (std::string& entry : _entries) {
             _pointers.push_back(entry.data());
         }
@@ -256,9 +260,23 @@ ImportHelpers::~ImportHelpers() = default;
 
 ImportOutcome ImportHelpers::take(std::size_t index)
 {
+    return *take(index, [] { return true; });
+}
+
+std::optional<ImportOutcome> ImportHelpers::take(std::size_t index, const std::function<bool()>& stillWanted)
+{
     QM_CHECK(index < _paths.size(), "ImportHelpers: no such file");
+    // Short enough that Escape, pressed while a file is read, acts at once to the eye.
+    constexpr auto askEvery = std::chrono::milliseconds(30);
     std::unique_lock lock(_lock);
-    _settled.wait(lock, [&] { return _outcomes[index].has_value(); });
+    while (!_settled.wait_for(lock, askEvery, [&] { return _outcomes[index].has_value(); })) {
+        lock.unlock();
+        const bool wanted = stillWanted();
+        lock.lock();
+        if (!wanted) {
+            return std::nullopt;
+        }
+    }
     ImportOutcome outcome = std::move(*_outcomes[index]);
     _outcomes[index].reset();
     return outcome;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,7 +37,9 @@ class HelperRun;
 
 // Reads every file of `paths` in a helper process of its own (quillmoor-import, started
 // without a shell, the path its one argument), at most `limits.parallel` at a time and the
-// largest files first. A helper that crashes, exits abnormally or runs past the time
+// largest files first. The helper asks the kernel to end it when the thread that started it
+// ends, and is told the program's process id (QUILLMOOR_IMPORT_PARENT) to see whether it was
+// already too late for that: however the program ends, even by SIGKILL, no helper stays behind. A helper that crashes, exits abnormally or runs past the time
 // limit costs only its own file. A thread of this object's own starts the helpers at
 // construction and takes their answers as they come, so they read on while the caller
 // does other work or builds from the outcomes taken so far.
@@ -51,6 +54,10 @@ public:
 
     // What came of paths[index], waiting for it if need be; each outcome is taken once.
     ImportOutcome take(std::size_t index);
+    // The same, but while it waits it asks `stillWanted` every few hundredths of a second and
+    // gives up, with nothing, once that says no; the caller then lets this object go, which
+    // ends the helpers.
+    std::optional<ImportOutcome> take(std::size_t index, const std::function<bool()>& stillWanted);
 
 private:
     // The worker thread: runs helpers until every file has its outcome or stop is asked.

@@ -24,6 +24,11 @@ enum class Kind : char {
     Refused = 'R', // body: why the program could not survive the scene it got
 };
 
+// The environment variable through which the program tells the helper its process id: the
+// helper asks to be ended when its parent goes, and checks that the parent had not already
+// gone before it asked.
+constexpr std::string_view ParentVariable = "QUILLMOOR_IMPORT_PARENT";
+
 // aiProcess_Triangulate and no other post-processing.
 constexpr unsigned int ImportFlags = 8;
 

@@ -64,6 +64,9 @@ public:
     // Needs a current GL context; reads assetRoot + "shader/particles" (.comp, .vert, .frag).
     ParticleSystem();
 
+    // False when the particle programs' files did not give programs (reported as they were read).
+    bool built() const { return _renderShader->built() && _computeShader->built(); }
+
     // One simulation step of `dt` seconds, ending at show time `time`; `emitter`'s position
     // and rotation place the new particles. The particles started are those the emitter
     // owes between the last update's time and `time` (after a reset, between time - dt and

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 SceneFiles::SceneFiles(const std::string& folder, ImportLimits limits)
 {
@@ -36,7 +38,7 @@ SceneFiles::SceneFiles(const std::string& folder, ImportLimits limits)
 
 SceneFiles::~SceneFiles() = default;
 
-std::unique_ptr<SceneObject> SceneFiles::build()
+std::unique_ptr<SceneObject> SceneFiles::build(const std::function<bool()>& stillWanted)
 {
     QM_CHECK(_helpers != nullptr, "SceneFiles: build is called once");
     const std::unique_ptr<ImportHelpers> helpers = std::move(_helpers);
@@ -50,7 +52,11 @@ std::unique_ptr<SceneObject> SceneFiles::build()
             Log::error(Log::Form::AsWritten) << "Scene " << _paths[i] << " was null.\n" << _paths[i] << " is a folder.";
             continue;
         }
-        const SceneFileLoader loader(_paths[i], helpers->take(file++), root.get());
+        std::optional<ImportOutcome> outcome = helpers->take(file++, stillWanted);
+        if (!outcome) {
+            return nullptr;
+        }
+        const SceneFileLoader loader(_paths[i], std::move(*outcome), root.get());
     }
     return root;
 }

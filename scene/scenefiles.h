@@ -3,6 +3,7 @@
 #include "scene/importhelpers.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,10 @@ public:
     // Every entry below a new root named "root", one SceneFileLoader per file; a folder
     // among the entries is reported and not entered. Needs a current GL context (textures
     // are made as it goes) and is called once. A folder that could not be listed raises
-    // std::filesystem::filesystem_error here.
-    std::unique_ptr<SceneObject> build();
+    // std::filesystem::filesystem_error here. While it waits for a file it asks
+    // `stillWanted` every few hundredths of a second; once that says no, it ends the helpers
+    // at once and gives back nothing.
+    std::unique_ptr<SceneObject> build(const std::function<bool()>& stillWanted = [] { return true; });
 
 private:
     std::vector<std::string> _paths;

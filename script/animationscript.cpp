@@ -164,14 +164,43 @@ std::optional<float> finiteSetting(const INIReader& reader, const char* name, fl
     return static_cast<float>(value);
 }
 
+// One line for a setting that cannot mean what it says: the setting, its value as written,
+// why, and what is used instead.
+void reportSetting(const std::string& path, const char* name, const INIReader& reader, const char* why, float instead)
+{
+    Log::error() << name << " = " << reader.Get("Animation", name, "") << " in " << path << " " << why
+                 << "; using " << instead << ".";
+}
+
 } // namespace
 
 AnimationSettings readAnimationSettings(const std::string& settingsPath)
 {
     const INIReader reader(settingsPath);
     AnimationSettings settings;
-    settings.speed = finiteSetting(reader, "speed", settings.speed).value_or(settings.speed);
-    settings.timeOffset = finiteSetting(reader, "timeOffset", settings.timeOffset).value_or(settings.timeOffset);
+    if (reader.HasValue("Animation", "speed")) {
+        const std::optional<float> speed = finiteSetting(reader, "speed", settings.speed);
+        if (!speed) {
+            reportSetting(settingsPath, "speed", reader, "is not a finite number", settings.speed);
+        } else if (!(*speed > 0.0f)) {
+            reportSetting(settingsPath, "speed", reader, "must be above 0", settings.speed);
+        } else if (*speed > MaximumSpeed) {
+            reportSetting(settingsPath, "speed", reader, "is more than the clock can follow", MaximumSpeed);
+            settings.speed = MaximumSpeed;
+        } else {
+            settings.speed = *speed;
+        }
+    }
+    if (reader.HasValue("Animation", "timeOffset")) {
+        const std::optional<float> offset = finiteSetting(reader, "timeOffset", settings.timeOffset);
+        if (!offset) {
+            reportSetting(settingsPath, "timeOffset", reader, "is not a finite number", settings.timeOffset);
+        } else if (*offset < 0.0f) {
+            reportSetting(settingsPath, "timeOffset", reader, "must not be negative", settings.timeOffset);
+        } else {
+            settings.timeOffset = *offset;
+        }
+    }
     const std::optional<float> ticks = finiteSetting(reader, "ticksPerSecond", settings.ticksPerSecond);
     if (ticks && *ticks > 0.0f) {
         settings.ticksPerSecond = *ticks;

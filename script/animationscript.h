@@ -24,9 +24,14 @@ struct AnimationSettings {
     bool followMusic = false;
 };
 
-// Missing values, and a speed or time offset that is not a finite number a float can hold,
-// fall back to their defaults silently; a tick rate that is not a positive finite number is
-// reported on one line and replaced by the default.
+// The fastest speed the clock is set to: the whole show in a few seconds.
+inline constexpr float MaximumSpeed = 100.0f;
+
+// Missing values fall back to their defaults. A value that cannot mean what it says is
+// reported on one line naming the setting, its value and what is used instead: a speed that
+// is not a finite number above 0 (the default) or is above MaximumSpeed (that), a time offset
+// that is not a finite number or is negative (0), a tick rate that is not a positive finite
+// number (the default). A time offset past the end of the show is the caller's to report.
 AnimationSettings readAnimationSettings(const std::string& settingsPath);
 
 // One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds).

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void ScriptFile::loaded(std::filesystem::path path, std::string text)
@@ -17,6 +18,11 @@ void ScriptFile::loaded(std::filesystem::path path, std::string text)
     if (path != _path) {
         _undo.clear();
         _redo.clear();
+        _changedOnDisk = false;
+    } else if ((!_undo.empty() || !_redo.empty()) && text != _loaded) {
+        _undo.clear();
+        _redo.clear();
+        _changedOnDisk = true;
     }
     _path = std::move(path);
     _loaded = std::move(text);
@@ -65,6 +71,7 @@ bool ScriptFile::edit(const std::function<ScriptEdit(std::string_view text)>& ch
     }
     _undo.push_back(std::exchange(_loaded, *edit.text));
     _redo.clear();
+    _changedOnDisk = false;
     return true;
 }
 
@@ -73,13 +80,34 @@ bool ScriptFile::insertKeyframe(std::string_view member, double ticks, std::stri
     return edit([&](std::string_view text) { return ::insertKeyframe(text, member, ticks, keyframe); }, whyNot);
 }
 
+bool ScriptFile::stillAsWritten(std::string_view step, std::string& whyNot) const
+{
+    std::string now;
+    if (!read(_path, now)) {
+        whyNot = _path.string() + " cannot be read";
+        return false;
+    }
+    if (now != _loaded) {
+        whyNot = _path.string() + " was changed since the show loaded it and is no longer what the last "
+                 + std::string(step) + " wrote; it is kept as it is";
+        return false;
+    }
+    return true;
+}
+
+std::string ScriptFile::historyGone() const
+{
+    return _path.string() + " was changed on disk after the show's last edit; its undo history starts afresh from"
+                            " that file";
+}
+
 bool ScriptFile::undo(std::string& whyNot)
 {
     if (_undo.empty()) {
-        whyNot = "there is no edit to undo";
+        whyNot = _changedOnDisk ? historyGone() : "there is no edit to undo";
         return false;
     }
-    if (!unchanged(whyNot) || !writeSafely(_path, _undo.back(), whyNot)) {
+    if (!stillAsWritten("edit", whyNot) || !writeSafely(_path, _undo.back(), whyNot)) {
         return false;
     }
     _redo.push_back(std::exchange(_loaded, std::move(_undo.back())));
@@ -90,10 +118,10 @@ bool ScriptFile::undo(std::string& whyNot)
 bool ScriptFile::redo(std::string& whyNot)
 {
     if (_redo.empty()) {
-        whyNot = "there is no undone edit to make again";
+        whyNot = _changedOnDisk ? historyGone() : "there is no undone edit to make again";
         return false;
     }
-    if (!unchanged(whyNot) || !writeSafely(_path, _redo.back(), whyNot)) {
+    if (!stillAsWritten("undo", whyNot) || !writeSafely(_path, _redo.back(), whyNot)) {
         return false;
     }
     _undo.push_back(std::exchange(_loaded, std::move(_redo.back())));
@@ -101,10 +129,27 @@ bool ScriptFile::redo(std::string& whyNot)
     return true;
 }
 
-bool ScriptFile::writeSafely(const std::filesystem::path& path, std::string_view text, std::string& whyNot)
+bool ScriptFile::writeSafely(const std::filesystem::path& link, std::string_view text, std::string& whyNot)
 {
+    // The file a link names is the one to replace: renaming over the link would cut it.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::canonical(link, error);
+    if (error) {
+        whyNot = "cannot find " + link.string() + ": " + error.message();
+        return false;
+    }
+    struct stat original = {};
+    if (::stat(path.c_str(), &original) != 0) {
+        whyNot = "cannot find " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    // A file without any write permission is read-only on purpose, even to the superuser.
+    if (::access(path.c_str(), W_OK) != 0 || (original.st_mode & 0222) == 0) {
+        whyNot = path.string() + " is read-only; it is left as it is";
+        return false;
+    }
     const std::filesystem::path aside = path.string() + ".saving";
-    int file = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int file = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const auto fail = [&](const char* what) {
         whyNot = std::string(what) + " " + aside.string() + ": " + std::strerror(errno);
         if (file >= 0) {
@@ -116,6 +161,13 @@ bool ScriptFile::writeSafely(const std::filesystem::path& path, std::string_view
     };
     if (file < 0) {
         return fail("cannot create");
+    }
+    if (::fchmod(file, original.st_mode & 07777) != 0) {
+        return fail("cannot set the mode of");
+    }
+    // Only the superuser may give the file back to its owner; anyone else owns what they write.
+    if (::geteuid() == 0 && ::fchown(file, original.st_uid, original.st_gid) != 0) {
+        return fail("cannot set the owner of");
     }
     std::size_t written = 0;
     while (written < text.size()) {

@@ -12,7 +12,8 @@ struct ScriptEdit;
 
 class ScriptFile {
 public:
-    // The show loaded `text` from `path`.
+    // The show loaded `text` from `path`. A text other than the one the show last wrote or
+    // loaded was changed on disk by someone else: the undo history starts afresh from it.
     void loaded(std::filesystem::path path, std::string text);
     const std::filesystem::path& path() const { return _path; }
 
@@ -25,21 +26,29 @@ public:
     bool edit(const std::function<ScriptEdit(std::string_view text)>& change, std::string& whyNot);
     // Puts a keyframe into `member`'s "ObjectAnimation" track (see insertKeyframe).
     bool insertKeyframe(std::string_view member, double ticks, std::string_view keyframe, std::string& whyNot);
-    // Puts the file back as it was before the last edit that is not undone yet.
+    // Puts the file back as it was before the last edit that is not undone yet, but only while
+    // the file still holds exactly what that edit wrote: later work is never thrown away.
     bool undo(std::string& whyNot);
     bool canUndo() const { return !_undo.empty(); }
-    // Makes the last undone edit again, as long as no other edit came after the undo.
+    // Makes the last undone edit again, as long as no other edit came after the undo, and only
+    // while the file still holds exactly what that undo wrote.
     bool redo(std::string& whyNot);
     bool canRedo() const { return !_redo.empty(); }
 
     // Replaces the file's whole content by writing `text` beside it and renaming it over the
-    // file, so the file is never seen half written and a failure leaves it whole.
+    // file, so the file is never seen half written and a failure leaves it whole. The file
+    // keeps its identity: through a symbolic link the file it names is replaced, with the
+    // mode it had; a file the user may not write is refused, not replaced.
     static bool writeSafely(const std::filesystem::path& path, std::string_view text, std::string& whyNot);
     static bool read(const std::filesystem::path& path, std::string& text);
 
 private:
     // True when the file still holds what the show loaded.
     bool unchanged(std::string& whyNot) const;
+    // True when the file still holds what the show's last write (by `step`: "edit", "undo") left.
+    bool stillAsWritten(std::string_view step, std::string& whyNot) const;
+    // Why there is nothing to undo or redo after the history was dropped.
+    std::string historyGone() const;
 
     std::filesystem::path _path;
     std::string _loaded;
@@ -47,4 +56,6 @@ private:
     std::vector<std::string> _undo;
     // The texts each undo took away, the last undo's last.
     std::vector<std::string> _redo;
+    // The history was dropped because the file was changed on disk.
+    bool _changedOnDisk = false;
 };

@@ -1,11 +1,28 @@
 #include "sound/decoder.h"
 
+#include "sound/quietstandarderror.h"
+
+#include <filesystem>
+#include <system_error>
+
 std::optional<Decoder> Decoder::open(const std::string& path, std::string& whyNot)
 {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = nullptr;
+    {
+        const QuietStandardError quiet;
+        file = sf_open(path.c_str(), SFM_READ, &info);
+    }
     if (file == nullptr) {
-        whyNot = sf_strerror(nullptr);
+        // libsndfile says a damaged file "does not exist or is not a regular file".
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+            whyNot = "the file exists but cannot be decoded as sound";
+        } else if (!std::filesystem::exists(path, error)) {
+            whyNot = "the file does not exist";
+        } else {
+            whyNot = sf_strerror(nullptr);
+        }
         return std::nullopt;
     }
     Decoder decoder(file, info);

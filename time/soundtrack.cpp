@@ -38,7 +38,7 @@ Soundtrack::Soundtrack(DeviceChoice device, const std::string& assetRoot, bool r
 {
     if (!_engine) {
         if (reportNoEngine) {
-            Log::error(Log::Form::AsWritten) << "Could not startup irrklang Sound Engine";
+            Log::error(Log::Form::AsWritten) << NoEngineMessage;
         }
         // Unheard, the music still says how long the show is, for seeking.
         _firstLength = fileLength(assetRoot + FirstTrackFile);

@@ -13,6 +13,8 @@
 // for the show's time. It holds its own references and drops them when it goes.
 class Soundtrack {
 public:
+    static constexpr const char* NoEngineMessage = "Could not startup irrklang Sound Engine";
+
     // Starts the engine and opens both tracks, paused. A track that cannot be played is
     // reported on one line by the engine, and the timeline goes on without it. An engine that
     // does not start is reported when `reportNoEngine`.

@@ -6,10 +6,13 @@
 
 #include <assimp/Importer.hpp>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -30,6 +33,18 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+// A helper must never outlive the program: on a file that never ends (a named pipe) or a
+// huge one, it would read on for nobody. The kernel ends it when the program goes; a program
+// that was gone before the request is seen in the parent's id, which is then another's.
+void endWithTheProgram()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const char* parent = std::getenv(std::string(modelanswer::ParentVariable).c_str());
+    if (parent != nullptr && std::to_string(::getppid()) != parent) {
+        _exit(4);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,6 +53,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: quillmoor-import <model file>\n");
         return 2;
     }
+    endWithTheProgram();
     auto* importer = new Assimp::Importer; // never deleted: see below
     const std::string answer = modelanswer::answerFor(*importer, argv[1]);
     // Leaving at once skips taking apart a scene nobody needs any more, which for a

@@ -159,6 +159,158 @@ class Capture(unittest.TestCase):
                 self.assertFalse(path.exists())
 
 
+class CaptureKeepsWhatWasThere(unittest.TestCase):
+    """A capture writes beside its file and puts the video in place only once it is complete:
+    no failure loses the video that was there or leaves a partial one, and two captures into
+    one file never interleave."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.show = Show.fixture(music=stand_in_music(first=((4.0, FIRST),), second=((3.0, SECOND),)))
+        cls.out = tempfile.TemporaryDirectory()
+        cls.folder = Path(cls.out.name)
+        cls.broken = Show.fixture(music=stand_in_music(first=((4.0, FIRST),), second=((3.0, SECOND),)))
+        (cls.broken.copy_asset("shader") / "phongPhong.frag").write_text("#version 460 core\nvoid main() { x }\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.show.close()
+        cls.broken.close()
+        cls.out.cleanup()
+
+    def capture(self, *args, show=None, timeout=600):
+        show = show or self.show
+        return subprocess.run([BINARY, *map(str, args)], cwd=show.folder, env=show.env, capture_output=True, text=True,
+                              timeout=timeout, stdin=subprocess.DEVNULL)
+
+    def small_disk(self):
+        """A 64 KiB file system of its own, which a capture of a few seconds fills up."""
+        mount = self.folder / "small"
+        mount.mkdir(exist_ok=True)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(mount)],
+                          capture_output=True).returncode != 0:
+            self.skipTest("cannot mount a small file system here")
+        self.addCleanup(subprocess.run, ["umount", str(mount)], capture_output=True)
+        return mount
+
+    def assertNothingBeside(self, video):
+        self.assertEqual([p.name for p in video.parent.iterdir() if p.name.startswith(video.name + ".")], [])
+
+    def test_a_failed_capture_leaves_the_file_that_was_there(self):
+        cases = {
+            "nothing to capture": dict(args=["--from", "10000"]),
+            "a scene program that does not build": dict(args=["--to", "0.5"], show=self.broken),
+            "a disk that fills up": dict(args=["--to", "5"], disk=True),
+        }
+        for name, case in cases.items():
+            with self.subTest(name):
+                video = (self.small_disk() if case.get("disk") else self.folder) / "kept.mp4"
+                video.write_bytes(b"the video that was there\n" * 100)
+                before = video.read_bytes()
+                run = self.capture("--capture", video, "--size", "64x36", *case["args"], show=case.get("show"))
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                self.assertEqual(video.read_bytes(), before)
+                self.assertNothingBeside(video)
+
+    def test_ctrl_c_completes_the_file_and_only_then_replaces_the_old_one(self):
+        video = self.folder / "replaced.mp4"
+        video.write_bytes(b"old")
+        process = subprocess.Popen([BINARY, "--capture", str(video), "--size", "64x36", "--from", "0", "--to", "200"],
+                                   cwd=self.show.folder, env=self.show.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        self.addCleanup(process.kill)
+        for line in process.stdout:
+            if line.startswith("Capturing: frame"):
+                break
+        self.assertEqual(video.read_bytes(), b"old", "the old file went before the new one was complete")
+        process.send_signal(signal.SIGINT)
+        out, _ = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 130, out)
+        self.assertGreater(int(stream_fields(video, "v")["nb_frames"]), 0)
+        self.assertNothingBeside(video)
+
+    def test_a_second_capture_into_a_file_being_written_is_refused(self):
+        video = self.folder / "shared.mp4"
+        first = subprocess.Popen([BINARY, "--capture", str(video), "--size", "64x36", "--fps", "10", "--from", "0",
+                                  "--to", "200"], cwd=self.show.folder, env=self.show.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        self.addCleanup(first.kill)
+        for line in first.stdout:
+            if line.startswith("Capturing: frame"):
+                break
+        second = self.capture("--capture", video, "--size", "64x36", "--from", "0", "--to", "1")
+        self.assertEqual(second.returncode, 1, second.stdout)
+        self.assertEqual(error_lines(second.stdout.splitlines()),
+                         ["Error: Cannot capture to %s: another capture is writing it." % video])
+        self.assertTrue(first.poll() is None, "the first capture was over before the second began")
+        first.send_signal(signal.SIGINT)
+        out, _ = first.communicate(timeout=120)
+        self.assertEqual(first.returncode, 130, out)
+        decode = subprocess.run(["ffmpeg", "-v", "error", "-i", str(video), "-f", "null", "-"], capture_output=True,
+                                text=True, timeout=120)
+        self.assertEqual((decode.returncode, decode.stderr), (0, ""))
+        self.assertGreater(int(stream_fields(video, "v")["nb_frames"]), 0)
+        self.assertNothingBeside(video)
+
+
+class CaptureOptionsMeetTheEncoder(unittest.TestCase):
+    """Options the video encoder cannot take are refused before anything opens, saying why."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.show = Show.fixture(music=stand_in_music(first=((4.0, FIRST),), second=((3.0, SECOND),)))
+        cls.out = tempfile.TemporaryDirectory()
+        cls.folder = Path(cls.out.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.show.close()
+        cls.out.cleanup()
+
+    def capture(self, *args, timeout=600):
+        return subprocess.run([BINARY, *map(str, args)], cwd=self.show.folder, env=self.show.env,
+                              capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+
+    def test_refused_before_anything_opens(self):
+        video = self.folder / "refused.mp4"
+        cases = [
+            (["--size", "16384x16384"], 2, "at most 256000000 pixels"),
+            (["--size", "20000x100"], 2, "sides from 2 to 16384"),
+            (["--size", "1x1"], 2, "sides from 2 to 16384"),
+            (["--from", "-5"], 2, "--from must not be negative, not -5"),
+            (["--to", "-1"], 2, "--to must not be negative, not -1"),
+        ]
+        for args, code, says in cases:
+            with self.subTest(args=args):
+                started = time.monotonic()
+                run = self.capture("--capture", video, *args, timeout=30)
+                self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                self.assertIn(says, run.stderr)
+                self.assertFalse(video.exists())
+                self.assertLess(time.monotonic() - started, 10, "it opened something first")
+
+    def test_a_container_without_h264_names_the_ones_that_work(self):
+        for name in ("out.gif", "out.wav"):
+            with self.subTest(name):
+                video = self.folder / name
+                run = self.capture("--capture", video, "--size", "64x36", "--to", "0.5", timeout=60)
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                complaints = error_lines(run.stdout.splitlines())
+                self.assertEqual(len(complaints), 1, run.stdout)
+                self.assertRegex(complaints[0], r"^Error: Cannot capture to %s: .*\.mp4, \.mkv or \.mov" % video)
+                self.assertFalse(video.exists())
+                self.assertEqual(list(self.folder.iterdir()), [])
+
+    def test_odd_sizes_are_rounded_down_with_one_line(self):
+        video = self.folder / "odd.mp4"
+        run = self.capture("--capture", video, "--size", "65x37", "--to", "0.3")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("Warning: The video's sides must be even: 65x37 is captured as 64x36.", run.stdout.splitlines())
+        fields = stream_fields(video, "v")
+        self.assertEqual((fields["width"], fields["height"]), ("64", "36"))
+        video.unlink()
+
+
 def pcm(path, folder):
     with wave.open(str(decoded_sound(path, folder)), "rb") as sound:
         return sound.readframes(sound.getnframes())

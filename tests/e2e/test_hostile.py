@@ -59,20 +59,23 @@ class HostileModels(unittest.TestCase):
 
 
 class WindowSizes(unittest.TestCase):
-    """Sizes no window can have take the designed way out: the message, the wait for a line,
-    exit code 1. Values beyond 32 bits are not wrapped into a small window."""
+    """Sizes no window can have take the designed way out: the message (and for a side below 1
+    a line naming the setting), the wait for a line, exit code 1. Values beyond 32 bits are not
+    wrapped into a small window."""
 
     def test_sizes_no_window_can_have(self):
+        # A side below 1 is the setting's fault, and a second line names it.
+        named = "Error: %s in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."
         cases = {
-            "negative width": "width = -1\n",
-            "negative height": "height = -900\n",
-            "zero height": "height = 0\n",
-            "100000 square": "width = 100000\nheight = 100000\n",
-            "20000 square, above 16384": "width = 20000\nheight = 20000\n",
-            "2^32 + 640 wide": "width = 4294967936\nheight = 360\n",
-            "-2^32 + 640 wide": "width = -4294966656\nheight = 360\n",
+            "negative width": ("width = -1\n", named % "width = -1"),
+            "negative height": ("height = -900\n", named % "height = -900"),
+            "zero height": ("height = 0\n", named % "height = 0"),
+            "100000 square": ("width = 100000\nheight = 100000\n", None),
+            "20000 square, above 16384": ("width = 20000\nheight = 20000\n", None),
+            "2^32 + 640 wide": ("width = 4294967936\nheight = 360\n", None),
+            "-2^32 + 640 wide": ("width = -4294966656\nheight = 360\n", named % "width = -2147483648"),
         }
-        for name, lines in cases.items():
+        for name, (lines, second) in cases.items():
             with self.subTest(size=name):
                 show = Show(settings="[WindowParams]\n" + lines)
                 self.addCleanup(show.close)
@@ -83,7 +86,7 @@ class WindowSizes(unittest.TestCase):
                 self.assertTrue(show.running(), "the program must wait for a line on standard input")
                 show.send_line()
                 self.assertEqual(show.wait(), 1)
-                self.assertEqual(show.output(), ["Could not create window."])
+                self.assertEqual(show.output(), ["Could not create window."] + ([second] if second else []))
                 show.close()
 
 

@@ -182,5 +182,24 @@ class Silent(unittest.TestCase):
         self.assertEqual(error_lines(show.output()), [])
 
 
+class DamagedTracks(unittest.TestCase):
+    def test_a_track_cut_short_is_said_to_exist_and_the_decoder_stays_quiet(self):
+        music = Path(tempfile.mkdtemp(dir=stand_in_music().parent))
+        for name in (FIRST_TRACK, SECOND_TRACK):
+            (music / name).write_bytes((stand_in_music() / name).read_bytes()[:100])
+        show = Show.fixture(music=music)
+        self.addCleanup(show.close)
+        show.start()
+        self.assertTrue(show.ready(), "the show never ran: %r" % show.output())
+        show.sync()
+        self.assertEqual(error_lines(show.output()), [
+            "Error: Cannot play sound file ./assets/music/%s: the file exists but cannot be decoded as sound" % name
+            for name in (FIRST_TRACK, SECOND_TRACK)])
+        show.key("Escape")
+        self.assertEqual(show.wait(timeout=60), 0)
+        decoder_lines = [line for line in show.errors if "MPEG" in line or "Duh" in line or "mpg123" in line]
+        self.assertEqual(decoder_lines, [])
+
+
 if __name__ == "__main__":
     unittest.main()

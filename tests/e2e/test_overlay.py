@@ -5,7 +5,7 @@ import re
 import time
 import unittest
 
-from driver import Show, error_lines
+from driver import Show, error_lines, pixels, xdotool
 
 WIDTH, HEIGHT = 640, 360
 # The stand-in music: a 4 s first track and a 2 s finale from 231.833 s.
@@ -14,6 +14,11 @@ END = 231.83333 + 2.0
 # and fills the panel along the bottom below its row of buttons.
 LEFT, RIGHT = 8, WIDTH - 8
 TIMELINE_Y = HEIGHT - 40
+# The speed field in the row of buttons (while the clock reads less than 100 ticks), and the
+# rest of that row, where a speed that was not taken is explained.
+SPEED_FIELD = (205, 228)
+FIELD_BOX = (174, 222, 240, 234)
+ROW_BOX = (290, 218, 630, 238)
 KEY_WRITTEN = re.compile(r"^Camera keyframe at tick (\d+) written to \./assets/animation\.json\.$")
 
 
@@ -105,6 +110,43 @@ class Overlay(unittest.TestCase):
         self.assertIsNotNone(restored, show.output()[-5:])
         self.assertEqual(script.read_bytes(), original, "Ctrl+Z did not restore the script byte for byte")
         self.assertEqual(error_lines(show.output()), [])
+
+    def type_speed(self, text, leave_with):
+        self.show.mouse_move(*SPEED_FIELD)
+        self.show.sync()
+        self.show.mouse_button(1, True)
+        time.sleep(0.3)
+        self.show.mouse_button(1, False)
+        time.sleep(0.3)
+        names = {"-": "minus", ".": "period", "+": "plus"}
+        xdotool("key", "--delay", "60", "ctrl+a", *[names.get(c, c) for c in text], leave_with)
+        self.show.mouse_move(300, 60)
+        # Keys typed before the overlay has drawn a frame still go to the field.
+        time.sleep(1.0)
+
+    def box(self, name, box):
+        left, top, right, bottom = box
+        shot = pixels(self.show.screenshot(self.show.folder / ("%s.png" % name)))
+        return [shot[y * WIDTH + x] for y in range(top, bottom) for x in range(left, right)]
+
+    def test_the_speed_field_takes_good_values_explains_bad_ones_and_never_traps_the_keys(self):
+        show = self.show
+        before = self.box("before", FIELD_BOX)
+        cases = [("0", "Return", False), ("1e40", "Return", False), ("-3", "Return", False),
+                 ("500", "Return", False), ("5", "Escape", False), ("2", "Return", True)]
+        for text, leave_with, taken in cases:
+            with self.subTest(text=text, leave_with=leave_with):
+                self.type_speed(text, leave_with)
+                # The show's keys reach it again at once: T answers.
+                show.sync()
+                field = self.box("field-%s" % text, FIELD_BOX)
+                self.assertEqual(field != before, taken, "the speed shown is not the one in use")
+                explained = sum(1 for r, g, b in self.box("row-%s" % text, ROW_BOX) if r > 180 and 60 < g < 160 and b < 90)
+                self.assertEqual(explained > 10, not taken and leave_with == "Return",
+                                 "the panel does not say why the value was not taken")
+        self.assertEqual(error_lines(show.output()), [])
+        show.key("Escape")
+        self.assertEqual(show.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,9 @@ class StartUp(unittest.TestCase):
             self.assertTrue(show.running(), "the program must wait for a line on standard input")
             show.send_line()
             self.assertEqual(show.wait(), 1)
-            self.assertEqual(show.output(), ["Could not create window."])
+            self.assertEqual(show.output(), [
+                "Could not create window.",
+                "Error: width = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."])
         finally:
             show.close()
 

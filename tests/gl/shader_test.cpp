@@ -1,21 +1,25 @@
 #include "engine/shader.h"
 
 #include "support/glcontext.h"
+#include "support/logcapture.h"
 #include "support/workingdirectory.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/mat4x4.hpp>
+#include <gmock/gmock.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,18 +130,21 @@ GLuint currentProgram()
     return static_cast<GLuint>(program);
 }
 
-// A fatal shader error prints on standard output and then waits for a line: death tests
-// see standard output on standard error, and an empty standard input ends the wait.
-void prepareFatalChild()
-{
-    std::fflush(stdout);
-    if (std::freopen("/dev/null", "r", stdin) == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-        std::abort();
-    }
-}
-
 class ShaderTest : public GLTest {
 protected:
+    // The driver also reports a compiler's complaint through KHR_debug: each GL error must be
+    // one of the compiler's lines that `logged` holds, and any other is a fault.
+    static void expectOnlyCompilerErrors(const std::string& logged)
+    {
+        for (std::string error : errors()) {
+            while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) {
+                error.pop_back();
+            }
+            EXPECT_THAT(logged, ::testing::HasSubstr(error));
+        }
+        clearErrors();
+    }
+
     void SetUp() override
     {
         GLTest::SetUp(); // first: it ends the process when there is no GL context
@@ -344,62 +351,134 @@ TEST_F(ShaderTest, DestructionDeletesTheProgram)
     EXPECT_FALSE(glIsProgram(program));
 }
 
-// Every fatal shader error: the message, the pause and exit code 1.
-struct FatalCase {
+// Every shader error is reported once, with the compiler's lines, and costs only the
+// program: no pause, no end of the process, no GL error, nothing asked of GL by its setters.
+struct FailureCase {
     std::string name;
-    std::function<void()> act;
-    std::string output; // what the process prints, from its start
+    std::function<std::unique_ptr<Shader>()> build;
+    std::string output; // everything logged, from its start
 };
 
-void PrintTo(const FatalCase& c, std::ostream* os)
+void PrintTo(const FailureCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class FatalShaderDeathTest : public GLTest, public ::testing::WithParamInterface<FatalCase> {};
+class ShaderFailureTest : public ShaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FatalShaderDeathTest, PrintsTheMessageAndEndsTheProcess)
+TEST_P(ShaderFailureTest, IsReportedOnceAndLeavesNoProgram)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const FatalCase& c = GetParam();
-    EXPECT_EXIT(
-        {
-            prepareFatalChild();
-            c.act();
-        },
-        ::testing::ExitedWithCode(1), c.output);
+    const FailureCase& c = GetParam();
+    const LogCapture log;
+    const std::unique_ptr<Shader> shader = c.build();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_FALSE(shader->built());
+    EXPECT_EQ(shader->_program, 0u);
+    shader->setUniform("transform", glm::mat4(1.0f));
+    EXPECT_EQ(shader->getUniformLocation("transform"), -1);
+    EXPECT_THAT(log.text(), ::testing::ContainsRegex(c.output));
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
+    EXPECT_THAT(log.text(), ::testing::Not(::testing::HasSubstr("Press Enter")));
+    expectOnlyCompilerErrors(log.text());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Errors, FatalShaderDeathTest,
-    ::testing::Values(
-        FatalCase{"MissingFragmentFileOfACachedProgram",
-                  [] {
-                      fs::current_path(data + "root");
-                      getShader("vertexonly");
-                  },
-                  "^Couldn't open shader file: \\./assets/shader/vertexonly\\.frag\nPress Enter"},
-        FatalCase{"CompileErrorPrintsThePathAndTheLog", [] { Shader(data + "broken", {GL_VERTEX_SHADER}); },
-                  "^Failed to compile shader: [^\n]*/broken\\.vert\n.*error.*\nPress Enter"},
-        FatalCase{"LinkErrorPrintsTheLog", [] { Shader(data + "nomain", {GL_VERTEX_SHADER}); },
-                  "^Failed to link shader program:\n.*main.*\nPress Enter"},
-        FatalCase{"CompileErrorDuringReload",
-                  [] {
-                      static const ScratchFolder folder; // static: std::exit still removes it
-                      folder.write("program.vert", vertexSource);
-                      folder.write("program.frag", fragmentSource);
-                      Shader shader((folder.path() / "program").string(), {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
-                      folder.write("program.frag", "#version 460 core\nvoid main() { oops }\n");
-                      shader.reload();
-                  },
-                  "^Failed to compile shader: [^\n]*/program\\.frag\n"},
-        FatalCase{"StageObjectGLCannotCreate",
-                  [] {
-                      const EntryPointHook hook(__glewCreateShader, &failingCreateShader);
-                      Shader(data + "solid", {GL_VERTEX_SHADER});
-                  },
-                  "^Failed to create 35633\nPress Enter"}),
-    [](const ::testing::TestParamInfo<FatalCase>& param) { return param.param.name; });
+    Errors, ShaderFailureTest,
+    ::testing::Values(FailureCase{"MissingFragmentFileOfACachedProgram",
+                                  [] {
+                                      const WorkingDirectory inRoot(data + "root");
+                                      return std::make_unique<Shader>("./assets/shader/vertexonly",
+                                                                      std::unordered_set<GLenum>{GL_VERTEX_SHADER,
+                                                                                                 GL_FRAGMENT_SHADER});
+                                  },
+                                  "^Couldn't open shader file: \\./assets/shader/vertexonly\\.frag\n$"},
+                      FailureCase{"CompileErrorPrintsThePathAndTheLog",
+                                  [] {
+                                      return std::make_unique<Shader>(data + "broken",
+                                                                      std::unordered_set<GLenum>{GL_VERTEX_SHADER});
+                                  },
+                                  "^Failed to compile shader: [^\n]*/broken\\.vert\n(.|\n)*error"},
+                      FailureCase{"LinkErrorPrintsTheLog",
+                                  [] {
+                                      return std::make_unique<Shader>(data + "nomain",
+                                                                      std::unordered_set<GLenum>{GL_VERTEX_SHADER});
+                                  },
+                                  "^Failed to link shader program:\n(.|\n)*main"},
+                      FailureCase{"StageObjectGLCannotCreate",
+                                  [] {
+                                      const EntryPointHook hook(__glewCreateShader, &failingCreateShader);
+                                      return std::make_unique<Shader>(data + "solid",
+                                                                      std::unordered_set<GLenum>{GL_VERTEX_SHADER});
+                                  },
+                                  "^Failed to create 35633\n$"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+// The cache keeps a program that failed, so its files are read and reported once however
+// often it is asked for.
+TEST_F(ShaderTest, CachedProgramThatFailedIsReportedOnce)
+{
+    const WorkingDirectory inRoot(data + "root");
+    const LogCapture log;
+    const std::shared_ptr<Shader> first = getShader("vertexonly");
+    const std::shared_ptr<Shader> second = getShader("vertexonly");
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first->built());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Couldn't open shader file: ./assets/shader/vertexonly.frag"});
+}
+
+// Sources broken while the show runs: each rebuild that fails says why once, and the last
+// good program stays, current and with every value it had, until sources that build come.
+TEST_F(ShaderTest, FailedReloadKeepsTheLastGoodProgramDrawing)
+{
+    const std::vector<std::pair<std::string, std::string>> brokenEdits = {
+        {"does not compile", "Failed to compile shader: "},
+        {"does not link", "Failed to link shader program:"},
+        {"is gone", "Couldn't open shader file: "},
+    };
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    shader.setUniform("index", 7u);
+    shader.setUniform("scale", 0.5f);
+    shader.setUniform("tint", glm::vec3(1.0f, 2.0f, 3.0f));
+    shader.setUniform("base", glm::vec4(4.0f, 5.0f, 6.0f, 7.0f));
+    glUseProgram(shader._program);
+    const GLuint good = shader._program;
+    const KeyHandler handler = shader.makeReloadHandler();
+
+    for (const auto& [edit, message] : brokenEdits) {
+        SCOPED_TRACE("the fragment file " + edit);
+        const fs::path fragment = folder().path() / "program.frag";
+        if (edit == "does not compile") {
+            folder().write("program.frag", "#version 460 core\nvoid main() { oops }\n");
+        } else if (edit == "does not link") {
+            folder().write("program.frag",
+                           "#version 460 core\nout vec4 colour;\nvoid paint() { colour = vec4(1.0); }\n");
+        } else {
+            fs::remove(fragment);
+        }
+        const LogCapture log;
+        EXPECT_FALSE(shader.reload());
+        handler({KeyAction::Released, GLFW_KEY_F5});
+        expectOnlyCompilerErrors(log.text());
+        const std::vector<LogCapture::Message> messages = log.messages();
+        ASSERT_EQ(messages.size(), 4u) << log.text();
+        for (std::size_t press = 0; press < 2; ++press) {
+            EXPECT_THAT(messages[2 * press].text, ::testing::StartsWith(message));
+            EXPECT_EQ(messages[2 * press + 1].text,
+                      "Error: The program program was not rebuilt; the last good one draws on.");
+        }
+        EXPECT_EQ(shader._program, good);
+        EXPECT_TRUE(glIsProgram(good));
+        EXPECT_EQ(currentProgram(), good);
+        expectScalarAndVectorUniforms(good);
+    }
+
+    folder().write("program.frag", fragmentSource);
+    EXPECT_TRUE(shader.reload());
+    EXPECT_NE(shader._program, good);
+    EXPECT_FALSE(glIsProgram(good)) << "the old program goes once the new one is in place";
+    EXPECT_EQ(currentProgram(), shader._program);
+    expectScalarAndVectorUniforms(shader._program);
+}
 
 TEST_F(ShaderDeathTest, UnknownStageTypeIsRefused)
 {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 using namespace soundtesting;
@@ -61,6 +63,39 @@ TEST(Decoder, SeekingToTheStartReadsTheSameSoundAgain)
     // The MP3 decoder's rounding may differ by one step between passes.
     for (std::size_t i = 0; i < first.size(); ++i)
         ASSERT_NEAR(again[i], first[i], 1) << "sample " << i;
+}
+
+// What is said of each file that cannot be played, and that the MP3 decoder's own complaints
+// about a damaged file stay off standard error.
+TEST(Decoder, SaysWhyAFileCannotBePlayedAndKeepsTheDecoderQuiet)
+{
+    const std::string mp3 = tone(2.0, 440, Encoding::Mp3, 2);
+    std::string bytes;
+    {
+        std::ifstream whole(mp3, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>());
+    }
+    const auto cut = scratchFolder() / "cut.mp3";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, 100);
+    const auto text = scratchFolder() / "words.mp3";
+    std::ofstream(text) << "not a sound\n";
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {cut.string(), "the file exists but cannot be decoded as sound"},
+        {text.string(), "the file exists but cannot be decoded as sound"},
+        {(scratchFolder() / "gone.mp3").string(), "the file does not exist"},
+    };
+    for (const auto& c : cases) {
+        std::string whyNot;
+        ::testing::internal::CaptureStderr();
+        const bool opened = static_cast<bool>(Decoder::open(c.path, whyNot));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(opened) << c.path;
+        EXPECT_EQ(whyNot, c.why) << c.path;
+        EXPECT_EQ(said, "") << c.path;
+    }
 }
 
 TEST(Decoder, RefusesWhatCannotBePlayed)

@@ -264,4 +264,54 @@ TEST(AnimationScript, SettingsDefaultsAndBadTickRate)
     EXPECT_EQ(defaults.ticksPerSecond, 24.0f);
 }
 
+// Each setting that cannot mean what it says: one line naming it, its value as written and
+// what is used instead, which the settings then hold. Values that mean what they say are
+// taken without a word.
+struct SettingCase {
+    const char* line; // as written in the file
+    float speed;
+    float timeOffset;
+    const char* says; // after the path; empty: nothing is said
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os)
+{
+    *os << c.line;
+}
+
+class AnimationSettingsSaySo : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(AnimationSettingsSaySo, OneLineForEachValueThatCannotBeUsed)
+{
+    const SettingCase& c = GetParam();
+    const auto path = std::filesystem::temp_directory_path() / "quillmoor_animation_setting.ini";
+    std::ofstream(path) << "[Animation]\n" << c.line << "\n";
+    const LogCapture log;
+    const AnimationSettings settings = readAnimationSettings(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(settings.speed, c.speed);
+    EXPECT_EQ(settings.timeOffset, c.timeOffset);
+    if (std::string(c.says).empty()) {
+        EXPECT_EQ(log.text(), "");
+    } else {
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"Error: " + std::string(c.line) + " in " + path.string() + " " + c.says});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnimationSettingsSaySo,
+    ::testing::Values(SettingCase{"speed = 2.5", 2.5f, 0.0f, ""}, SettingCase{"speed = 100", 100.0f, 0.0f, ""},
+                      SettingCase{"speed = 0", 1.0f, 0.0f, "must be above 0; using 1."},
+                      SettingCase{"speed = -1", 1.0f, 0.0f, "must be above 0; using 1."},
+                      SettingCase{"speed = nan", 1.0f, 0.0f, "is not a finite number; using 1."},
+                      SettingCase{"speed = inf", 1.0f, 0.0f, "is not a finite number; using 1."},
+                      SettingCase{"speed = 1e300", 1.0f, 0.0f, "is not a finite number; using 1."},
+                      SettingCase{"speed = 1e30", 100.0f, 0.0f, "is more than the clock can follow; using 100."},
+                      SettingCase{"speed = 101", 100.0f, 0.0f, "is more than the clock can follow; using 100."},
+                      SettingCase{"timeOffset = 12.5", 1.0f, 12.5f, ""},
+                      SettingCase{"timeOffset = -5", 1.0f, 0.0f, "must not be negative; using 0."},
+                      SettingCase{"timeOffset = -inf", 1.0f, 0.0f, "is not a finite number; using 0."},
+                      SettingCase{"timeOffset = 1e39", 1.0f, 0.0f, "is not a finite number; using 0."}));
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -53,6 +54,19 @@ TEST(CommandLine, CaptureDefaultsAreLeftToTheShow)
     EXPECT_FALSE(line.capture.to);
     EXPECT_TRUE(line.capture.pictures);
     EXPECT_TRUE(line.capture.sound);
+}
+
+// The largest sizes the encoder takes, and odd sides, which the capture rounds down.
+TEST(CommandLine, SizesUpToTheEncodersLimitsAreTaken)
+{
+    for (const auto& [text, width, height] :
+         {std::tuple{"16384x15625", 16384, 15625}, std::tuple{"2x2", 2, 2}, std::tuple{"481x271", 481, 271},
+          std::tuple{"16000x16000", 16000, 16000}}) {
+        const CommandLine line = parseCommandLine({"--capture", "a.mp4", "--size", text});
+        ASSERT_EQ(line.mode, CommandLine::Mode::Capture) << text << ": " << line.error;
+        EXPECT_EQ(line.capture.width, width);
+        EXPECT_EQ(line.capture.height, height);
+    }
 }
 
 TEST(CommandLine, HelpWinsOverEverythingElse)
@@ -106,9 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--capture", "a.mp4", "--size", "-4x10"}, "--size"},
         BadCase{{"--capture", "a.mp4", "--size", "16385x10"}, "--size"},
         BadCase{{"--capture", "a.mp4", "--size", "4294967297x10"}, "--size"},
+        // What the video encoder cannot take, with its limits.
+        BadCase{{"--capture", "a.mp4", "--size", "1x1"}, "sides from 2 to 16384"},
+        BadCase{{"--capture", "a.mp4", "--size", "16384x1"}, "sides from 2 to 16384"},
+        BadCase{{"--size", "16384x16384", "--capture", "a.mp4"}, "at most 256000000 pixels in all"},
+        BadCase{{"--capture", "a.mp4", "--size", "16000x16001"}, "at most 256000000 pixels in all"},
         BadCase{{"--capture", "a.mp4", "--from", "5", "--to", "5"}, "--from must come before --to"},
         BadCase{{"--capture", "a.mp4", "--from", "9", "--to", "3"}, "--from must come before --to"},
-        BadCase{{"--capture", "a.mp4", "--from", "-1"}, "--from"},
+        BadCase{{"--capture", "a.mp4", "--from", "-1"}, "--from must not be negative, not -1"},
+        BadCase{{"--capture", "a.mp4", "--to", "-0.5"}, "--to must not be negative, not -0.5"},
         BadCase{{"--capture", "a.mp4", "--to", "nan"}, "--to"}, BadCase{{"--capture", "a.mp4", "--to", "inf"}, "--to"},
         BadCase{{"--capture", "a.mp4", "--from", "1s"}, "--from"}, BadCase{{"--capture"}, "needs a value"},
         BadCase{{"--capture", ""}, "file name"}, BadCase{{"--fps", "30"}, "go with --capture"},
@@ -128,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--storyboard", "b.png", "--capture", "a.mp4"}, "cannot go together"},
         BadCase{{"--capture", "a.mp4", "--storyboard", "b.png"}, "cannot go together"},
         BadCase{{"--size", "64x36"}, "go with --capture"},
-        BadCase{{"--storyboard", "b.png", "--size", "0x3"}, "--size"}));
+        BadCase{{"--storyboard", "b.png", "--size", "0x3"}, "--size"},
+        BadCase{{"--storyboard", "b.png", "--size", "16385x3"}, "sides from 1 to 16384"}));
 
 } // namespace

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnimationSettingsCase{"nan_speed", "[Animation]\nspeed = nan\ntimeOffset = 5\n", {1.0f, 5.0f, 24.0f}, false},
         AnimationSettingsCase{"infinite_offset", "[Animation]\ntimeOffset = -inf\n", {1.0f, 0.0f, 24.0f}, false},
         AnimationSettingsCase{"offset_beyond_float", "[Animation]\ntimeOffset = 1e39\n", {1.0f, 0.0f, 24.0f}, false},
-        AnimationSettingsCase{"largest_float_speed", "[Animation]\nspeed = 3.4e38\n", {3.4e38f, 0.0f, 24.0f}, false},
+        AnimationSettingsCase{"largest_float_speed",
+                              "[Animation]\nspeed = 3.4e38\n",
+                              {MaximumSpeed, 0.0f, 24.0f},
+                              false},
         AnimationSettingsCase{"ticks_beyond_float", "[Animation]\nticksPerSecond = 1e39\n", {1.0f, 0.0f, 24.0f}, true}),
     [](const auto& param) { return std::string(param.param.name); });
 

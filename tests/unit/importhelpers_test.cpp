@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -275,6 +277,25 @@ TEST(ImportHelpers, GoingAwayEndsTheHelpersAtWork)
     for (const pid_t pid : started()) {
         EXPECT_NE(::kill(pid, 0), 0) << "helper " << pid << " still runs";
     }
+}
+
+// A caller that stops wanting the files while one is still read gets nothing back at once,
+// whether the answer would come late or never; files already read are still handed out.
+TEST(ImportHelpers, TakingGivesUpOnceTheCallerNoLongerWantsTheFiles)
+{
+    const ScratchFolder folder;
+    const std::string helper
+        = folder.write("helper", "#!/bin/sh\ncase $1 in quick) printf Nquick ;; *) exec sleep 30 ;; esac\n", true);
+    ImportHelpers helpers({"quick", "slow"}, {}, helper);
+    int asked = 0;
+    const auto wantedThreeTimes = [&] { return ++asked <= 3; };
+    const std::optional<ImportOutcome> quick = helpers.take(0, [] { return true; });
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->body, "quick");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(helpers.take(1, wantedThreeTimes));
+    EXPECT_EQ(asked, 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(ReadInHelpers, HelperIsLookedForBesideTheRunningProgram)

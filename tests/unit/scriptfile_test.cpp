@@ -85,6 +85,148 @@ TEST_F(ScriptFileTest, AFailureWhileWritingLeavesTheOldFileWhole)
     EXPECT_FALSE(script.canUndo());
 }
 
+// After a keyframe (and, for a redo, its undo), whatever else touches the file: Ctrl+Z and
+// Ctrl+Shift+Z write only while the file holds exactly what the show last wrote; otherwise
+// the file stays as it is, and a change the show has loaded starts the history afresh.
+struct UndoCase {
+    const char* name;
+    bool redo;          // the step asked for is a redo of the keyframe, after its undo
+    bool loadTheChange; // the show picked the change up (F2, or the watcher)
+    bool backToTheKey;  // the change was then undone in the editor, before the step
+    bool restores;
+    const char* whyNot;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UndoAfterOtherWork : public ScriptFileTest, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(UndoAfterOtherWork, NeverThrowsItAway)
+{
+    const UndoCase& c = GetParam();
+    ASSERT_TRUE(script.insertKeyframe("Camera", 1200, Key, whyNot)) << whyNot;
+    const std::string keyed = contents();
+    script.loaded(path, keyed);
+    if (c.redo) {
+        ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+        script.loaded(path, contents());
+    }
+    const std::string written = contents();
+    const std::string edited = written + "\n";
+    write(edited);
+    if (c.loadTheChange) {
+        script.loaded(path, edited);
+    }
+    if (c.backToTheKey) {
+        write(written);
+    }
+    const std::string before = contents();
+    EXPECT_EQ(c.redo ? script.redo(whyNot) : script.undo(whyNot), c.restores);
+    if (c.restores) {
+        EXPECT_EQ(contents(), c.redo ? keyed : std::string(Original));
+    } else {
+        EXPECT_EQ(contents(), before) << "the file was touched";
+        EXPECT_THAT(whyNot, ::testing::HasSubstr(c.whyNot));
+    }
+    if (c.loadTheChange) {
+        EXPECT_FALSE(script.canUndo() || script.canRedo()) << "the history outlived the change";
+    }
+    EXPECT_FALSE(fs::exists(path.string() + ".saving"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoAfterOtherWork,
+    ::testing::Values(
+        UndoCase{"UndoSavedNotYetLoaded", false, false, false, false, "is no longer what the last edit wrote"},
+        UndoCase{"UndoSavedAndLoaded", false, true, false, false, "its undo history starts afresh"},
+        UndoCase{"UndoSavedLoadedAndPutBack", false, true, true, false, "its undo history starts afresh"},
+        UndoCase{"UndoSavedAndPutBackUnloaded", false, false, true, true, ""},
+        UndoCase{"RedoSavedNotYetLoaded", true, false, false, false, "is no longer what the last undo wrote"},
+        UndoCase{"RedoSavedAndLoaded", true, true, false, false, "its undo history starts afresh"},
+        UndoCase{"RedoSavedLoadedAndPutBack", true, true, true, false, "its undo history starts afresh"},
+        UndoCase{"RedoSavedAndPutBackUnloaded", true, false, true, true, ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ScriptFileTest, AKeyAfterAChangeOnDiskStartsANewHistory)
+{
+    ASSERT_TRUE(script.insertKeyframe("Camera", 1200, Key, whyNot)) << whyNot;
+    const std::string changed = contents() + "\n";
+    write(changed);
+    script.loaded(path, changed);
+    ASSERT_TRUE(script.insertKeyframe("Camera", 2400, Key, whyNot)) << whyNot;
+    script.loaded(path, contents());
+    ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+    EXPECT_EQ(contents(), changed);
+    EXPECT_FALSE(script.undo(whyNot)) << "the history ends at the change";
+    EXPECT_EQ(contents(), changed);
+}
+
+// The file's identity survives a keyframe and its undo: the link stays a link to the file
+// it named, which gets the text; the mode stays; a read-only file is refused, untouched.
+struct IdentityCase {
+    const char* name;
+    bool throughLink;
+    fs::perms mode;
+    bool written;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EditIdentity : public ScriptFileTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(EditIdentity, KeepsTheLinkTheModeAndReadOnlyFiles)
+{
+    const IdentityCase& c = GetParam();
+    const fs::path target = folder / "real" / "script.json";
+    fs::create_directories(target.parent_path());
+    fs::rename(path, target);
+    if (c.throughLink) {
+        fs::create_symlink(fs::path("real") / "script.json", path);
+    } else {
+        fs::rename(target, path);
+    }
+    const fs::path file = c.throughLink ? target : path;
+    fs::permissions(file, c.mode);
+
+    const bool written = script.insertKeyframe("Camera", 1200, Key, whyNot);
+    EXPECT_EQ(written, c.written) << whyNot;
+    EXPECT_EQ(fs::is_symlink(path), c.throughLink);
+    EXPECT_EQ(fs::status(file).permissions(), c.mode);
+    EXPECT_EQ(fs::directory_iterator(file.parent_path())->path(), file) << "something was left beside the file";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    if (!c.written) {
+        EXPECT_THAT(whyNot, ::testing::HasSubstr(file.string() + " is read-only; it is left as it is"));
+        EXPECT_EQ(contents(), Original);
+        return;
+    }
+    EXPECT_NE(contents(), Original);
+    fs::permissions(file, c.mode);
+    script.loaded(path, contents());
+    ASSERT_TRUE(script.undo(whyNot)) << whyNot;
+    EXPECT_EQ(contents(), Original);
+    EXPECT_EQ(fs::is_symlink(path), c.throughLink);
+    EXPECT_EQ(fs::status(file).permissions(), c.mode);
+}
+
+constexpr fs::perms ReadWriteOwner = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms ReadWriteAll = ReadWriteOwner | fs::perms::group_read | fs::perms::group_write
+                                   | fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms ReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditIdentity,
+                         ::testing::Values(IdentityCase{"PrivateFile", false, ReadWriteOwner, true},
+                                           IdentityCase{"SharedFile", false, ReadWriteAll, true},
+                                           IdentityCase{"ReadOnlyFile", false, ReadOnly, false},
+                                           IdentityCase{"PrivateFileThroughALink", true, ReadWriteOwner, true},
+                                           IdentityCase{"ReadOnlyFileThroughALink", true, ReadOnly, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ScriptFileTest, EveryKindOfEditIsUndoneAndRedoneByteForByte)
 {
     const std::string start = "{\n  \"Orlo\": {\"RiggedAnimation\": [[0, \"Idle\"], [48, \"Walk\"]]},\n"

@@ -62,4 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"beyond_64_bits", "[WindowParams]\nwidth = 99999999999999999999999\n", {Largest, 900, false, 1}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The line after "Could not create window." names the side that can make no window; sizes
+// that could make one (too large ones fail for the driver's reasons, not the setting's) say nothing.
+TEST(WindowSizeProblem, NamesTheSideBelowOne)
+{
+    const std::string path = "./assets/settings.ini";
+    const struct {
+        int width;
+        int height;
+        const char* says;
+    } cases[] = {
+        {0, 900, "width = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {1600, 0, "height = 0 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {-1, 900, "width = -1 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {1600, -900, "height = -900 in ./assets/settings.ini can make no window: its sides must be at least 1 pixel."},
+        {1, 1, nullptr},
+        {100000, 100000, nullptr},
+    };
+    for (const auto& c : cases) {
+        WindowSettings settings;
+        settings.width = c.width;
+        settings.height = c.height;
+        const std::optional<std::string> problem = windowSizeProblem(settings, path);
+        if (c.says == nullptr) {
+            EXPECT_FALSE(problem) << c.width << "x" << c.height;
+        } else {
+            EXPECT_EQ(problem, std::optional<std::string>(c.says)) << c.width << "x" << c.height;
+        }
+    }
+}
+
 } // namespace
