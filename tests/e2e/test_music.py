@@ -146,7 +146,17 @@ class Recorded(unittest.TestCase):
                 self.assertTrue(show.running())
                 time.sleep(0.05)
 
-        wait_for_recording(3.0)
+        def music_onset():
+            """Where the music starts in the recording: a slow start-up records silence first."""
+            loud = [rms > 0.05 for rms, _ in sound_windows(wav, WINDOW)] if recorded_seconds(wav) > 0.5 else []
+            return loud.index(True) * WINDOW if True in loud else None
+
+        onset = music_onset()
+        while onset is None:
+            self.assertTrue(show.running())
+            time.sleep(0.1)
+            onset = music_onset()
+        wait_for_recording(onset + 3.0)
         show.key("F1")
         show.sync()
         restarted = recorded_seconds(wav)
