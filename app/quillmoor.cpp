@@ -312,7 +312,9 @@ void Quillmoor::followTracks(const TracksRequests& requests)
         }
     }
     if (requests.change && requests.change->first.row < rows.size()) {
-        const auto& [key, values] = *requests.change;
+        // Named apart, not bound: the lambda below captures them, which clang 14 refuses for bindings.
+        const auto& key = requests.change->first;
+        const auto& values = requests.change->second;
         const ScriptTrack track = rows[key.row].track;
         const auto change = [&](std::string_view text) { return changeEntry(text, track, key.index, values); };
         if (_script->edit(change, "change the key")) {
