@@ -48,7 +48,9 @@ def decoded_sound(path, folder):
     return wav
 
 
-class Capture(unittest.TestCase):
+class FixtureCapture(unittest.TestCase):
+    """The small test show with stand-in music, and the program run on it from its folder."""
+
     @classmethod
     def setUpClass(cls):
         cls.show = Show.fixture(music=stand_in_music(first=((4.0, FIRST),), second=((3.0, SECOND),)))
@@ -57,11 +59,15 @@ class Capture(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.show.close()
         cls.out.cleanup()
 
     def capture(self, *args, timeout=600):
         return subprocess.run([BINARY, *map(str, args)], cwd=self.show.folder, env=self.show.env,
                               capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+
+
+class Capture(FixtureCapture):
 
     def test_writes_the_show_with_its_music_the_same_every_time(self):
         videos = []
@@ -253,23 +259,8 @@ class CaptureKeepsWhatWasThere(unittest.TestCase):
         self.assertNothingBeside(video)
 
 
-class CaptureOptionsMeetTheEncoder(unittest.TestCase):
+class CaptureOptionsMeetTheEncoder(FixtureCapture):
     """Options the video encoder cannot take are refused before anything opens, saying why."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.show = Show.fixture(music=stand_in_music(first=((4.0, FIRST),), second=((3.0, SECOND),)))
-        cls.out = tempfile.TemporaryDirectory()
-        cls.folder = Path(cls.out.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.show.close()
-        cls.out.cleanup()
-
-    def capture(self, *args, timeout=600):
-        return subprocess.run([BINARY, *map(str, args)], cwd=self.show.folder, env=self.show.env,
-                              capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
 
     def test_refused_before_anything_opens(self):
         video = self.folder / "refused.mp4"
