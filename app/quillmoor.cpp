@@ -117,8 +117,9 @@ void Quillmoor::closeWindow()
 
 void Quillmoor::reloadScript()
 {
-    _script->load();
-    scriptLoaded();
+    if (_script->reload()) {
+        scriptLoaded();
+    }
 }
 
 void Quillmoor::scriptLoaded()
@@ -142,7 +143,7 @@ void Quillmoor::update(float dt)
     _frameTimer.updateStarted();
     follow(std::exchange(_requests, {}));
     _camera->update(window(), dt);
-    if (_script->reloadIfSaved()) {
+    if (_script->update()) {
         scriptLoaded();
     }
     advance(dt);

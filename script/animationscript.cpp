@@ -271,9 +271,25 @@ MemberFilter membersMatching(SceneObject* sceneRoot)
     return [sceneRoot](const std::string& fragment) { return SceneObject::findByName(sceneRoot, fragment) != nullptr; };
 }
 
+MemberFilter membersMatchingNames(SceneObject* sceneRoot)
+{
+    std::vector<std::string> names;
+    if (sceneRoot != nullptr) {
+        sceneRoot->traverse([&names](SceneObject* object) { names.push_back(object->_name); });
+    }
+    return [names = std::move(names)](const std::string& fragment) {
+        return std::any_of(names.begin(), names.end(),
+                           [&fragment](const std::string& name) { return name.find(fragment) != std::string::npos; });
+    };
+}
+
 std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond, const MemberFilter& matches)
 {
-    const json script = json::parse(text);
+    return parseAnimationScript(json::parse(text), ticksPerSecond, matches);
+}
+
+std::vector<ScriptMember> parseAnimationScript(const json& script, float ticksPerSecond, const MemberFilter& matches)
+{
     std::vector<ScriptMember> members;
     if (script.is_null() || (script.is_array() && script.empty())) {
         return members;
@@ -298,36 +314,63 @@ std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPe
 
 std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* sceneRoot)
 {
+    return cameraMember(members, membersMatching(sceneRoot));
+}
+
+std::string cameraMember(const std::vector<ScriptMember>& members, const MemberFilter& matches)
+{
     std::string found;
     for (const ScriptMember& entry : members) {
         if (entry.track && entry.fragment.find("Orlo") == std::string::npos
-            && entry.fragment.find("Camera") != std::string::npos
-            && SceneObject::findByName(sceneRoot, entry.fragment) != nullptr) {
+            && entry.fragment.find("Camera") != std::string::npos && (!matches || matches(entry.fragment))) {
             found = entry.fragment;
         }
     }
     return found;
 }
 
-void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject* sceneRoot,
-                          AnimationTrack& characterTrack, AnimationTrack& cameraTrack)
+RoutedTracks routeTracks(const std::vector<ScriptMember>& members, const MemberFilter& matches)
 {
+    RoutedTracks routed;
     for (const ScriptMember& entry : members) {
+        if (!entry.track || (matches && !matches(entry.fragment))) {
+            continue;
+        }
+        if (entry.fragment.find("Orlo") != std::string::npos) {
+            routed.character = *entry.track;
+        } else if (entry.fragment.find("Camera") != std::string::npos) {
+            routed.camera = *entry.track;
+        }
+    }
+    return routed;
+}
+
+void applyAnimationScript(std::vector<ScriptMember> members, SceneObject* sceneRoot)
+{
+    for (ScriptMember& entry : members) {
         SceneObject* object = SceneObject::findByName(sceneRoot, entry.fragment);
         if (object == nullptr) {
             continue;
         }
         if (entry.track) {
-            if (entry.fragment.find("Orlo") != std::string::npos) {
-                characterTrack = *entry.track;
-            } else if (entry.fragment.find("Camera") != std::string::npos) {
-                cameraTrack = *entry.track;
-            }
-            object->setAnimation(*entry.track);
+            object->setAnimation(std::move(*entry.track));
         }
         if (entry.clips) {
             object->traverse(
                 [&](SceneObject* node) { node->setClips(entry.clips->startTimes, entry.clips->clipNames); });
         }
     }
+}
+
+void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject* sceneRoot,
+                          AnimationTrack& characterTrack, AnimationTrack& cameraTrack)
+{
+    RoutedTracks routed = routeTracks(members, membersMatching(sceneRoot));
+    if (routed.character) {
+        characterTrack = std::move(*routed.character);
+    }
+    if (routed.camera) {
+        cameraTrack = std::move(*routed.camera);
+    }
+    applyAnimationScript(members, sceneRoot);
 }

@@ -64,6 +64,9 @@ using MemberFilter = std::function<bool(const std::string& fragment)>;
 
 // The members whose fragment names an object of the scene below `sceneRoot`.
 MemberFilter membersMatching(SceneObject* sceneRoot);
+// The same, from the objects' names as they are now: the filter never touches the scene, so
+// another thread may use it while the scene is posed.
+MemberFilter membersMatchingNames(SceneObject* sceneRoot);
 
 // Parses a whole script, members in name order; members that `matches` turns down are
 // passed over unread, so a fault in one of them cannot fail the load. Throws
@@ -72,6 +75,9 @@ MemberFilter membersMatching(SceneObject* sceneRoot);
 // are sorted (stably) and reported, one line per member.
 std::vector<ScriptMember> parseAnimationScript(std::istream& text, float ticksPerSecond,
                                                const MemberFilter& matches = {});
+// The same for a script already parsed as JSON.
+std::vector<ScriptMember> parseAnimationScript(const nlohmann::json& script, float ticksPerSecond,
+                                               const MemberFilter& matches = {});
 
 // The latest time (seconds) of any keyframe or clip start in the script; 0 for none.
 float lastScriptTime(const std::vector<ScriptMember>& members);
@@ -79,9 +85,20 @@ float lastScriptTime(const std::vector<ScriptMember>& members);
 // The name of the member whose track drives the camera, as applyAnimationScript routes the
 // tracks; empty when none does.
 std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* sceneRoot);
+// The same among members that `matches` already chose as naming objects of the scene.
+std::string cameraMember(const std::vector<ScriptMember>& members, const MemberFilter& matches);
+
+// The tracks that drive the character (the "Orlo" member's) and the camera (otherwise a
+// "Camera" member's) among the members `matches` takes; empty where the script has none.
+struct RoutedTracks {
+    std::optional<AnimationTrack> character;
+    std::optional<AnimationTrack> camera;
+};
+RoutedTracks routeTracks(const std::vector<ScriptMember>& members, const MemberFilter& matches);
 
 // Where the script's tracks go: every member's track and clips to the object it names
-// (clips to everything below it too); the "Orlo" member's track also drives the character,
-// otherwise a "Camera" member's track drives the camera.
+// (clips to everything below it too). The members are handed over, not copied.
+void applyAnimationScript(std::vector<ScriptMember> members, SceneObject* sceneRoot);
+// The same, and the tracks routeTracks gives to the character and the camera.
 void applyAnimationScript(const std::vector<ScriptMember>& members, SceneObject* sceneRoot,
                           AnimationTrack& characterTrack, AnimationTrack& cameraTrack);

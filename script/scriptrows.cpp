@@ -44,13 +44,19 @@ ScriptEdit eachRow(std::string_view script, const std::vector<ScriptRow>& rows, 
 
 std::vector<ScriptRow> scriptRows(std::string_view script, const MemberFilter& drives, std::string_view first)
 {
-    std::vector<ScriptRow> rows;
     nlohmann::json parsed;
     try {
         parsed = nlohmann::json::parse(script);
     } catch (const nlohmann::json::exception&) {
-        return rows;
+        return {};
     }
+    return scriptRows(script, parsed, drives, first);
+}
+
+std::vector<ScriptRow> scriptRows(std::string_view script, const nlohmann::json& parsed, const MemberFilter& drives,
+                                  std::string_view first)
+{
+    std::vector<ScriptRow> rows;
     if (!parsed.is_object()) {
         return rows;
     }

@@ -22,6 +22,9 @@ struct ScriptRow {
 // its clip schedule, members in name order with `first` (the camera's) ahead of the others.
 // A script that cannot be read has none.
 std::vector<ScriptRow> scriptRows(std::string_view script, const MemberFilter& drives, std::string_view first);
+// The same for a script whose text was already parsed as `parsed`.
+std::vector<ScriptRow> scriptRows(std::string_view script, const nlohmann::json& parsed, const MemberFilter& drives,
+                                  std::string_view first);
 
 // A key of a row: the row's place among the rows and the entry's place in the file.
 struct KeyRef {

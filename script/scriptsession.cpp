@@ -3,9 +3,7 @@
 #include "log/log.h"
 #include "scene/sceneobject.h"
 
-#include <exception>
-#include <sstream>
-#include <stdexcept>
+#include <optional>
 #include <utility>
 
 ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
@@ -13,60 +11,94 @@ ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
 {
 }
 
+std::pair<AnimationSettings, std::string> ScriptSession::settingsAndPath() const
+{
+    AnimationSettings settings = readAnimationSettings(_assetRoot + "settings.ini");
+    std::string path = _assetRoot + settings.animationPath;
+    return {std::move(settings), std::move(path)};
+}
+
 bool ScriptSession::load()
 {
-    const AnimationSettings settings = readAnimationSettings(_assetRoot + "settings.ini");
-    const std::string path = _assetRoot + settings.animationPath;
-    std::vector<ScriptMember> members;
-    std::string text;
-    try {
-        if (!ScriptFile::read(path, text)) {
-            throw std::runtime_error("the file cannot be opened");
-        }
-        std::istringstream file(text);
-        members = parseAnimationScript(file, settings.ticksPerSecond, membersMatching(&_sceneRoot));
-    } catch (const std::exception& error) {
-        Log::error() << "Could not load the animation script " << path << ": " << error.what();
+    // Whatever is being read off the frame's thread is no newer than what is read here.
+    _loader.cancel();
+    auto [settings, path] = settingsAndPath();
+    watch(path);
+    std::optional<ScriptRead> read = readScript(settings, path, membersMatchingNames(&_sceneRoot));
+    return apply(std::move(*read));
+}
+
+bool ScriptSession::reload()
+{
+    startReading();
+    return swapInFinished(Patience);
+}
+
+bool ScriptSession::update()
+{
+    if (_watcher && _watcher->poll()) {
+        startReading();
+    }
+    return swapInFinished(std::chrono::milliseconds(0));
+}
+
+void ScriptSession::startReading()
+{
+    auto [settings, path] = settingsAndPath();
+    // What the read will find is at least as new as the file is now; a save while it reads is
+    // seen again and read anew.
+    watch(path);
+    _loader.request([settings = std::move(settings), path = std::move(path),
+                     matches = membersMatchingNames(&_sceneRoot)](std::stop_token stop) {
+        return readScript(settings, path, matches, std::move(stop));
+    });
+}
+
+bool ScriptSession::swapInFinished(std::chrono::milliseconds patience)
+{
+    std::optional<ScriptRead> read = _loader.take(patience);
+    return read && apply(std::move(*read));
+}
+
+bool ScriptSession::apply(ScriptRead read)
+{
+    if (!read.loaded()) {
+        Log::error() << "Could not load the animation script " << read.path << ": " << read.error;
         if (!_loaded) {
-            _settings = settings;
+            _settings = read.settings;
         }
-        watch(path);
         return false;
     }
-    _settings = settings;
+    _settings = read.settings;
     _loaded = true;
-    applyAnimationScript(members, &_sceneRoot, _characterTrack, _cameraTrack);
-    _end = lastScriptTime(members);
-    _file.loaded(path, std::move(text));
-    _cameraMember = ::cameraMember(members, &_sceneRoot);
-    _rows = scriptRows(_file.text(), membersMatching(&_sceneRoot), _cameraMember);
+    if (read.tracks.character) {
+        _characterTrack = std::move(*read.tracks.character);
+    }
+    if (read.tracks.camera) {
+        _cameraTrack = std::move(*read.tracks.camera);
+    }
+    _end = read.end;
+    _file.loaded(read.path, std::move(read.text));
+    _cameraMember = std::move(read.cameraMember);
+    _rows = std::move(read.rows);
     _clipStarts.clear();
-    for (const ScriptMember& member : members) {
+    for (const ScriptMember& member : read.members) {
         if (member.clips && member.fragment.find("Orlo") != std::string::npos) {
             _clipStarts.insert(_clipStarts.end(), member.clips->startTimes.begin(), member.clips->startTimes.end());
         }
     }
-    watch(path);
+    applyAnimationScript(std::move(read.members), &_sceneRoot);
     return true;
 }
 
 void ScriptSession::watch(const std::string& path)
 {
-    // Whatever this load read counts as seen, so a save that F2 already loaded is not loaded twice.
+    // Whatever this load reads counts as seen, so a save that F2 already loaded is not loaded twice.
     if (!_watcher || _watcher->path() != path) {
         _watcher.emplace(path);
     } else {
         _watcher->markSeen();
     }
-}
-
-bool ScriptSession::reloadIfSaved()
-{
-    if (_watcher && _watcher->poll()) {
-        load();
-        return true;
-    }
-    return false;
 }
 
 bool ScriptSession::placeCameraKey(double ticks, const std::string& keyframe)

@@ -5,19 +5,25 @@
 #include "script/filewatcher.h"
 #include "script/scriptedit.h"
 #include "script/scriptfile.h"
+#include "script/scriptloader.h"
+#include "script/scriptread.h"
 #include "script/scriptrows.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class SceneObject;
 
 // The animation script as the show uses it: read with its settings, watched for saves, edited
 // by the show itself and undone, and the tracks it gives the camera and the character. A
-// script that does not load leaves everything as the last good load set.
+// script that does not load leaves everything as the last good load set. Saves and F2 are
+// read off the frame's thread and swapped in whole when ready, so a large script never stops
+// the picture; the show's own edits and the first load are read at once.
 class ScriptSession {
 public:
     // `assetRoot` holds the settings file, whose "Animation" section names the script; the
@@ -28,8 +34,14 @@ public:
     // does not load. The first load takes the settings either way, so the show still starts at
     // its offset and speed.
     bool load();
-    // Loads the script again when it was saved since it was last read: true when it loaded.
-    bool reloadIfSaved();
+    // F2: reads the settings, then the script on the loader's thread. True when a script was
+    // swapped in before this returns (a small one is: it waits a moment for it).
+    bool reload();
+    // Once a frame: starts reading the script when it was saved since it was last read, and
+    // swaps in a read that is done. True when a script was swapped in.
+    bool update();
+    // A script is being read off the frame's thread.
+    bool reading() const { return _loader.busy(); }
 
     // K: `keyframe` (its text, at `ticks`) written into the camera's track, then loaded: true
     // when it was. False, with one line, when it cannot be.
@@ -63,6 +75,15 @@ public:
     Keyframe characterPose(float time) const;
 
 private:
+    // How long reload waits for its read, so a script of an ordinary size is in place at once.
+    static constexpr std::chrono::milliseconds Patience{40};
+
+    // The settings, read anew, and the script file they name.
+    std::pair<AnimationSettings, std::string> settingsAndPath() const;
+    void startReading();
+    // Swaps `read` in (all or nothing): true when it loaded.
+    bool apply(ScriptRead read);
+    bool swapInFinished(std::chrono::milliseconds patience);
     void watch(const std::string& path);
 
     std::string _assetRoot;
@@ -77,4 +98,6 @@ private:
     AnimationTrack _cameraTrack;
     AnimationTrack _characterTrack;
     std::vector<float> _clipStarts;
+    // Declared last: its thread ends before anything it could hand a result to.
+    ScriptLoader _loader;
 };

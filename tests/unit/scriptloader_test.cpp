@@ -1,0 +1,253 @@
+#include "scene/sceneobject.h"
+#include "script/scriptloader.h"
+#include "script/scriptread.h"
+#include "script/scriptsession.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto Forever = 60s;
+
+ScriptRead named(std::string path)
+{
+    ScriptRead read;
+    read.path = std::move(path);
+    return read;
+}
+
+// A job that reads nothing until it is asked to stop, and tells when it started and stopped.
+struct BlockingJob {
+    std::atomic<bool> started = false;
+    std::atomic<bool> stopped = false;
+
+    ScriptLoader::Job job()
+    {
+        return [this](std::stop_token stop) -> std::optional<ScriptRead> {
+            started = true;
+            const auto deadline = std::chrono::steady_clock::now() + Forever;
+            while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(1ms);
+            }
+            stopped = stop.stop_requested();
+            return named("blocking");
+        };
+    }
+    void waitUntilStarted() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Forever;
+        while (!started && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(started);
+    }
+};
+
+ScriptLoader::Job quick(std::string path)
+{
+    return [path](std::stop_token) { return std::optional<ScriptRead>(named(path)); };
+}
+
+TEST(ScriptLoader, OnlyTheNewestRequestIsHandedOutAndAnOlderReadIsAskedToGiveUp)
+{
+    ScriptLoader loader;
+    BlockingJob older;
+    loader.request(older.job());
+    older.waitUntilStarted();
+    EXPECT_TRUE(loader.busy());
+    EXPECT_FALSE(loader.take());
+
+    loader.request(quick("newer"));
+    const std::optional<ScriptRead> read = loader.take(Forever);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->path, "newer");
+    EXPECT_TRUE(older.stopped);
+    EXPECT_FALSE(loader.busy());
+    EXPECT_FALSE(loader.take()) << "a result is handed out once";
+}
+
+TEST(ScriptLoader, CancelForgetsAReadUnderWayAndOneThatIsDone)
+{
+    ScriptLoader loader;
+    loader.request(quick("done"));
+    while (loader.busy()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    loader.cancel();
+    EXPECT_FALSE(loader.take());
+
+    BlockingJob underWay;
+    loader.request(underWay.job());
+    underWay.waitUntilStarted();
+    loader.cancel();
+    EXPECT_FALSE(loader.busy());
+    EXPECT_FALSE(loader.take(100ms));
+    // The loader still takes requests after a cancel.
+    loader.request(quick("after"));
+    const std::optional<ScriptRead> read = loader.take(Forever);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->path, "after");
+}
+
+TEST(ScriptLoader, EndingWhileAScriptIsReadStopsTheRead)
+{
+    BlockingJob underWay;
+    {
+        ScriptLoader loader;
+        loader.request(underWay.job());
+        underWay.waitUntilStarted();
+    }
+    EXPECT_TRUE(underWay.stopped);
+}
+
+class ScriptFolder : public ::testing::Test {
+protected:
+    ScriptFolder() : folder(fs::temp_directory_path() / ("quillmoor-scriptloader-" + std::to_string(getpid())))
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / "settings.ini") << "[Animation]\nticksPerSecond = 24\n";
+        new SceneObject("Camera", glm::mat4(1.0f), &root);
+        new SceneObject("Windmill", glm::mat4(1.0f), &root);
+    }
+    ~ScriptFolder() override { fs::remove_all(folder); }
+
+    void write(const std::string& text) const
+    {
+        // Beside, then renamed over, as an editor that saves safely does.
+        std::ofstream(folder / "animation.json.new", std::ios::binary) << text;
+        fs::rename(folder / "animation.json.new", path());
+    }
+    fs::path path() const { return folder / "animation.json"; }
+    std::string assetRoot() const { return folder.string() + "/"; }
+
+    fs::path folder;
+    SceneObject root{"Root", glm::mat4(1.0f), nullptr};
+};
+
+constexpr const char* TwoMembers = R"({
+  "Camera": {"ObjectAnimation": [[0, [0, 0, 0], [0, 0, 0], 10], [48, [1, 2, 3], [0, 0, 0], 10]]},
+  "Windmill": {"ObjectAnimation": [[24, [0, 0, 0], [0, 0, 0]]]},
+  "Nobody": {"ObjectAnimation": "not read: no object has this name"}
+})";
+
+TEST_F(ScriptFolder, ReadScriptGivesAllTheShowNeedsOrWhyNot)
+{
+    AnimationSettings settings;
+    settings.ticksPerSecond = 24.0f;
+    const MemberFilter matches = membersMatchingNames(&root);
+
+    write(TwoMembers);
+    std::optional<ScriptRead> read = readScript(settings, path().string(), matches);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->loaded()) << read->error;
+    EXPECT_EQ(read->members.size(), 2u);
+    EXPECT_EQ(read->cameraMember, "Camera");
+    ASSERT_EQ(read->rows.size(), 2u);
+    EXPECT_EQ(read->rows[0].track.member, "Camera");
+    EXPECT_THAT(read->rows[0].ticks, ::testing::ElementsAre(0.0, 48.0));
+    EXPECT_FLOAT_EQ(read->end, 2.0f);
+    EXPECT_EQ(read->text, TwoMembers);
+
+    const struct {
+        const char* name;
+        const char* text; // null: no file
+        const char* error;
+    } faults[] = {
+        {"cut short", R"({"Camera": {"ObjectAnimation": [[0, [0, 0)", "parse error"},
+        {"not an object", "[1, 2]", "must be an object"},
+        {"a position that is text", R"({"Camera": {"ObjectAnimation": [[0, ["0", 0, 0], [0, 0, 0]]]}})", "Camera"},
+        {"missing", nullptr, "cannot be opened"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        if (fault.text) {
+            write(fault.text);
+        } else {
+            fs::remove(path());
+        }
+        read = readScript(settings, path().string(), matches);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->loaded());
+        EXPECT_THAT(read->error, ::testing::HasSubstr(fault.error));
+        EXPECT_TRUE(read->members.empty());
+        EXPECT_TRUE(read->rows.empty());
+    }
+
+    write(TwoMembers);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(readScript(settings, path().string(), matches, stop.get_token()));
+}
+
+TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwise)
+{
+    write(R"({"Camera": {"ObjectAnimation": [[0, [0, 0, 0], [0, 0, 0], 10]]}})");
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+    EXPECT_EQ(session.cameraTrack().keys.size(), 1u);
+
+    write(TwoMembers);
+    ASSERT_TRUE(session.reload());
+    EXPECT_EQ(session.cameraTrack().keys.size(), 2u);
+    EXPECT_EQ(session.rows().size(), 2u);
+    EXPECT_FLOAT_EQ(session.end(), 2.0f);
+    EXPECT_EQ(session.text(), TwoMembers);
+
+    write(R"({"Camera": {"ObjectAnimation": [[0, [0, 0)");
+    EXPECT_FALSE(session.reload());
+    EXPECT_FALSE(session.reading());
+    EXPECT_FALSE(session.update()) << "a failed read is reported once and not swapped in later";
+    EXPECT_EQ(session.cameraTrack().keys.size(), 2u);
+    EXPECT_EQ(session.rows().size(), 2u);
+    EXPECT_EQ(session.text(), TwoMembers);
+}
+
+TEST_F(ScriptFolder, AScriptReadOffTheFrameIsSwappedInByALaterFrame)
+{
+    write(TwoMembers);
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+
+    // Large enough that it may well not be read within reload's patience; either way it must
+    // arrive whole, by reload or by a later frame.
+    std::string large = R"({"Camera": {"ObjectAnimation": [)";
+    constexpr int Keys = 200000;
+    for (int key = 0; key < Keys; ++key) {
+        large += (key ? ", [" : "[") + std::to_string(key) + ", [1, 2, 3], [10, 20, 30], 12]";
+    }
+    large += "]}}";
+    write(large);
+    bool swapped = session.reload();
+    const auto deadline = std::chrono::steady_clock::now() + Forever;
+    while (!swapped && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_EQ(session.cameraTrack().keys.size(), 2u) << "only a whole script is swapped in";
+        std::this_thread::sleep_for(5ms);
+        swapped = session.update();
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(session.cameraTrack().keys.size(), static_cast<std::size_t>(Keys));
+    EXPECT_EQ(session.rows().front().ticks.size(), static_cast<std::size_t>(Keys));
+
+    // An edit made by the show itself is read at once and wins over a read still under way.
+    write(large);
+    session.reload();
+    write(TwoMembers);
+    ASSERT_TRUE(session.load());
+    EXPECT_FALSE(session.reading());
+    EXPECT_FALSE(session.update());
+    EXPECT_EQ(session.cameraTrack().keys.size(), 2u);
+}
+
+} // namespace
