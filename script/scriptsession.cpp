@@ -11,20 +11,21 @@ ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
 {
 }
 
-std::pair<AnimationSettings, std::string> ScriptSession::settingsAndPath() const
+ScriptSession::Source ScriptSession::source() const
 {
-    AnimationSettings settings = readAnimationSettings(_assetRoot + "settings.ini");
-    std::string path = _assetRoot + settings.animationPath;
-    return {std::move(settings), std::move(path)};
+    Source source;
+    source.settings = readAnimationSettings(_assetRoot + "settings.ini");
+    source.path = _assetRoot + source.settings.animationPath;
+    return source;
 }
 
 bool ScriptSession::load()
 {
     // Whatever is being read off the frame's thread is no newer than what is read here.
     _loader.cancel();
-    auto [settings, path] = settingsAndPath();
-    watch(path);
-    std::optional<ScriptRead> read = readScript(settings, path, membersMatchingNames(&_sceneRoot));
+    const Source script = source();
+    watch(script.path);
+    std::optional<ScriptRead> read = readScript(script.settings, script.path, membersMatchingNames(&_sceneRoot));
     return apply(std::move(*read));
 }
 
@@ -44,13 +45,12 @@ bool ScriptSession::update()
 
 void ScriptSession::startReading()
 {
-    auto [settings, path] = settingsAndPath();
+    Source script = source();
     // What the read will find is at least as new as the file is now; a save while it reads is
     // seen again and read anew.
-    watch(path);
-    _loader.request([settings = std::move(settings), path = std::move(path),
-                     matches = membersMatchingNames(&_sceneRoot)](std::stop_token stop) {
-        return readScript(settings, path, matches, std::move(stop));
+    watch(script.path);
+    _loader.request([script = std::move(script), matches = membersMatchingNames(&_sceneRoot)](std::stop_token stop) {
+        return readScript(script.settings, script.path, matches, std::move(stop));
     });
 }
 

@@ -79,7 +79,11 @@ private:
     static constexpr std::chrono::milliseconds Patience{40};
 
     // The settings, read anew, and the script file they name.
-    std::pair<AnimationSettings, std::string> settingsAndPath() const;
+    struct Source {
+        AnimationSettings settings;
+        std::string path;
+    };
+    Source source() const;
     void startReading();
     // Swaps `read` in (all or nothing): true when it loaded.
     bool apply(ScriptRead read);
