@@ -225,6 +225,29 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
     ImGui::SetCursorScreenPos({origin.x, bottom + ImGui::GetStyle().ItemSpacing.y});
 }
 
+EntryChange TracksPanel::fieldValues(const ScriptRow& row) const
+{
+    EntryChange change;
+    if (row.clips()) {
+        change.clip = _clip;
+        return change;
+    }
+    change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
+    change.rotation = glm::dvec3(_fields[4], _fields[5], _fields[6]);
+    change.scale = _fields[7];
+    change.move = static_cast<Interpolation>(_move);
+    return change;
+}
+
+std::optional<std::pair<KeyRef, EntryChange>> TracksPanel::inspected() const
+{
+    if (!_inspected || _selection.keys().size() != 1 || *_selection.keys().begin() != *_inspected
+        || _inspected->row >= _drawnRows.size()) {
+        return std::nullopt;
+    }
+    return std::pair{*_inspected, fieldValues(_drawnRows[_inspected->row])};
+}
+
 void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
 {
     if (_selection.keys().size() != 1) {
@@ -252,7 +275,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
             }
             _fields[7] = entry->scale.value_or(1.0);
             _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
-            std::snprintf(_clip.data(), _clip.size(), "%s", entry->clip.value_or("").c_str());
+            _clip = entry->clip.value_or("");
         }
     }
     bool entered = false;
@@ -266,9 +289,27 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
     EntryChange change;
     if (row.clips()) {
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(120.0f);
-        entered = ImGui::InputText("clip", _clip.data(), _clip.size(), ImGuiInputTextFlags_EnterReturnsTrue) || entered;
-        change.clip = std::string(_clip.data());
+        ImGui::SetNextItemWidth(160.0f);
+        // The model's clips to pick from; a name the model lacks is offered as the entry has it.
+        std::vector<std::string> clips;
+        if (view.clipNames != nullptr) {
+            if (const auto found = view.clipNames->find(row.track.member); found != view.clipNames->end()) {
+                clips = found->second;
+            }
+        }
+        if (std::find(clips.begin(), clips.end(), _clip) == clips.end()) {
+            clips.insert(clips.begin(), _clip);
+        }
+        if (ImGui::BeginCombo("clip", _clip.c_str())) {
+            for (const std::string& clip : clips) {
+                if (ImGui::Selectable(clip.c_str(), clip == _clip) && clip != _clip) {
+                    _clip = clip;
+                    entered = true;
+                }
+            }
+            ImGui::EndCombo();
+        }
+        change.clip = _clip;
     } else {
         const char* const names[] = {"x", "y", "z", "pitch", "yaw", "roll", "scale"};
         for (std::size_t i = 0; i < 7; ++i) {
@@ -279,10 +320,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
         if (ImGui::Combo("move", &_move, MoveNames, 4)) {
             entered = true;
         }
-        change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
-        change.rotation = glm::dvec3(_fields[4], _fields[5], _fields[6]);
-        change.scale = _fields[7];
-        change.move = static_cast<Interpolation>(_move);
+        change = fieldValues(row);
     }
     change.ticks = _fields[0];
     if (entered) {

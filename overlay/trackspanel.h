@@ -7,6 +7,7 @@
 #include "engine/picturetexture.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct TracksView {
     // The script as loaded, for the inspector's values.
     std::string_view script;
     std::string cameraMember;
+    // The clips each member's model has, for the inspector to offer.
+    const std::map<std::string, std::vector<std::string>>* clipNames = nullptr;
     double ticksPerSecond = 24.0;
     double end = 1.0;
     double time = 0.0;
@@ -45,7 +48,12 @@ public:
     // Lays out the panel between `top` and `top + height(...)` of a window `width` wide.
     void build(const TracksView& view, float top, float width, TracksRequests& requests);
 
+    // The key the inspector shows and the values in its fields as they stand, typed or not
+    // (no ticks); none unless one key is selected.
+    std::optional<std::pair<KeyRef, EntryChange>> inspected() const;
+
     KeySelection& selection() { return _selection; }
+    const KeySelection& selection() const { return _selection; }
 
 private:
     struct Drag {
@@ -56,6 +64,7 @@ private:
     };
     void rows(const TracksView& view, TracksRequests& requests);
     void inspector(const TracksView& view, TracksRequests& requests);
+    EntryChange fieldValues(const ScriptRow& row) const;
     std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
     double ticksAt(const TracksView& view, float x) const;
 
@@ -79,5 +88,5 @@ private:
     std::string _inspectedScript;
     std::array<double, 8> _fields{};
     int _move = 0;
-    std::array<char, 64> _clip{};
+    std::string _clip;
 };

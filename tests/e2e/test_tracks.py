@@ -98,6 +98,26 @@ class Tracks(unittest.TestCase):
 
         self.assertEqual(error_lines(show.output()), [])
 
+    def test_k_with_a_key_of_an_object_selected_writes_that_key_at_the_current_time(self):
+        show = self.show
+        original = self.script.read_text()
+        show.mouse_move(key_x(10.0), CRATE_Y)
+        show.sync()
+        self.button(True)
+        self.button(False)
+        # Five seconds on, K writes the Crate's key as the inspector holds it, not the camera's.
+        show.mouse_move(WIDTH // 2, 20)
+        show.key("Right")
+        show.sync()
+        self.assertAlmostEqual(show.show_time()[0], 15.0, delta=1e-3)
+        self.assertIsNotNone(show.press("k", EDITED.pattern), show.output()[-5:])
+        placed = original.replace("  [240, [0, 0, 0], [0, 10, 0]],\n",
+                                  "  [240, [0, 0, 0], [0, 10, 0]],\n  [360, [0, 0, 0], [0, 10, 0]],\n")
+        self.assertEqual(self.script.read_text(), placed)
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), original)
+        self.assertEqual(error_lines(show.output()), [])
+
     def test_keys_taken_in_a_box_are_deleted_together_and_come_back_with_ctrl_z(self):
         show = self.show
         original = self.script.read_text()
