@@ -2,6 +2,7 @@
 
 #include "time/beatgrid.h"
 #include "overlay/overlaypictures.h"
+#include "overlay/trackspicture.h"
 #include "script/scriptedit.h"
 #include "script/scriptrows.h"
 #include "engine/picturetexture.h"
@@ -67,10 +68,15 @@ private:
     EntryChange fieldValues(const ScriptRow& row) const;
     std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
     double ticksAt(const TracksView& view, float x) const;
+    // The wheel over the rows at `x`: a zoom or a scroll of their span.
+    void zoom(const TracksView& view, float x);
 
     std::vector<bool> _folded;
     KeySelection _selection;
     std::optional<Drag> _drag;
+    // The part of the show the rows span; the whole show until the author zooms.
+    TimeSpan _span;
+    bool _zoomed = false;
     // Where the rows' picture lies in the window, in pixels.
     float _left = 0.0f;
     float _top = 0.0f;
@@ -83,6 +89,7 @@ private:
     std::vector<bool> _drawnFolded;
     std::set<KeyRef> _drawnSelection;
     int _drawnWidth = 0;
+    TimeSpan _drawnSpan;
     // The inspector's fields and the key they were filled from.
     std::optional<KeyRef> _inspected;
     std::string _inspectedScript;
