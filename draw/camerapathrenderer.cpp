@@ -66,9 +66,13 @@ void CameraPathRenderer::draw(const glm::mat4& viewProjection)
     }
     const DebugScope scope(_program->label());
     _program->setUniform("viewProjection", viewProjection);
-    // A guide for the author, seen through whatever stands in front of it.
+    // A guide for the author, seen through whatever stands in front of it; and a key where
+    // the viewer stands (the free camera takes over at a key's pose) or behind it is still
+    // seen, not cut off by the near and far planes.
     const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean depthClamp = glIsEnabled(GL_DEPTH_CLAMP);
     glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_CLAMP);
     glUseProgram(_program->_program);
     glBindVertexArray(_vao);
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(_count));
@@ -76,5 +80,8 @@ void CameraPathRenderer::draw(const glm::mat4& viewProjection)
     glUseProgram(0);
     if (depthTest == GL_TRUE) {
         glEnable(GL_DEPTH_TEST);
+    }
+    if (depthClamp == GL_FALSE) {
+        glDisable(GL_DEPTH_CLAMP);
     }
 }

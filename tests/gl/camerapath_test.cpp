@@ -123,4 +123,21 @@ TEST_F(CameraPathRendererTest, AStepHasNoPathAndAnEditedTrackIsDrawnAnew)
     EXPECT_FALSE(drawnNear(pixels, 5.0f, 0.73f, FrameColour)) << "where the key was";
 }
 
+// The free camera takes over where the scripted one is: the key it stands at lies in its own
+// eye's plane, before its near plane, and a key behind it beyond its far plane's reach.
+TEST_F(CameraPathRendererTest, KeysWhereTheViewerStandsAndBehindItAreDrawn)
+{
+    CameraPathRenderer path;
+    const Offscreen target(Size, Size);
+    AnimationTrack track = twoKeys(Interpolation::Linear);
+    track.keys[0].position.z = 10.0f;  // where the viewer stands
+    track.keys[1].position.z = 500.0f; // behind it, far away
+    path.show(track, ShowBounds, {});
+    path.draw(FromTheFront);
+    const std::vector<unsigned char> pixels = readPixels(Size, Size);
+    EXPECT_TRUE(drawnNear(pixels, -5.0f, 0.73f, FrameColour)) << "the key where the viewer stands";
+    EXPECT_TRUE(drawnNear(pixels, 5.0f, 0.73f, FrameColour)) << "the key behind the viewer";
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_CLAMP)) << "left as it was";
+}
+
 } // namespace

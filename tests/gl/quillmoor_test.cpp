@@ -318,6 +318,25 @@ TEST_F(QuillmoorTest, F5KeepsAProgramThatDoesNotBuildAsTheProblemUntilOneDoes)
     }
 }
 
+// A film (a capture or a storyboard) never shows the author's guides unless asked to with
+// --overlay, even were its camera the free one.
+TEST_F(QuillmoorTest, TheCameraPathGoesWithTheFreeCameraAndIntoAFilmOnlyWithItsOverlay)
+{
+    EXPECT_FALSE(show.cameraPathShown()) << "the scripted camera";
+    show.key(released(GLFW_KEY_C));
+    EXPECT_TRUE(show.cameraPathShown());
+    show.key(released(GLFW_KEY_C));
+    EXPECT_FALSE(show.cameraPathShown());
+
+    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    ASSERT_EQ(film.init(), Application::Start::Ready);
+    film.key(released(GLFW_KEY_C));
+    EXPECT_FALSE(film.cameraPathShown()) << "filmed without --overlay";
+    film.attachOverlay(window());
+    film.setOverlayShown(true);
+    EXPECT_TRUE(film.cameraPathShown()) << "filmed with --overlay";
+}
+
 TEST_F(QuillmoorTest, OffersTheClipsOfTheModelEachScheduleDrives)
 {
     const std::map<std::string, std::vector<std::string>> expected{{"Doll", {"Lift"}}};
