@@ -6,7 +6,7 @@ import re
 import time
 import unittest
 
-from driver import Show, error_lines
+from driver import Show, error_lines, xdotool
 
 WIDTH, HEIGHT = 1280, 480
 # The stand-in music: a 4 s first track and a 2 s finale from 231.833 s; 120 beats a minute.
@@ -116,6 +116,26 @@ class Tracks(unittest.TestCase):
         self.assertEqual(self.script.read_text(), placed)
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), original)
+        self.assertEqual(error_lines(show.output()), [])
+
+    def test_the_wheel_zooms_the_rows_about_the_pointer(self):
+        show = self.show
+        pointer = key_x(10.0)
+        show.mouse_move(pointer, CRATE_Y)
+        show.sync()
+        xdotool("click", "--repeat", "6", "--delay", "50", "4")
+        show.sync()
+        # Six notches in: the span is 0.8 ** 6 of the show, the time under the pointer where it was.
+        share = (pointer - ROWS_LEFT) / ROWS_WIDTH
+        length = END * 0.8 ** 6
+        start = share * END - share * length
+        zoomed_x = round(ROWS_LEFT + (20.0 - start) / length * ROWS_WIDTH)
+        self.assertGreater(abs(zoomed_x - key_x(20.0)), 50, "the zoom would not tell")
+        show.mouse_move(zoomed_x, CRATE_Y)
+        show.sync()
+        self.button(True)
+        self.button(False)
+        self.assertAlmostEqual(show.show_time()[0], 20.0, delta=1e-3, msg="the key at 20 s, where the zoom put it")
         self.assertEqual(error_lines(show.output()), [])
 
     def test_keys_taken_in_a_box_are_deleted_together_and_come_back_with_ctrl_z(self):
