@@ -6,7 +6,7 @@ import re
 import time
 import unittest
 
-from driver import Show, error_lines, xdotool
+from driver import SOURCE, Show, error_lines, xdotool
 
 WIDTH, HEIGHT = 1280, 480
 # The stand-in music: a 4 s first track and a 2 s finale from 231.833 s; 120 beats a minute.
@@ -156,6 +156,44 @@ class Tracks(unittest.TestCase):
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), original)
         self.assertEqual(error_lines(show.output()), [])
+
+
+class ClipList(unittest.TestCase):
+    """The inspector offers a clip entry the clips its member's model has, to pick from."""
+
+    # Two rows: the camera's and the Elbow's clips, whose model has "Idle" and "Wave".
+    ROWS_TOP = HEIGHT - 150 - (2 * 14 + 19 + 3 * 8 + 4) + 8
+    ELBOW_Y = ROWS_TOP + 14 + 7
+    INSPECTOR_Y = ROWS_TOP + 2 * 14 + 4 + 9
+    # The clip's list after "Elbow #0" and the ticks field; its first entry a line below it.
+    CLIP_X = 280
+    FIRST_CLIP_Y = INSPECTOR_Y + 24
+    SCRIPT = ('{\n "CameraRig": {"ObjectAnimation": [[0, [40.5, 0.5, 30], [0, 180, 0], 4]]},\n'
+              ' "Elbow": {"RiggedAnimation": [[240, "Wave"]]}\n}\n')
+
+    def test_a_clip_picked_from_the_list_is_written(self):
+        show = Show.fixture(animation=self.SCRIPT, settings=TEMPO, size=(WIDTH, HEIGHT),
+                            extra_objects=[SOURCE / "tests" / "data" / "import" / "animation" / "clips.gltf"]).start()
+        self.addCleanup(show.close)
+        self.assertTrue(show.ready(), "the show never ran")
+        script = show.assets / "animation.json"
+        # The model file's own faults are said as it is read; nothing more may be.
+        start = len(show.lines)
+        show.key("p")
+        show.key("F3")
+        show.sync()
+        for x, y in ((key_x(10.0), self.ELBOW_Y), (self.CLIP_X, self.INSPECTOR_Y), (self.CLIP_X, self.FIRST_CLIP_Y)):
+            show.mouse_move(x, y)
+            show.sync()
+            show.mouse_button(1, True)
+            show.sync()
+            show.mouse_button(1, False)
+            show.sync()
+        self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), show.output()[-5:])
+        self.assertEqual(script.read_text(), self.SCRIPT.replace('"Wave"', '"Idle"'))
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(script.read_text(), self.SCRIPT)
+        self.assertEqual(error_lines(show.output()[start:]), [])
 
 
 if __name__ == "__main__":
