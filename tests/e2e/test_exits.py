@@ -66,6 +66,8 @@ class FatalStartUps(unittest.TestCase):
                                     "Press Enter to continue . . ."),
             "broken particle shader": ("Failed to compile shader: ./assets/shader/particles.frag",
                                        "Press Enter to continue . . ."),
+            "broken camera path shader": ("Failed to compile shader: ./assets/shader/camerapath.frag",
+                                          "Press Enter to continue . . ."),
             "window that cannot be made": ("Could not create window.", "Could not create window."),
         }
         for name, (message, waits_at) in cases.items():
@@ -77,8 +79,7 @@ class FatalStartUps(unittest.TestCase):
                     else:
                         show = Show.fixture(env=env)
                         shader = show.copy_asset("shader")
-                        (shader / ("phongPhong.frag" if "scene" in name else "particles.frag")).write_text(
-                            BROKEN_FRAGMENT)
+                        (shader / message.rsplit("/", 1)[1]).write_text(BROKEN_FRAGMENT)
                     self.addCleanup(show.close)
                     show.start()
                     self.assertIsNotNone(show.wait_for_line(lambda l: l == waits_at, timeout=120), show.output())
