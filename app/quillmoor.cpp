@@ -10,6 +10,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -72,7 +73,11 @@ Application::Start Quillmoor::init()
     if (!_renderer->built()) {
         return Start::Failed;
     }
-    window().addKeyHandler(_renderer->reloadHandler());
+    _cameraPath = std::make_unique<CameraPathRenderer>();
+    if (!_cameraPath->built()) {
+        return Start::Failed;
+    }
+    _shaderWatcher.emplace(assetRoot + "shader");
     if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
         Log::error(Log::Form::AsWritten) << Soundtrack::NoEngineMessage;
     }
@@ -122,6 +127,18 @@ void Quillmoor::reloadScript()
     }
 }
 
+bool Quillmoor::reloadShaders()
+{
+    std::vector<Shader*> programs = _renderer->programs();
+    programs.push_back(&_cameraPath->program());
+    const bool rebuilt = _programReload.reload(programs);
+    // Whatever this reload read counts as seen, so a save that F5 already built is not built twice.
+    if (_shaderWatcher) {
+        _shaderWatcher->markSeen();
+    }
+    return rebuilt;
+}
+
 void Quillmoor::scriptLoaded()
 {
     const AnimationSettings& settings = _script->settings();
@@ -145,6 +162,9 @@ void Quillmoor::update(float dt)
     _camera->update(window(), dt);
     if (_script->update()) {
         scriptLoaded();
+    }
+    if (_shaderWatcher && _shaderWatcher->poll()) {
+        reloadShaders();
     }
     advance(dt);
     _frameTimer.updateDone();
@@ -225,12 +245,46 @@ SceneRenderer::View Quillmoor::view() const
 void Quillmoor::render(float)
 {
     _frameTimer.renderStarted();
-    _renderer->draw(view());
+    const SceneRenderer::View seen = view();
+    _renderer->draw(seen);
+    if (cameraPathShown()) {
+        _cameraPath->show(_script->cameraTrack(), _camera->_bounds, selectedCameraKeys());
+        _cameraPath->draw(seen.viewProjection);
+    }
     if (_overlay && _overlay->shown()) {
         _requests = _overlay->build(overlayState());
         _overlay->draw();
     }
     _frameTimer.renderDone();
+}
+
+bool Quillmoor::cameraPathShown() const
+{
+    return !_cameraAnimated && _cameraPath && (_playback == Playback::Live || (_overlay && _overlay->shown()));
+}
+
+std::vector<std::size_t> Quillmoor::selectedCameraKeys() const
+{
+    std::vector<std::size_t> selected;
+    if (!_overlay || _script->cameraMember().empty()) {
+        return selected;
+    }
+    const std::vector<ScriptRow>& rows = _script->rows();
+    const std::vector<float>& times = _script->cameraTrack().times;
+    for (const KeyRef key : _overlay->selection().keys()) {
+        if (key.row >= rows.size() || rows[key.row].clips() || rows[key.row].track.member != _script->cameraMember()
+            || key.index >= rows[key.row].ticks.size()) {
+            continue;
+        }
+        // The row lists the keys as the file does, the track in time order: the key is found by its time.
+        const auto time = static_cast<float>(rows[key.row].ticks[key.index] / _script->ticksPerSecond());
+        const auto at
+            = std::find_if(times.begin(), times.end(), [time](float t) { return std::abs(t - time) < 1e-4f; });
+        if (at != times.end()) {
+            selected.push_back(static_cast<std::size_t>(at - times.begin()));
+        }
+    }
+    return selected;
 }
 
 OverlayState Quillmoor::overlayState() const
@@ -259,6 +313,8 @@ OverlayState Quillmoor::overlayState() const
     state.grid = &_beatGrid;
     state.script = _script->text();
     state.cameraMember = _script->cameraMember();
+    state.clipNames = &_script->clipNames();
+    state.shaderProblem = shaderProblem();
     return state;
 }
 
@@ -274,7 +330,7 @@ void Quillmoor::follow(const OverlayRequests& requests)
         seek(*requests.seek);
     }
     if (requests.placeCameraKey) {
-        placeCameraKey(false);
+        placeKey(false);
     }
     if (requests.undo && _script->undo()) {
         scriptLoaded();
@@ -327,7 +383,7 @@ void Quillmoor::followTracks(const TracksRequests& requests)
     }
 }
 
-void Quillmoor::placeCameraKey(bool free)
+double Quillmoor::keyTicks(bool free) const
 {
     double seconds = _transport->time();
     if (!free) {
@@ -335,7 +391,34 @@ void Quillmoor::placeCameraKey(bool free)
     }
     // Whole ticks, or the beat's own time where it falls between two.
     const double exact = seconds * _script->ticksPerSecond();
-    const double ticks = free || _beatGrid.empty() ? std::round(exact) : std::round(exact * 100.0) / 100.0;
+    return free || _beatGrid.empty() ? std::round(exact) : std::round(exact * 100.0) / 100.0;
+}
+
+void Quillmoor::placeKey(bool free)
+{
+    const std::optional<std::pair<KeyRef, EntryChange>> inspected
+        = _overlay && _overlay->shown() ? _overlay->inspected() : std::nullopt;
+    const std::vector<ScriptRow> rows = _script->rows();
+    if (!inspected || inspected->first.row >= rows.size()
+        || (!rows[inspected->first.row].clips()
+            && rows[inspected->first.row].track.member == _script->cameraMember())) {
+        placeCameraKey(free);
+        return;
+    }
+    // A key of another object selected: its values, as the inspector holds them, at the current time.
+    const ScriptTrack track = rows[inspected->first.row].track;
+    EntryChange values = inspected->second;
+    values.ticks = keyTicks(free);
+    const auto insert = [&](std::string_view text) { return insertEntryLike(text, track, values, ""); };
+    if (_script->edit(insert, "place the key")) {
+        _overlay->selection().reselect(_script->rows(), {{track, *values.ticks}});
+        scriptLoaded();
+    }
+}
+
+void Quillmoor::placeCameraKey(bool free)
+{
+    const double ticks = keyTicks(free);
     const std::string key = keyframeText(ticks, _camera->_position, _camera->_pitch * RadiansToNegativeDegrees,
                                          _camera->_yaw * RadiansToNegativeDegrees, _camera->_viewSize);
     if (_script->placeCameraKey(ticks, key)) {
@@ -384,7 +467,7 @@ void Quillmoor::act(ShowAction action)
         break;
     case ShowAction::PlaceCameraKey:
     case ShowAction::PlaceCameraKeyFreely:
-        placeCameraKey(action == ShowAction::PlaceCameraKeyFreely);
+        placeKey(action == ShowAction::PlaceCameraKeyFreely);
         break;
     case ShowAction::Undo:
         if (_script->undo()) {
@@ -420,6 +503,9 @@ void Quillmoor::act(ShowAction action)
         break;
     case ShowAction::ReloadScript:
         reloadScript();
+        break;
+    case ShowAction::ReloadShaders:
+        reloadShaders();
         break;
     }
 }

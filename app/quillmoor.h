@@ -2,14 +2,17 @@
 
 #include "app/showkeys.h"
 #include "capture/film.h"
+#include "draw/camerapathrenderer.h"
 #include "draw/scenerenderer.h"
 #include "engine/application.h"
+#include "engine/programreload.h"
 #include "overlay/frametimer.h"
 #include "overlay/overlay.h"
 #include "overlay/waveform.h"
 #include "scene/orthocameraanimated.h"
 #include "scene/scenefiles.h"
 #include "scene/sceneobject.h"
+#include "script/filewatcher.h"
 #include "script/scriptsession.h"
 #include "sound/devicechoice.h"
 #include "time/beatgrid.h"
@@ -18,6 +21,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 // The show: the scene, its music, its camera and particles on one clock, driven by the
 // animation script, with keys to pause, step, restart, seek, reload and print authoring aids.
@@ -79,6 +85,15 @@ public:
 
     // Reads the settings and the script again (F2).
     void reloadScript();
+    // Rebuilds every program of the show from its files (F5, or a save in the shader folder);
+    // one that does not build draws on as it was. True when all were rebuilt.
+    bool reloadShaders();
+    // The compiler's lines of the last reload that failed, until one builds every program.
+    const std::string& shaderProblem() const { return _programReload.problem(); }
+    // Whether the scripted camera's keys and path are drawn into the scene: with the free
+    // camera, and in a show filmed offline only with its overlay.
+    bool cameraPathShown() const;
+    const CameraPathRenderer& cameraPath() const { return *_cameraPath; }
 
     // Where posing a frame has got to, for a benchmark that times its phases: the scene posed
     // on the CPU, its records uploaded, the camera and the particles moved on. Drawing follows.
@@ -99,8 +114,15 @@ private:
     void followTracks(const TracksRequests& requests);
     // After every load of the script: the settings and the script's end reach the transport.
     void scriptLoaded();
-    // K: the free camera's pose as a key at the current time, on the nearest beat unless `free`.
+    // K: with one key of an object other than the camera selected on the shown overlay, a key
+    // of that track with the inspector's values; otherwise the free camera's pose as a camera
+    // key. At the current time, on the nearest beat unless `free`.
+    void placeKey(bool free);
     void placeCameraKey(bool free);
+    // The current time in ticks: on the nearest beat unless `free`.
+    double keyTicks(bool free) const;
+    // The camera's keys selected on the overlay, as indices into the camera's track.
+    std::vector<std::size_t> selectedCameraKeys() const;
     void setCursorMode();
     void closeWindow();
 
@@ -119,6 +141,10 @@ private:
     // The music's beats, from the settings' tempos, for the overlay and for snapping.
     BeatGrid _beatGrid;
     std::unique_ptr<SceneRenderer> _renderer;
+    std::unique_ptr<CameraPathRenderer> _cameraPath;
+    ProgramReload _programReload;
+    // The shader folder, watched for saves while the show plays.
+    std::optional<FileWatcher> _shaderWatcher;
     ShowKeys _keys;
     std::unique_ptr<Overlay> _overlay;
     std::unique_ptr<Waveform> _waveform;

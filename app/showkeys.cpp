@@ -47,6 +47,8 @@ ShowAction ShowKeys::action(const KeyInput& input)
         return shift ? ShowAction::LongSeekForward : ShowAction::SeekForward;
     case GLFW_KEY_F2:
         return ShowAction::ReloadScript;
+    case GLFW_KEY_F5:
+        return ShowAction::ReloadShaders;
     default:
         return ShowAction::None;
     }

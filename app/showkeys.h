@@ -24,6 +24,7 @@ enum class ShowAction {
     LongSeekBack,         // Shift+Left
     LongSeekForward,      // Shift+Right
     ReloadScript,         // F2
+    ReloadShaders,        // F5
 };
 
 // The show's key map. Keys act when released, but a modifier counts as held when it was held

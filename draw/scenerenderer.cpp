@@ -45,17 +45,13 @@ void SceneRenderer::setLight()
     }
 }
 
-KeyHandler SceneRenderer::reloadHandler()
+std::vector<Shader*> SceneRenderer::programs() const
 {
-    KeyHandler scene = _program->makeReloadHandler();
-    Shader* cutout = _gpu->cutoutProgram();
-    KeyHandler leaves = cutout != nullptr ? cutout->makeReloadHandler() : KeyHandler();
-    return [scene = std::move(scene), leaves = std::move(leaves)](const KeyInput& input) {
-        scene(input);
-        if (leaves) {
-            leaves(input);
-        }
-    };
+    std::vector<Shader*> programs{_program.get(), _particles->_computeShader.get(), _particles->_renderShader.get()};
+    if (Shader* cutout = _gpu->cutoutProgram()) {
+        programs.push_back(cutout);
+    }
+    return programs;
 }
 
 void SceneRenderer::pose(float time)

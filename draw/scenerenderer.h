@@ -2,7 +2,6 @@
 
 #include "draw/objectrecord.h"
 #include "draw/scenegpu.h"
-#include "engine/input.h"
 #include "engine/shader.h"
 #include "engine/staticmesh.h"
 #include "scene/keyframe.h"
@@ -55,8 +54,8 @@ public:
     // Clears the bound framebuffer and draws the scene and its particles as `view` sees them.
     void draw(const View& view);
 
-    // F5 rebuilds the scene's programs from their files.
-    KeyHandler reloadHandler();
+    // The programs the scene and its particles are drawn with, to be rebuilt from their files.
+    std::vector<Shader*> programs() const;
 
     SceneObject& sceneRoot() const { return _sceneRoot; }
     const SceneGpu& gpu() const { return *_gpu; }

@@ -33,19 +33,18 @@ std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERI
     return log.c_str();
 }
 
-// The compiled stage object, or 0 after the reason was reported.
-GLuint compileStage(const std::string& path, GLenum type, std::string_view defines)
+// The compiled stage object, or 0 with the reason, the compiler's own lines included, in `problem`.
+GLuint compileStage(const std::string& path, GLenum type, std::string_view defines, std::string& problem)
 {
     std::string whyNot;
     const std::optional<std::string> source = shaderSource(path, defines, whyNot);
     if (!source) {
-        Log::error(Log::Form::AsWritten) << "Couldn't open shader file: " << path << (whyNot.empty() ? "" : "\n")
-                                         << whyNot;
+        problem = "Couldn't open shader file: " + path + (whyNot.empty() ? "" : "\n") + whyNot;
         return 0;
     }
     const GLuint shader = glCreateShader(type);
     if (shader == 0) {
-        Log::error(Log::Form::AsWritten) << "Failed to create " << type;
+        problem = "Failed to create " + std::to_string(type);
         return 0;
     }
     const GLchar* text = source->c_str();
@@ -54,8 +53,7 @@ GLuint compileStage(const std::string& path, GLenum type, std::string_view defin
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE || glIsShader(shader) != GL_TRUE) {
-        Log::error(Log::Form::AsWritten) << "Failed to compile shader: " << path << '\n'
-                                         << infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        problem = "Failed to compile shader: " + path + '\n' + infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         return 0;
     }
@@ -80,6 +78,9 @@ Shader::Shader(std::string basePath, std::unordered_set<GLenum> stages) : _stage
         _stagePaths[type] = basePath + extension->second;
     }
     _program = link();
+    if (!built()) {
+        Log::error(Log::Form::AsWritten) << _problem;
+    }
 }
 
 Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths, std::string defines)
@@ -90,6 +91,9 @@ Shader::Shader(std::unordered_map<GLenum, std::string> stagePaths, std::string d
         _stages.insert(type);
     }
     _program = link();
+    if (!built()) {
+        Log::error(Log::Form::AsWritten) << _problem;
+    }
 }
 
 // Programs of the program cache outlive the window: the cache is destroyed at process
@@ -107,7 +111,7 @@ GLuint Shader::link()
 {
     std::vector<GLuint> shaders;
     for (const GLenum type : _stages) {
-        const GLuint shader = compileStage(_stagePaths.at(type), type, _defines);
+        const GLuint shader = compileStage(_stagePaths.at(type), type, _defines, _problem);
         if (shader == 0) {
             deleteStages(shaders);
             return 0;
@@ -122,8 +126,7 @@ GLuint Shader::link()
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        Log::error(Log::Form::AsWritten) << "Failed to link shader program:\n"
-                                         << infoLog(program, glGetProgramiv, glGetProgramInfoLog);
+        _problem = "Failed to link shader program:\n" + infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         deleteStages(shaders);
         return 0;
@@ -133,6 +136,7 @@ GLuint Shader::link()
         glDeleteShader(shader);
     }
     labelObject(GL_PROGRAM, program, _label);
+    _problem.clear();
     return program;
 }
 
@@ -199,12 +203,15 @@ void Shader::apply(const std::string& name, const UniformValue& value)
 // remembered value is set on it again: F5 must show the same picture for the same
 // sources. The old program is deleted only once the new one has linked: sources broken
 // while the show runs must not stop it drawing.
-bool Shader::reload()
+bool Shader::reload(Failure failure)
 {
     const GLuint rebuilt = link();
     if (rebuilt == 0) {
-        if (built()) {
-            Log::error() << "The program " << _label << " was not rebuilt; the last good one draws on.";
+        if (failure == Failure::Printed) {
+            Log::error(Log::Form::AsWritten) << _problem;
+            if (built()) {
+                Log::error() << notRebuiltLine();
+            }
         }
         return false;
     }
@@ -223,6 +230,11 @@ bool Shader::reload()
         glUseProgram(_program);
     }
     return true;
+}
+
+std::string Shader::notRebuiltLine() const
+{
+    return "The program " + _label + " was not rebuilt; the last good one draws on.";
 }
 
 KeyHandler Shader::makeReloadHandler()

@@ -35,9 +35,12 @@ public:
     // False when the sources did not give a program; it was reported when they were read.
     bool built() const { return _program != 0; }
 
-    // Compiles every stage file afresh and links a new program from them; 0, after reporting
-    // why, when they do not give one.
+    // Compiles every stage file afresh and links a new program from them; 0 when they do not
+    // give one, with the reason in problem().
     GLuint link();
+    // Why the last build of the program failed, with the compiler's own lines, as it is
+    // printed; empty once a build succeeded.
+    const std::string& problem() const { return _problem; }
 
     // -1 when the program has no active uniform of that name; GL is asked once per name.
     GLint getUniformLocation(const std::string& name);
@@ -53,8 +56,12 @@ public:
     // Rebuilds the program from its files; a program that was current stays current. The
     // new program gets every value set through this Shader before, each uniform at the
     // location the new program gives it. Files that do not give a program are reported and
-    // leave the last good program in place, drawing as before: false then.
-    bool reload();
+    // leave the last good program in place, drawing as before: false then. Printed, the
+    // failure is reported at once; Kept, it is only left in problem() for the caller to report.
+    enum class Failure { Printed, Kept };
+    bool reload(Failure failure = Failure::Printed);
+    // "The program <label> was not rebuilt; the last good one draws on."
+    std::string notRebuiltLine() const;
 
     // Reloads this Shader when F5 is released. The handler must not outlive the Shader.
     KeyHandler makeReloadHandler();
@@ -76,6 +83,7 @@ public:
 
 private:
     std::string _label;
+    std::string _problem;
 
     void apply(const std::string& name, const UniformValue& value);
 };

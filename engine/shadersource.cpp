@@ -57,6 +57,11 @@ std::optional<std::string> shaderSource(const std::string& path, std::string_vie
     if (!lines.ends_with('\n')) {
         lines += '\n';
     }
+    // The compiler numbers the lines after the defines as the file does, so that two programs
+    // made from one file with different defines report a fault in it in the same words.
+    if (at > 0) {
+        lines += "#line 2\n";
+    }
     text->insert(at, lines);
     return text;
 }

@@ -100,6 +100,7 @@ OverlayRequests Overlay::build(const OverlayState& state)
     }
     OverlayRequests requests;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
+    shaderProblem(state.shaderProblem);
 
     // Opaque, so that the show need not draw the scene under it.
     ImGui::SetNextWindowPos({0.0f, display.y - PanelHeight});
@@ -159,8 +160,15 @@ OverlayRequests Overlay::build(const OverlayState& state)
 
     _covered = PanelHeight;
     if (state.rows != nullptr && !state.rows->empty() && state.grid != nullptr) {
-        const TracksView view{state.rows,           state.grid, state.script, state.cameraMember,
-                              state.ticksPerSecond, state.end,  state.time};
+        TracksView view;
+        view.rows = state.rows;
+        view.grid = state.grid;
+        view.script = state.script;
+        view.cameraMember = state.cameraMember;
+        view.clipNames = state.clipNames;
+        view.ticksPerSecond = state.ticksPerSecond;
+        view.end = state.end;
+        view.time = state.time;
         const float height = _tracks.height(state.rows->size());
         _tracks.build(view, display.y - PanelHeight - height, display.x, requests.tracks);
         _covered += height;
@@ -208,6 +216,23 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
     mark(draw, fade, top, bottom, FadeMark);
     mark(draw, finale, top, bottom, FinaleMark);
     mark(draw, std::round(timelineX(state.time, state.end, left, width)), top, bottom, NowLine);
+}
+
+void Overlay::shaderProblem(std::string_view problem)
+{
+    if (problem.empty()) {
+        return;
+    }
+    // At the top, clear of the panel, and never in the way of the pointer.
+    ImGui::SetNextWindowPos({Margin, Margin});
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::Begin("Shader problem", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
+                     | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize
+                     | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::TextColored(ProblemColour, "The shaders were not all rebuilt; the last good programs draw on:");
+    ImGui::TextUnformatted(problem.data(), problem.data() + problem.size());
+    ImGui::End();
 }
 
 void Overlay::frameGraphs(const OverlayState& state)

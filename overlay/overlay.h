@@ -6,6 +6,7 @@
 #include "engine/picturetexture.h"
 #include "engine/window.h"
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,9 @@ struct OverlayState {
     const BeatGrid* grid = nullptr;
     std::string_view script;
     std::string cameraMember;
+    const std::map<std::string, std::vector<std::string>>* clipNames = nullptr;
+    // Why the show's programs were not all rebuilt, the compiler's lines; empty when they were.
+    std::string_view shaderProblem;
 };
 
 // What the author asked for through the overlay this frame.
@@ -93,6 +97,8 @@ public:
     // rows of tracks above it.
     float coveredHeight() const { return _covered; }
     KeySelection& selection() { return _tracks.selection(); }
+    const KeySelection& selection() const { return _tracks.selection(); }
+    std::optional<std::pair<KeyRef, EntryChange>> inspected() const { return _tracks.inspected(); }
 
     bool takeKey(int key, int scancode, int action, int mods) override;
     bool takeMouseButton(int button, int action, int mods) override;
@@ -102,6 +108,7 @@ public:
 private:
     void timeline(const OverlayState& state, OverlayRequests& requests);
     void frameGraphs(const OverlayState& state);
+    void shaderProblem(std::string_view problem);
 
     GLFWwindow* _window;
     bool _shown = false;

@@ -21,6 +21,10 @@ constexpr float ClickSlack = 3.0f;
 constexpr ImU32 Ghost = IM_COL32(255, 255, 255, 140);
 constexpr ImU32 BoxColour = IM_COL32(255, 255, 255, 90);
 constexpr ImU32 NowLine = IM_COL32(255, 255, 255, 255);
+// A notch of the wheel makes the rows' span this many times shorter or longer, or scrolls
+// it by this share of its length.
+constexpr double ZoomStep = 1.25;
+constexpr double ScrollShare = 0.1;
 
 const char* const MoveNames[] = {"(as before)", "linear", "step", "smooth"};
 
@@ -43,7 +47,7 @@ float TracksPanel::height(std::size_t rows)
 
 double TracksPanel::ticksAt(const TracksView& view, float x) const
 {
-    return std::clamp(static_cast<double>((x - _left) / _width), 0.0, 1.0) * view.end * view.ticksPerSecond;
+    return _span.timeAt(std::clamp(static_cast<double>((x - _left) / _width), 0.0, 1.0)) * view.ticksPerSecond;
 }
 
 std::optional<KeyRef> TracksPanel::keyAt(const TracksView& view, float x, float y) const
@@ -59,9 +63,11 @@ std::optional<KeyRef> TracksPanel::keyAt(const TracksView& view, float x, float 
         std::optional<KeyRef> nearest;
         float distance = KeyReach;
         for (std::size_t i = 0; i < rows[row].ticks.size(); ++i) {
-            const float keyX
-                = _left
-                  + static_cast<float>(timelineShare(rows[row].ticks[i] / view.ticksPerSecond, view.end)) * _width;
+            const double seconds = rows[row].ticks[i] / view.ticksPerSecond;
+            if (!_span.contains(seconds)) {
+                continue;
+            }
+            const float keyX = _left + static_cast<float>(_span.share(seconds)) * _width;
             if (std::abs(keyX - x) <= distance) {
                 distance = std::abs(keyX - x);
                 nearest = KeyRef{row, i};
@@ -88,10 +94,28 @@ void TracksPanel::build(const TracksView& view, float top, float width, TracksRe
     ImGui::End();
 }
 
+void TracksPanel::zoom(const TracksView& view, float x)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    // The wheel zooms about the time under the pointer; with Shift, or sideways, it scrolls.
+    const float sideways = io.KeyShift ? io.MouseWheel + io.MouseWheelH : io.MouseWheelH;
+    const float wheel = io.KeyShift ? 0.0f : io.MouseWheel;
+    if (wheel == 0.0f && sideways == 0.0f) {
+        return;
+    }
+    const double pointer = ticksAt(view, x) / view.ticksPerSecond;
+    _span = _span.zoomed(pointer, std::pow(ZoomStep, -static_cast<double>(wheel)), view.end)
+                .scrolled(-sideways * ScrollShare * (_span.to - _span.from), view.end);
+    _zoomed = _span.to - _span.from < view.end;
+}
+
 void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
 {
     const std::vector<ScriptRow>& rows = *view.rows;
     _selection.keepWithin(rows);
+    // A zoomed span stays within a show that a reload made shorter; zoomed all the way out,
+    // the rows follow the show's whole length again.
+    _span = _zoomed ? _span.scrolled(0.0, view.end) : TimeSpan{0.0, view.end};
     int rowsHeight = 0;
     _tops = TrackLayout::rowTops(_folded, rowsHeight);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -117,10 +141,11 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
 
     const int pictureWidth = static_cast<int>(_width);
     if (pictureWidth != _drawnWidth || _folded != _drawnFolded || _selection.keys() != _drawnSelection
+        || _span != _drawnSpan
         || !std::ranges::equal(rows, _drawnRows, [](const ScriptRow& a, const ScriptRow& b) {
                return a.ticks == b.ticks && a.track.member == b.track.member && a.track.field == b.track.field;
            })) {
-        drawTrackRows(_picture, rows, _folded, _selection, *view.grid, view.ticksPerSecond, view.end, pictureWidth,
+        drawTrackRows(_picture, rows, _folded, _selection, *view.grid, view.ticksPerSecond, _span, pictureWidth,
                       view.cameraMember);
         if (_picture.width > 0 && _picture.height > 0) {
             const auto w = static_cast<std::uint32_t>(_picture.width);
@@ -135,19 +160,25 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
         _drawnFolded = _folded;
         _drawnSelection = _selection.keys();
         _drawnRows = rows;
+        _drawnSpan = _span;
     }
     const float bottom = _top + static_cast<float>(rowsHeight);
     if (_texture && rowsHeight > 0) {
         draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_texture->id())), {_left, _top},
                        {_left + _width, bottom});
     }
-    const float now = std::round(_left + static_cast<float>(timelineShare(view.time, view.end)) * _width);
-    draw->AddRectFilled({now - 1.0f, _top}, {now + 1.0f, bottom}, NowLine);
+    if (_span.contains(view.time)) {
+        const float now = std::round(_left + static_cast<float>(_span.share(view.time)) * _width);
+        draw->AddRectFilled({now - 1.0f, _top}, {now + 1.0f, bottom}, NowLine);
+    }
 
     ImGui::SetCursorScreenPos({_left, _top});
     ImGui::InvisibleButton("keys", {_width, std::max(static_cast<float>(rowsHeight), 1.0f)});
     const ImGuiIO& io = ImGui::GetIO();
     const ImVec2 mouse = io.MousePos;
+    if (ImGui::IsItemHovered() && !_drag) {
+        zoom(view, mouse.x);
+    }
     if (ImGui::IsItemActivated()) {
         _drag = Drag{mouse.x, mouse.y, keyAt(view, mouse.x, mouse.y), 0.0};
         if (_drag->held) {
@@ -175,7 +206,7 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
             _drag->delta = snappedDelta(anchor, raw, earliest, view.ticksPerSecond, *view.grid, io.KeyAlt);
             for (const KeyRef key : _selection.keys()) {
                 const double seconds = (rows[key.row].ticks[key.index] + _drag->delta) / view.ticksPerSecond;
-                const float x = std::round(_left + static_cast<float>(timelineShare(seconds, view.end)) * _width);
+                const float x = std::round(_left + static_cast<float>(_span.share(seconds)) * _width);
                 const float rowTop = _top + static_cast<float>(_tops[key.row]);
                 draw->AddRectFilled({x - 1.0f, rowTop}, {x + 2.0f, rowTop + TrackLayout::RowHeight}, Ghost);
             }
@@ -225,6 +256,29 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
     ImGui::SetCursorScreenPos({origin.x, bottom + ImGui::GetStyle().ItemSpacing.y});
 }
 
+EntryChange TracksPanel::fieldValues(const ScriptRow& row) const
+{
+    EntryChange change;
+    if (row.clips()) {
+        change.clip = _clip;
+        return change;
+    }
+    change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
+    change.rotation = glm::dvec3(_fields[4], _fields[5], _fields[6]);
+    change.scale = _fields[7];
+    change.move = static_cast<Interpolation>(_move);
+    return change;
+}
+
+std::optional<std::pair<KeyRef, EntryChange>> TracksPanel::inspected() const
+{
+    if (!_inspected || _selection.keys().size() != 1 || *_selection.keys().begin() != *_inspected
+        || _inspected->row >= _drawnRows.size()) {
+        return std::nullopt;
+    }
+    return std::pair{*_inspected, fieldValues(_drawnRows[_inspected->row])};
+}
+
 void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
 {
     if (_selection.keys().size() != 1) {
@@ -252,7 +306,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
             }
             _fields[7] = entry->scale.value_or(1.0);
             _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
-            std::snprintf(_clip.data(), _clip.size(), "%s", entry->clip.value_or("").c_str());
+            _clip = entry->clip.value_or("");
         }
     }
     bool entered = false;
@@ -266,9 +320,27 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
     EntryChange change;
     if (row.clips()) {
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(120.0f);
-        entered = ImGui::InputText("clip", _clip.data(), _clip.size(), ImGuiInputTextFlags_EnterReturnsTrue) || entered;
-        change.clip = std::string(_clip.data());
+        ImGui::SetNextItemWidth(160.0f);
+        // The model's clips to pick from; a name the model lacks is offered as the entry has it.
+        std::vector<std::string> clips;
+        if (view.clipNames != nullptr) {
+            if (const auto found = view.clipNames->find(row.track.member); found != view.clipNames->end()) {
+                clips = found->second;
+            }
+        }
+        if (std::find(clips.begin(), clips.end(), _clip) == clips.end()) {
+            clips.insert(clips.begin(), _clip);
+        }
+        if (ImGui::BeginCombo("clip", _clip.c_str())) {
+            for (const std::string& clip : clips) {
+                if (ImGui::Selectable(clip.c_str(), clip == _clip) && clip != _clip) {
+                    _clip = clip;
+                    entered = true;
+                }
+            }
+            ImGui::EndCombo();
+        }
+        change.clip = _clip;
     } else {
         const char* const names[] = {"x", "y", "z", "pitch", "yaw", "roll", "scale"};
         for (std::size_t i = 0; i < 7; ++i) {
@@ -279,10 +351,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
         if (ImGui::Combo("move", &_move, MoveNames, 4)) {
             entered = true;
         }
-        change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
-        change.rotation = glm::dvec3(_fields[4], _fields[5], _fields[6]);
-        change.scale = _fields[7];
-        change.move = static_cast<Interpolation>(_move);
+        change = fieldValues(row);
     }
     change.ticks = _fields[0];
     if (entered) {

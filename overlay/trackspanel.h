@@ -2,11 +2,13 @@
 
 #include "time/beatgrid.h"
 #include "overlay/overlaypictures.h"
+#include "overlay/trackspicture.h"
 #include "script/scriptedit.h"
 #include "script/scriptrows.h"
 #include "engine/picturetexture.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@ struct TracksView {
     // The script as loaded, for the inspector's values.
     std::string_view script;
     std::string cameraMember;
+    // The clips each member's model has, for the inspector to offer.
+    const std::map<std::string, std::vector<std::string>>* clipNames = nullptr;
     double ticksPerSecond = 24.0;
     double end = 1.0;
     double time = 0.0;
@@ -45,7 +49,12 @@ public:
     // Lays out the panel between `top` and `top + height(...)` of a window `width` wide.
     void build(const TracksView& view, float top, float width, TracksRequests& requests);
 
+    // The key the inspector shows and the values in its fields as they stand, typed or not
+    // (no ticks); none unless one key is selected.
+    std::optional<std::pair<KeyRef, EntryChange>> inspected() const;
+
     KeySelection& selection() { return _selection; }
+    const KeySelection& selection() const { return _selection; }
 
 private:
     struct Drag {
@@ -56,12 +65,18 @@ private:
     };
     void rows(const TracksView& view, TracksRequests& requests);
     void inspector(const TracksView& view, TracksRequests& requests);
+    EntryChange fieldValues(const ScriptRow& row) const;
     std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
     double ticksAt(const TracksView& view, float x) const;
+    // The wheel over the rows at `x`: a zoom or a scroll of their span.
+    void zoom(const TracksView& view, float x);
 
     std::vector<bool> _folded;
     KeySelection _selection;
     std::optional<Drag> _drag;
+    // The part of the show the rows span; the whole show until the author zooms.
+    TimeSpan _span;
+    bool _zoomed = false;
     // Where the rows' picture lies in the window, in pixels.
     float _left = 0.0f;
     float _top = 0.0f;
@@ -74,10 +89,11 @@ private:
     std::vector<bool> _drawnFolded;
     std::set<KeyRef> _drawnSelection;
     int _drawnWidth = 0;
+    TimeSpan _drawnSpan;
     // The inspector's fields and the key they were filled from.
     std::optional<KeyRef> _inspected;
     std::string _inspectedScript;
     std::array<double, 8> _fields{};
     int _move = 0;
-    std::array<char, 64> _clip{};
+    std::string _clip;
 };

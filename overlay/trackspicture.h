@@ -25,9 +25,34 @@ struct TrackLayout {
     static std::vector<int> rowTops(const std::vector<bool>& folded, int& height);
 };
 
+// The part of the show the rows of tracks show, in seconds: all of it, or less once zoomed.
+struct TimeSpan {
+    double from = 0.0;
+    double to = 1.0;
+
+    // The shortest span a zoom comes to.
+    static constexpr double ShortestSeconds = 2.0;
+
+    // Where `time` lies across the span, from 0 to 1, clamped.
+    double share(double time) const;
+    // The column of a `width`-pixel row where `time` lies.
+    int column(double time, int width) const;
+    bool contains(double time) const { return time >= from && time <= to; }
+    // The time at `share` of the way across.
+    double timeAt(double share) const { return from + share * (to - from); }
+    // `factor` times as long (below 1: zoomed in), `around` staying where it is across it;
+    // never shorter than ShortestSeconds and kept within a show `end` seconds long.
+    TimeSpan zoomed(double around, double factor, double end) const;
+    // Moved `seconds` later (earlier when negative), kept within the show.
+    TimeSpan scrolled(double seconds, double end) const;
+
+    bool operator==(const TimeSpan&) const = default;
+};
+
 // The rows of tracks: stripes with the bars (and, where they stand apart, the beats) of the
 // grid, each key a mark three pixels wide at its time's column, selected keys in white;
-// folded rows show their keys in a thin strip.
+// folded rows show their keys in a thin strip. The row spans `span` of the show; keys
+// outside it are not drawn.
 void drawTrackRows(Picture& picture, const std::vector<ScriptRow>& rows, const std::vector<bool>& folded,
-                   const KeySelection& selection, const BeatGrid& grid, double ticksPerSecond, double end, int width,
-                   const std::string& cameraMember);
+                   const KeySelection& selection, const BeatGrid& grid, double ticksPerSecond, const TimeSpan& span,
+                   int width, const std::string& cameraMember);

@@ -1,5 +1,8 @@
 #include "script/filewatcher.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <system_error>
 
 FileWatcher::FileWatcher(std::filesystem::path path, Clock::time_point now)
@@ -11,12 +14,34 @@ FileWatcher::Stamp FileWatcher::look() const
 {
     std::error_code error;
     Stamp stamp;
+    if (std::filesystem::is_directory(_path, error)) {
+        return lookInto();
+    }
     stamp.written = std::filesystem::last_write_time(_path, error);
     if (error) {
         return {};
     }
     stamp.size = std::filesystem::file_size(_path, error);
     stamp.exists = !error;
+    return stamp;
+}
+
+FileWatcher::Stamp FileWatcher::lookInto() const
+{
+    Stamp stamp;
+    stamp.exists = true;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(_path, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code unreadable;
+        const auto written = entry->last_write_time(unreadable);
+        const auto size = unreadable ? 0 : entry->file_size(unreadable);
+        const std::string name = entry->path().filename().string();
+        // Order does not matter to a sum: the folder lists its files in any order.
+        stamp.contents += std::hash<std::string>{}(name + '/' + std::to_string(size) + '/'
+                                                   + std::to_string(written.time_since_epoch().count()));
+        stamp.size += size;
+        stamp.written = std::max(stamp.written, written);
+    }
     return stamp;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 // Notices that a file was saved: its modification time and size, looked at a few times a
 // second, changed and then stayed as they were for a moment, so an editor that writes in
-// several steps is seen once, when it is done.
+// several steps is seen once, when it is done. A folder is watched as the files in it: one
+// saved, added, removed or renamed changes it.
 class FileWatcher {
 public:
     using Clock = std::chrono::steady_clock;
@@ -27,11 +30,14 @@ private:
     struct Stamp {
         std::filesystem::file_time_type written{};
         std::uintmax_t size = 0;
+        // A folder's: the names, sizes and times of its files, mixed.
+        std::size_t contents = 0;
         bool exists = false;
         bool operator==(const Stamp&) const = default;
     };
 
     Stamp look() const;
+    Stamp lookInto() const;
 
     std::filesystem::path _path;
     Stamp _seen;

@@ -1,10 +1,32 @@
 #include "script/scriptsession.h"
 
 #include "log/log.h"
+#include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
 
 #include <optional>
+#include <set>
 #include <utility>
+
+namespace {
+
+// Every clip the skeletons below `object` can play, in name order.
+std::vector<std::string> clipsBelow(SceneObject* object)
+{
+    std::set<std::string> names;
+    if (object != nullptr) {
+        object->traverse([&names](SceneObject* node) {
+            if (const auto* armature = dynamic_cast<const ArmatureObject*>(node)) {
+                for (const auto& clip : armature->_animations) {
+                    names.insert(clip.first);
+                }
+            }
+        });
+    }
+    return {names.begin(), names.end()};
+}
+
+} // namespace
 
 ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
     : _assetRoot(std::move(assetRoot)), _sceneRoot(sceneRoot)
@@ -81,6 +103,12 @@ bool ScriptSession::apply(ScriptRead read)
     _file.loaded(read.path, std::move(read.text));
     _cameraMember = std::move(read.cameraMember);
     _rows = std::move(read.rows);
+    _clipNames.clear();
+    for (const ScriptRow& row : _rows) {
+        if (row.clips()) {
+            _clipNames[row.track.member] = clipsBelow(SceneObject::findByName(&_sceneRoot, row.track.member));
+        }
+    }
     _clipStarts.clear();
     for (const ScriptMember& member : read.members) {
         if (member.clips && member.fragment.find("Orlo") != std::string::npos) {

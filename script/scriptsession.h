@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ public:
     // Every track of the loaded script that drives an object, the camera's first.
     const std::vector<ScriptRow>& rows() const { return _rows; }
     const std::string& cameraMember() const { return _cameraMember; }
+    // The clips the model a member of the script drives has, by name, for each member with a
+    // clip schedule.
+    const std::map<std::string, std::vector<std::string>>& clipNames() const { return _clipNames; }
 
     const AnimationSettings& settings() const { return _settings; }
     float ticksPerSecond() const { return _settings.ticksPerSecond; }
@@ -99,6 +103,7 @@ private:
     ScriptFile _file;
     std::string _cameraMember;
     std::vector<ScriptRow> _rows;
+    std::map<std::string, std::vector<std::string>> _clipNames;
     AnimationTrack _cameraTrack;
     AnimationTrack _characterTrack;
     std::vector<float> _clipStarts;

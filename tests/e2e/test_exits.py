@@ -5,6 +5,7 @@ still read, and no model helper outlives the program, however it ends."""
 
 import os
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
@@ -16,6 +17,13 @@ from driver import (Show, alive, children_named, close_window, differing_pixels,
 HELPER = "quillmoor-import"
 BROKEN_FRAGMENT = "#version 460 core\nvoid main() { this is not glsl; }\n"
 RUNS = 6
+
+
+def top_of(png, rows):
+    """The top `rows` rows of a screenshot, in a file beside it."""
+    top = png.with_name("top-" + png.name)
+    subprocess.run(["convert", str(png), "-crop", "x%d+0+0" % rows, "+repage", str(top)], check=True, timeout=60)
+    return top
 
 
 def scratch(test):
@@ -58,6 +66,8 @@ class FatalStartUps(unittest.TestCase):
                                     "Press Enter to continue . . ."),
             "broken particle shader": ("Failed to compile shader: ./assets/shader/particles.frag",
                                        "Press Enter to continue . . ."),
+            "broken camera path shader": ("Failed to compile shader: ./assets/shader/camerapath.frag",
+                                          "Press Enter to continue . . ."),
             "window that cannot be made": ("Could not create window.", "Could not create window."),
         }
         for name, (message, waits_at) in cases.items():
@@ -69,8 +79,7 @@ class FatalStartUps(unittest.TestCase):
                     else:
                         show = Show.fixture(env=env)
                         shader = show.copy_asset("shader")
-                        (shader / ("phongPhong.frag" if "scene" in name else "particles.frag")).write_text(
-                            BROKEN_FRAGMENT)
+                        (shader / message.rsplit("/", 1)[1]).write_text(BROKEN_FRAGMENT)
                     self.addCleanup(show.close)
                     show.start()
                     self.assertIsNotNone(show.wait_for_line(lambda l: l == waits_at, timeout=120), show.output())
@@ -126,6 +135,52 @@ class ShaderReloads(unittest.TestCase):
         start = len(show.output())
         show.key("F5")
         show.sync()
+        self.assertEqual(error_lines(show.output()[start:]), [])
+        show.key("Escape")
+        self.assertEqual(show.wait(timeout=60), 0)
+
+
+    def test_a_saved_shader_that_does_not_build_is_said_once_and_shown_until_a_good_one_is_saved(self):
+        """As an author edits: a typo saved, the show goes on with the message on the overlay;
+        the typo mended and saved, the picture comes back."""
+        folder = scratch(self)
+        show = Show.fixture(size=(640, 480))
+        self.addCleanup(show.close)
+        shaders = show.copy_asset("shader")
+        good = (shaders / "phongPhong.frag").read_text()
+        show.start()
+        self.assertTrue(show.ready(), "the show never ran: %r" % show.output())
+        show.key("p")
+        show.key("F3")
+        show.sync()
+        # The overlay's panel and rows along the bottom draw the frame times: only the scene
+        # above them is compared.
+        before = top_of(show.screenshot(folder / "before.png"), 200)
+        message = "Failed to compile shader: ./assets/shader/phongPhong.frag"
+        start = len(show.output())
+        (shaders / "phongPhong.frag").write_text(BROKEN_FRAGMENT)
+        self.assertIsNotNone(show.wait_for_line(lambda line: line == message, timeout=20, start=start),
+                             show.output()[start:])
+        # Frames go on being drawn; the message is not said again.
+        time.sleep(2.0)
+        show.sync()
+        said = show.output()[start:]
+        self.assertEqual(said.count(message), 1, said)
+        self.assertEqual(said.count("Error: The program phongPhong was not rebuilt; the last good one draws on."), 1,
+                         said)
+        self.assertTrue(show.running())
+        broken = top_of(show.screenshot(folder / "broken.png"), 200)
+        self.assertGreater(differing_pixels(before, broken), 1000, "the compiler's lines are not on the overlay")
+
+        start = len(show.output())
+        (shaders / "phongPhong.frag").write_text(good)
+        deadline = time.monotonic() + 20.0
+        back = False
+        while not back and time.monotonic() < deadline:
+            time.sleep(0.5)
+            show.sync()
+            back = differing_pixels(before, top_of(show.screenshot(folder / "mended.png"), 200), fuzz="1%") == 0
+        self.assertTrue(back, "the picture did not come back")
         self.assertEqual(error_lines(show.output()[start:]), [])
         show.key("Escape")
         self.assertEqual(show.wait(timeout=60), 0)

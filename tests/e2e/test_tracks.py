@@ -6,7 +6,7 @@ import re
 import time
 import unittest
 
-from driver import Show, error_lines
+from driver import SOURCE, Show, error_lines, xdotool
 
 WIDTH, HEIGHT = 1280, 480
 # The stand-in music: a 4 s first track and a 2 s finale from 231.833 s; 120 beats a minute.
@@ -98,6 +98,46 @@ class Tracks(unittest.TestCase):
 
         self.assertEqual(error_lines(show.output()), [])
 
+    def test_k_with_a_key_of_an_object_selected_writes_that_key_at_the_current_time(self):
+        show = self.show
+        original = self.script.read_text()
+        show.mouse_move(key_x(10.0), CRATE_Y)
+        show.sync()
+        self.button(True)
+        self.button(False)
+        # Five seconds on, K writes the Crate's key as the inspector holds it, not the camera's.
+        show.mouse_move(WIDTH // 2, 20)
+        show.key("Right")
+        show.sync()
+        self.assertAlmostEqual(show.show_time()[0], 15.0, delta=1e-3)
+        self.assertIsNotNone(show.press("k", EDITED.pattern), show.output()[-5:])
+        placed = original.replace("  [240, [0, 0, 0], [0, 10, 0]],\n",
+                                  "  [240, [0, 0, 0], [0, 10, 0]],\n  [360, [0, 0, 0], [0, 10, 0]],\n")
+        self.assertEqual(self.script.read_text(), placed)
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), original)
+        self.assertEqual(error_lines(show.output()), [])
+
+    def test_the_wheel_zooms_the_rows_about_the_pointer(self):
+        show = self.show
+        pointer = key_x(10.0)
+        show.mouse_move(pointer, CRATE_Y)
+        show.sync()
+        xdotool("click", "--repeat", "6", "--delay", "50", "4")
+        show.sync()
+        # Six notches in: the span is 0.8 ** 6 of the show, the time under the pointer where it was.
+        share = (pointer - ROWS_LEFT) / ROWS_WIDTH
+        length = END * 0.8 ** 6
+        start = share * END - share * length
+        zoomed_x = round(ROWS_LEFT + (20.0 - start) / length * ROWS_WIDTH)
+        self.assertGreater(abs(zoomed_x - key_x(20.0)), 50, "the zoom would not tell")
+        show.mouse_move(zoomed_x, CRATE_Y)
+        show.sync()
+        self.button(True)
+        self.button(False)
+        self.assertAlmostEqual(show.show_time()[0], 20.0, delta=1e-3, msg="the key at 20 s, where the zoom put it")
+        self.assertEqual(error_lines(show.output()), [])
+
     def test_keys_taken_in_a_box_are_deleted_together_and_come_back_with_ctrl_z(self):
         show = self.show
         original = self.script.read_text()
@@ -116,6 +156,44 @@ class Tracks(unittest.TestCase):
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), original)
         self.assertEqual(error_lines(show.output()), [])
+
+
+class ClipList(unittest.TestCase):
+    """The inspector offers a clip entry the clips its member's model has, to pick from."""
+
+    # Two rows: the camera's and the Elbow's clips, whose model has "Idle" and "Wave".
+    ROWS_TOP = HEIGHT - 150 - (2 * 14 + 19 + 3 * 8 + 4) + 8
+    ELBOW_Y = ROWS_TOP + 14 + 7
+    INSPECTOR_Y = ROWS_TOP + 2 * 14 + 4 + 9
+    # The clip's list after "Elbow #0" and the ticks field; its first entry a line below it.
+    CLIP_X = 280
+    FIRST_CLIP_Y = INSPECTOR_Y + 24
+    SCRIPT = ('{\n "CameraRig": {"ObjectAnimation": [[0, [40.5, 0.5, 30], [0, 180, 0], 4]]},\n'
+              ' "Elbow": {"RiggedAnimation": [[240, "Wave"]]}\n}\n')
+
+    def test_a_clip_picked_from_the_list_is_written(self):
+        show = Show.fixture(animation=self.SCRIPT, settings=TEMPO, size=(WIDTH, HEIGHT),
+                            extra_objects=[SOURCE / "tests" / "data" / "import" / "animation" / "clips.gltf"]).start()
+        self.addCleanup(show.close)
+        self.assertTrue(show.ready(), "the show never ran")
+        script = show.assets / "animation.json"
+        # The model file's own faults are said as it is read; nothing more may be.
+        start = len(show.lines)
+        show.key("p")
+        show.key("F3")
+        show.sync()
+        for x, y in ((key_x(10.0), self.ELBOW_Y), (self.CLIP_X, self.INSPECTOR_Y), (self.CLIP_X, self.FIRST_CLIP_Y)):
+            show.mouse_move(x, y)
+            show.sync()
+            show.mouse_button(1, True)
+            show.sync()
+            show.mouse_button(1, False)
+            show.sync()
+        self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), show.output()[-5:])
+        self.assertEqual(script.read_text(), self.SCRIPT.replace('"Wave"', '"Idle"'))
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(script.read_text(), self.SCRIPT)
+        self.assertEqual(error_lines(show.output()[start:]), [])
 
 
 if __name__ == "__main__":

@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -274,6 +276,71 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
     EXPECT_NE(show.renderer().program().getUniformLocation("dirL.color"), lightBefore)
         << "the edit was meant to move the light";
     EXPECT_EQ(picture(), before) << "the light no longer applies after an edit";
+}
+
+// F5 rebuilds the scene's, the particles' and the camera path's programs; one that does not
+// build draws on, and its compiler's lines stay as the show's shader problem until F5 builds all.
+TEST_F(QuillmoorTest, F5KeepsAProgramThatDoesNotBuildAsTheProblemUntilOneDoes)
+{
+    const fs::path shaders = fs::path("assets") / "shader";
+    fs::remove(shaders);
+    fs::copy(repositoryRoot() / "assets" / "shader", shaders);
+    struct Case {
+        std::string file;
+        Shader& program;
+    };
+    const Case cases[] = {
+        {"particles.comp", *show.renderer().particles()._computeShader},
+        {"camerapath.vert", show.cameraPath().program()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const GLuint broken = c.program._program;
+        const GLuint scene = show.renderer().program()._program;
+        fs::copy_file(shaders / c.file, shaders / "good", fs::copy_options::overwrite_existing);
+        std::ofstream(shaders / c.file) << "#version 460 core\nvoid main() { oops }\n";
+        const std::string said = "Failed to compile shader: ./assets/shader/" + c.file;
+        {
+            const LogCapture log;
+            show.key(released(GLFW_KEY_F5));
+            EXPECT_THAT(log.text(), ::testing::StartsWith(said));
+        }
+        clearErrors(); // the driver's own report of the compiler's complaint
+        EXPECT_THAT(show.shaderProblem(), ::testing::StartsWith(said));
+        EXPECT_EQ(c.program._program, broken) << "a failed rebuild keeps the last good program";
+        EXPECT_NE(show.renderer().program()._program, scene) << "the scene's program was rebuilt all the same";
+        fs::rename(shaders / "good", shaders / c.file);
+        const LogCapture log;
+        show.key(released(GLFW_KEY_F5));
+        EXPECT_EQ(log.text(), "");
+        EXPECT_EQ(show.shaderProblem(), "");
+        EXPECT_NE(c.program._program, broken);
+    }
+}
+
+// A film (a capture or a storyboard) never shows the author's guides unless asked to with
+// --overlay, even were its camera the free one.
+TEST_F(QuillmoorTest, TheCameraPathGoesWithTheFreeCameraAndIntoAFilmOnlyWithItsOverlay)
+{
+    EXPECT_FALSE(show.cameraPathShown()) << "the scripted camera";
+    show.key(released(GLFW_KEY_C));
+    EXPECT_TRUE(show.cameraPathShown());
+    show.key(released(GLFW_KEY_C));
+    EXPECT_FALSE(show.cameraPathShown());
+
+    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    ASSERT_EQ(film.init(), Application::Start::Ready);
+    film.key(released(GLFW_KEY_C));
+    EXPECT_FALSE(film.cameraPathShown()) << "filmed without --overlay";
+    film.attachOverlay(window());
+    film.setOverlayShown(true);
+    EXPECT_TRUE(film.cameraPathShown()) << "filmed with --overlay";
+}
+
+TEST_F(QuillmoorTest, OffersTheClipsOfTheModelEachScheduleDrives)
+{
+    const std::map<std::string, std::vector<std::string>> expected{{"Doll", {"Lift"}}};
+    EXPECT_EQ(show.script().clipNames(), expected);
 }
 
 std::string printed(TestShow& show, int key)

@@ -1,5 +1,7 @@
 #include "engine/shader.h"
 
+#include "engine/programreload.h"
+
 #include "support/glcontext.h"
 #include "support/logcapture.h"
 #include "support/workingdirectory.h"
@@ -484,6 +486,50 @@ TEST_F(ShaderDeathTest, UnknownStageTypeIsRefused)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(Shader(data + "solid", {GL_TEXTURE_2D}), "Shader: unknown stage type");
+}
+
+// The show's programs rebuilt as one, as on F5 or a save: two programs made from one broken
+// file (as the scene's two are) say the compiler's lines once, each says it draws on, and a
+// reload that fails the same way again says nothing more; the lines stay until all build.
+TEST_F(ShaderTest, AReloadOfSeveralProgramsSaysAFailureOnceAndKeepsItUntilAllBuild)
+{
+    Shader plain(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    Shader cutout({{GL_VERTEX_SHADER, _base + ".vert"}, {GL_FRAGMENT_SHADER, _base + ".frag"}}, "#define CUTOUT\n");
+    cutout.setLabel("cutout");
+    const std::array<Shader*, 2> programs{&plain, &cutout};
+    const GLuint plainBefore = plain._program;
+    const GLuint cutoutBefore = cutout._program;
+    ProgramReload reload;
+
+    folder().write("program.frag", "#version 460 core\nvoid main() { oops }\n");
+    {
+        const LogCapture log;
+        EXPECT_FALSE(reload.reload(programs));
+        expectOnlyCompilerErrors(log.text());
+        const std::vector<LogCapture::Message> messages = log.messages();
+        ASSERT_EQ(messages.size(), 3u) << log.text();
+        EXPECT_THAT(messages[0].text, ::testing::StartsWith("Failed to compile shader: " + _base + ".frag\n"));
+        EXPECT_EQ(messages[1].text, "Error: The program program was not rebuilt; the last good one draws on.");
+        EXPECT_EQ(messages[2].text, "Error: The program cutout was not rebuilt; the last good one draws on.");
+        EXPECT_EQ(reload.problem(), messages[0].text);
+    }
+    EXPECT_EQ(plain._program, plainBefore);
+    EXPECT_EQ(cutout._program, cutoutBefore);
+    {
+        const LogCapture log;
+        EXPECT_FALSE(reload.reload(programs));
+        clearErrors();
+        EXPECT_EQ(log.text(), "") << "the same failure again";
+        EXPECT_THAT(reload.problem(), ::testing::StartsWith("Failed to compile shader: "));
+    }
+
+    folder().write("program.frag", fragmentSource);
+    const LogCapture log;
+    EXPECT_TRUE(reload.reload(programs));
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(reload.problem(), "");
+    EXPECT_NE(plain._program, plainBefore);
+    EXPECT_NE(cutout._program, cutoutBefore);
 }
 
 } // namespace

@@ -74,4 +74,41 @@ TEST_F(FileWatcherTest, ASaveAlreadyReadIsNotReportedAgain)
     EXPECT_FALSE(watcher.poll(start + 3s));
 }
 
+// A folder is watched as its files: whatever an editor does to one of them is one change,
+// reported once it has settled; looking at it unchanged reports nothing.
+TEST(FolderWatcher, EveryWayAFileOfTheFolderChangesIsOneChange)
+{
+    const fs::path folder = fs::temp_directory_path() / ("quillmoor-watch-folder-" + std::to_string(getpid()));
+    struct Case {
+        const char* name;
+        void (*change)(const fs::path& folder);
+    };
+    const Case cases[] = {
+        {"a file saved",
+         [](const fs::path& f) {
+             std::ofstream(f / "scene.frag") << "void main() { }";
+             fs::last_write_time(f / "scene.frag", fs::last_write_time(f / "scene.frag") + 10s);
+         }},
+        {"a file renamed, its size and time kept",
+         [](const fs::path& f) { fs::rename(f / "scene.frag", f / "other.frag"); }},
+        {"a file added", [](const fs::path& f) { std::ofstream(f / "added.h") << "//"; }},
+        {"a file removed", [](const fs::path& f) { fs::remove(f / "scene.vert"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "scene.frag") << "void main() {}";
+        std::ofstream(folder / "scene.vert") << "void main() {}";
+        const FileWatcher::Clock::time_point start = FileWatcher::Clock::now();
+        FileWatcher watcher(folder, start);
+        EXPECT_FALSE(watcher.poll(start + 1s)) << "nothing changed";
+        c.change(folder);
+        EXPECT_FALSE(watcher.poll(start + 2s)) << "just changed";
+        EXPECT_TRUE(watcher.poll(start + 3s));
+        EXPECT_FALSE(watcher.poll(start + 4s)) << "reported once";
+    }
+    fs::remove_all(folder);
+}
+
 } // namespace

@@ -43,7 +43,8 @@ TEST_F(ShaderSource, IncludesFilesBesideItAndPutsDefinesRightAfterTheVersion)
 
     const auto defined = shaderSource(path, "#define ALPHA_TEST", whyNot);
     ASSERT_TRUE(defined) << whyNot;
-    EXPECT_EQ(*defined, "#version 460 core\n#define ALPHA_TEST\n#define QM_CUT 0.35\nfloat inner;\nvoid main() {}\n");
+    EXPECT_EQ(*defined,
+              "#version 460 core\n#define ALPHA_TEST\n#line 2\n#define QM_CUT 0.35\nfloat inner;\nvoid main() {}\n");
 }
 
 TEST_F(ShaderSource, ASourceThatCannotBeMadeSaysWhy)
