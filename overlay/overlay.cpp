@@ -88,6 +88,16 @@ std::string Overlay::clockText(double seconds)
     return text;
 }
 
+bool Overlay::placesObjectKey(const OverlayState& state) const
+{
+    const std::optional<std::pair<KeyRef, EntryChange>> key = inspected();
+    if (!key || state.rows == nullptr || key->first.row >= state.rows->size()) {
+        return false;
+    }
+    const ScriptRow& row = (*state.rows)[key->first.row];
+    return row.clips() || row.track.member != state.cameraMember;
+}
+
 OverlayRequests Overlay::build(const OverlayState& state)
 {
     ImGui_ImplOpenGL3_NewFrame();
@@ -137,7 +147,7 @@ OverlayRequests Overlay::build(const OverlayState& state)
         ImGui::TextColored(ProblemColour, "%s", _speedProblem.c_str());
     }
     ImGui::SameLine();
-    if (ImGui::Button("Place camera here (K)")) {
+    if (ImGui::Button(placesObjectKey(state) ? "Place key here (K)###place" : "Place camera here (K)###place")) {
         requests.placeCameraKey = true;
     }
     ImGui::SameLine();

@@ -106,6 +106,9 @@ public:
     void character(unsigned int codepoint) override;
 
 private:
+    // K places a key of the inspected track rather than the camera's: a key of another track
+    // is selected alone.
+    bool placesObjectKey(const OverlayState& state) const;
     void timeline(const OverlayState& state, OverlayRequests& requests);
     void frameGraphs(const OverlayState& state);
     void shaderProblem(std::string_view problem);
