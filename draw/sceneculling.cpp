@@ -152,6 +152,16 @@ void SceneCulling::updateBounds(std::span<const ObjectRecord> records, std::span
     }
 }
 
+void SceneCulling::updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones,
+                                std::span<const std::uint32_t> nodes)
+{
+    QM_CHECK(records.size() == _motions.size(), "SceneCulling: one record per node");
+    for (const std::uint32_t k : nodes) {
+        QM_CHECK(k < records.size(), "SceneCulling: a listed node is one of the scene's");
+        _bounds[k] = worldBounds(_motions[k], records[k], bones);
+    }
+}
+
 DrawCounts SceneCulling::write(const glm::mat4& viewProjection, bool cull,
                                std::span<DrawElementsIndirectCommand> opaque,
                                std::span<DrawElementsIndirectCommand> cutout)
