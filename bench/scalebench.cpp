@@ -335,6 +335,7 @@ int main(int argc, char** argv)
             return view;
         };
         const FrameQueries queries(static_cast<std::size_t>(options.frames));
+        std::vector<glm::mat4> views;
         std::array<GLsync, 2> inFlight{};
         const auto frame = [&](int i, bool measured) {
             const float time = options.from + options.step * static_cast<float>(i);
@@ -382,6 +383,7 @@ int main(int argc, char** argv)
                 trianglesSeen += seen[k].count / 3;
             }
             objectsInView.add(inView);
+            views.push_back(view.viewProjection);
             trianglesInView.add(static_cast<double>(trianglesSeen));
         };
         frame(0, false);
@@ -398,6 +400,20 @@ int main(int argc, char** argv)
         }
         for (int i = 0; i < options.frames; ++i) {
             phases["scene draw (GPU)"].add(queries.milliseconds(static_cast<std::size_t>(i)));
+        }
+        // The culling alone, both ways, for the frames' views: what decides the path.
+        const FrameQueries culls(views.size());
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const auto t = Clock::now();
+            counting.write(views[i], true, seen, none);
+            phases["culling alone (CPU)"].add(millisecondsSince(t));
+            culls.begin(i);
+            scene.gpu().cullOnGpu(views[i]);
+            culls.end(i);
+        }
+        glFinish();
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            phases["culling alone (GPU)"].add(culls.milliseconds(i));
         }
         resident = residentMegabytes();
         Log::setSink(shown);

@@ -32,14 +32,16 @@ def median(result, phase):
 def table(results):
     lines = [
         "| copies | objects | view | culling | CPU per frame (posing + uploads + culling and draw calls) "
-        "| draw on the GPU | whole frame | objects in view | triangles in view | resident | buffers | start-up |",
-        "| ---: | ---: | --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |",
+        "| culling alone: CPU, GPU | draw on the GPU | whole frame | objects in view | triangles in view "
+        "| resident | buffers | start-up |",
+        "| ---: | ---: | --- | --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |",
     ]
     for r in results:
         lines.append(
             f"| {r['copies']} | {r['objects']} | {'show' if r['view'] == 'show' else 'all'} | {r['culling']} "
             f"| {median(r, 'CPU per frame'):.3f} ms ({median(r, 'posing (CPU)'):.3f} + "
             f"{median(r, 'uploads (CPU)'):.3f} + {median(r, 'culling and draw calls (CPU)'):.3f}) "
+            f"| {median(r, 'culling alone (CPU)'):.3f} ms, {median(r, 'culling alone (GPU)'):.3f} ms "
             f"| {median(r, 'scene draw (GPU)'):.1f} ms | {median(r, 'whole frame (clock)'):.1f} ms "
             f"| {r['objects_in_view']:.0f} | {r['triangles_in_view']:.0f} | {r['resident_mib']:.0f} MiB "
             f"| {r['mesh_mib'] + r['records_mib']:.1f} MiB | {r['startup_ms'] / 1000.0:.2f} s |")
@@ -65,7 +67,7 @@ def plot(results, png):
                 out.write(f"{r['copies']} {median(r, 'CPU per frame')} {median(r, 'scene draw (GPU)')} "
                           f"{r['objects_in_view']} {median(r, 'whole frame (clock)')}\n")
             out.write("\n\n")
-    label = {"show cpu": "show's camera, CPU culling", "show gpu": "show's camera, GPU culling",
+    label = {"show cpu": "the show camera, CPU culling", "show gpu": "the show camera, GPU culling",
              "all cpu": "zoomed out, CPU culling", "all gpu": "zoomed out, GPU culling"}
     script = [
         "set terminal pngcairo size 1200,520 font ',10'" if "pngcairo" in terminals(gnuplot)
@@ -104,14 +106,20 @@ def main():
     parser.add_argument("--samples", type=int, default=4)
     parser.add_argument("--culling", default="cpu,gpu")
     parser.add_argument("--out", default="scale", help="prefix of the .jsonl and .png files written")
+    parser.add_argument("--replot", metavar="JSONL", help="no runs: the table and plot of runs written before")
     args = parser.parse_args()
 
+    out = Path(args.out)
+    if args.replot:
+        results = [json.loads(line) for line in Path(args.replot).read_text().splitlines() if line.strip()]
+        print(table(results))
+        plot(results, out.with_suffix(".png"))
+        return
     results = []
     for copies in (int(c) for c in args.copies.split(",")):
         for view, frames in (("show", args.frames), ("all", args.zoomed_frames)):
             for culling in args.culling.split(","):
                 results.append(run(Path(args.binary), copies, view, culling, frames, args.size, args.samples))
-    out = Path(args.out)
     with out.with_suffix(".jsonl").open("w") as lines:
         for r in results:
             lines.write(json.dumps(r) + "\n")

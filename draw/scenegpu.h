@@ -70,6 +70,10 @@ public:
     // cutoutProgram(). Leaves cutoutProgram() current when it drew.
     void draw(const BaseGeometry& mesh, const glm::mat4& viewProjection);
 
+    // The GPU's culling alone, as draw runs it on the GPU path (for benchmarks); leaves the
+    // current program as it found it.
+    void cullOnGpu(const glm::mat4& viewProjection);
+
     // Without culling every object is drawn, in the same order rules.
     void setCulling(bool cull) { _cull = cull; }
     // Takes effect from the next upload.
@@ -99,8 +103,6 @@ public:
     std::uint64_t bufferBytes() const;
 
 private:
-    void cullOnGpu(const glm::mat4& viewProjection);
-
     std::uint32_t _nodes;
     std::uint32_t _boneCount;
     std::uint32_t _uploadedBones = 0;
