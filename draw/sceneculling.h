@@ -79,7 +79,8 @@ public:
 
     // Takes this frame's records and bone matrices (one record per node).
     void updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones);
-    // The same for the nodes listed alone: the others' records and bones did not change.
+    // The same for the nodes listed alone, whose records changed, and for every node that bones
+    // move: the others' records did not change.
     void updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones,
                       std::span<const std::uint32_t> nodes);
 
@@ -108,4 +109,5 @@ private:
     std::uint32_t _opaqueCapacity = 0;
     std::vector<Box> _bounds;
     std::vector<Seen> _seen;
+    std::vector<std::uint32_t> _boneMoved;
 };

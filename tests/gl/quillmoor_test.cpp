@@ -519,8 +519,9 @@ TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
 
 TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
 {
-    for (int frame = 0; frame < 4; ++frame) {
-        show.seek(0.25f * static_cast<float>(frame));
+    // Seven frames: each region of the ring is written twice or more; the crate rises to 1 s.
+    for (int frame = 0; frame < 7; ++frame) {
+        show.seek(0.15f * static_cast<float>(frame));
         show.advance(0.0f);
         show.render(0.0f);
         const BufferRange objects = show.renderer().gpu().objects();
@@ -530,8 +531,13 @@ TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
         glGetInteger64i_v(GL_SHADER_STORAGE_BUFFER_START, 0, &start);
         EXPECT_EQ(static_cast<GLuint>(buffer), objects.buffer);
         EXPECT_EQ(static_cast<std::uint64_t>(start), objects.offset);
-        const auto crate = readBack<ObjectRecord>(objects).at(0);
+        const auto records = readBack<ObjectRecord>(objects);
+        const auto crate = records.at(0);
         EXPECT_FLOAT_EQ(crate.modelMatrix[3].y, 3.0f * show.transport().clock().time()) << "frame " << frame;
+        // Each region of the ring holds every record, those that did not move included.
+        const std::vector<ObjectRecord>& posed = show.renderer().objectRecords();
+        ASSERT_EQ(records.size(), posed.size());
+        EXPECT_EQ(std::memcmp(records.data(), posed.data(), posed.size() * sizeof(ObjectRecord)), 0) << frame;
     }
 }
 
