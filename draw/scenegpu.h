@@ -84,6 +84,8 @@ public:
 
     // Null when the scene has no alpha-tested material.
     Shader* cutoutProgram() const { return _cutoutProgram.get(); }
+    // The GPU's culling; F5 rebuilds it with the scene's programs.
+    Shader& cullProgram() const { return *_cullProgram; }
 
     BufferRange objects() const;
     BufferRange bones() const;

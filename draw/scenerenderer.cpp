@@ -51,11 +51,13 @@ KeyHandler SceneRenderer::reloadHandler()
     KeyHandler scene = _program->makeReloadHandler();
     Shader* cutout = _gpu->cutoutProgram();
     KeyHandler leaves = cutout != nullptr ? cutout->makeReloadHandler() : KeyHandler();
-    return [scene = std::move(scene), leaves = std::move(leaves)](const KeyInput& input) {
+    KeyHandler culling = _gpu->cullProgram().makeReloadHandler();
+    return [scene = std::move(scene), leaves = std::move(leaves), culling = std::move(culling)](const KeyInput& input) {
         scene(input);
         if (leaves) {
             leaves(input);
         }
+        culling(input);
     };
 }
 
