@@ -142,6 +142,7 @@ bool Quillmoor::reloadShaders()
 void Quillmoor::scriptLoaded()
 {
     const AnimationSettings& settings = _script->settings();
+    _renderer->tracksChanged();
     _transport->setLastKeyTime(_script->end());
     // A show that starts past its end would be over before its first frame.
     float offset = settings.timeOffset;

@@ -142,12 +142,31 @@ SceneCulling::SceneCulling(std::vector<ObjectMotion> motions, std::vector<DrawEl
     _opaqueCapacity = static_cast<std::uint32_t>(std::count(_cutout.begin(), _cutout.end(), 0));
     _bounds.resize(_commands.size());
     _seen.reserve(_commands.size());
+    for (std::uint32_t k = 0; k < _motions.size(); ++k) {
+        if (_motions[k].bones != 0) {
+            _boneMoved.push_back(k);
+        }
+    }
 }
 
 void SceneCulling::updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones)
 {
     QM_CHECK(records.size() == _motions.size(), "SceneCulling: one record per node");
     for (std::size_t k = 0; k < records.size(); ++k) {
+        _bounds[k] = worldBounds(_motions[k], records[k], bones);
+    }
+}
+
+void SceneCulling::updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones,
+                                std::span<const std::uint32_t> nodes)
+{
+    QM_CHECK(records.size() == _motions.size(), "SceneCulling: one record per node");
+    for (const std::uint32_t k : nodes) {
+        QM_CHECK(k < records.size(), "SceneCulling: a listed node is one of the scene's");
+        _bounds[k] = worldBounds(_motions[k], records[k], bones);
+    }
+    // Bones may move a node whose own record stayed as it was.
+    for (const std::uint32_t k : _boneMoved) {
         _bounds[k] = worldBounds(_motions[k], records[k], bones);
     }
 }

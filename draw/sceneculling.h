@@ -36,6 +36,11 @@ public:
     // Grows along the view direction: nearer boxes have smaller depths.
     float depth(const Box& world) const;
 
+    // The planes as (a, b, c, d) with ax + by + cz + d >= 0 inside, and the row whose dot
+    // product with a point is its depth, for the GPU's culling to test with the same numbers.
+    const std::array<glm::vec4, 6>& planes() const { return _planes; }
+    const glm::vec4& depthRow() const { return _depthRow; }
+
 private:
     std::array<glm::vec4, 6> _planes{};
     glm::vec4 _depthRow{0.0f};
@@ -74,6 +79,10 @@ public:
 
     // Takes this frame's records and bone matrices (one record per node).
     void updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones);
+    // The same for the nodes listed alone, whose records changed, and for every node that bones
+    // move: the others' records did not change.
+    void updateBounds(std::span<const ObjectRecord> records, std::span<const glm::mat4> bones,
+                      std::span<const std::uint32_t> nodes);
 
     // Writes the commands of the seen nodes into `opaque` and `cutout`, each nearest first;
     // with `cull` false every node counts as seen. The spans must hold opaqueCapacity()
@@ -84,6 +93,9 @@ public:
     std::uint32_t opaqueCapacity() const { return _opaqueCapacity; }
     std::uint32_t cutoutCapacity() const { return static_cast<std::uint32_t>(_commands.size()) - _opaqueCapacity; }
     std::span<const Box> bounds() const { return _bounds; }
+    std::span<const ObjectMotion> motions() const { return _motions; }
+    std::span<const DrawElementsIndirectCommand> commands() const { return _commands; }
+    std::span<const std::uint8_t> cutout() const { return _cutout; }
 
 private:
     struct Seen {
@@ -97,4 +109,5 @@ private:
     std::uint32_t _opaqueCapacity = 0;
     std::vector<Box> _bounds;
     std::vector<Seen> _seen;
+    std::vector<std::uint32_t> _boneMoved;
 };

@@ -11,6 +11,10 @@
 #include "scene/texturematerial.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <type_traits>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -94,6 +98,55 @@ std::uint64_t atLeastOne(std::size_t count)
     return std::max<std::uint64_t>(count, 1);
 }
 
+// What sceneculling.comp reads of a mesh node: its stored bounds, the bones that move it,
+// whether its own matrix does too and whether it is alpha-tested, and its command.
+struct CullNode {
+    glm::vec3 boundsMin{0.0f};
+    std::uint32_t bones = 0;
+    glm::vec3 boundsMax{0.0f};
+    std::uint32_t flags = 0;
+    std::uint32_t count = 0;
+    std::uint32_t firstIndex = 0;
+    std::int32_t baseVertex = 0;
+    std::uint32_t reserved = 0;
+};
+
+static_assert(sizeof(CullNode) == 48);
+static_assert(offsetof(CullNode, bones) == 12 && offsetof(CullNode, boundsMax) == 16 && offsetof(CullNode, flags) == 28);
+static_assert(offsetof(CullNode, count) == 32 && offsetof(CullNode, baseVertex) == 40);
+static_assert(std::is_trivially_copyable_v<CullNode>);
+
+Buffer cullNodes(const SceneCulling& culling)
+{
+    std::vector<CullNode> nodes;
+    for (std::size_t k = 0; k < culling.commands().size(); ++k) {
+        const ObjectMotion& motion = culling.motions()[k];
+        const DrawElementsIndirectCommand& command = culling.commands()[k];
+        CullNode& node = nodes.emplace_back();
+        node.boundsMin = motion.local.min;
+        node.boundsMax = motion.local.max;
+        node.bones = motion.bones;
+        node.flags = (motion.ownMatrix ? QM_CULL_OWN_MATRIX : 0u) | (culling.cutout()[k] != 0 ? QM_CULL_CUTOUT : 0u);
+        node.count = command.count;
+        node.firstIndex = command.firstIndex;
+        node.baseVertex = command.baseVertex;
+    }
+    Buffer buffer = storageBuffer(nodes);
+    buffer.setLabel("scene culling nodes");
+    return buffer;
+}
+
+// The GPU's sort works on a power of two of keys.
+std::uint64_t sortKeys(std::uint32_t nodes)
+{
+    return std::bit_ceil(std::max<std::uint32_t>(nodes, 1));
+}
+
+constexpr std::uint64_t SortKeySize = 2 * sizeof(std::uint32_t);
+
+const std::array<std::string, 6> PlaneNames
+    = {"planes[0]", "planes[1]", "planes[2]", "planes[3]", "planes[4]", "planes[5]"};
+
 } // namespace
 
 std::vector<ObjectMotion> motionsOf(const SceneRecords& records)
@@ -124,8 +177,18 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
       _weightOffsets(storageBuffer(records.weightOffsets)),
       _materials(storageBuffer(records.materials)),
       _opaqueCommands(_culling.opaqueCapacity()),
-      _cutoutCommands(_culling.cutoutCapacity())
+      _cutoutCommands(_culling.cutoutCapacity()),
+      _cullProgram(std::make_unique<Shader>(
+          std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, assetRoot + "shader/sceneculling.comp"}})),
+      _cullNodes(cullNodes(_culling)),
+      _culledOpaqueAt(FrameRing::aligned(2 * sizeof(std::uint32_t))),
+      _culledCutoutAt(_culledOpaqueAt + FrameRing::aligned(atLeastOne(_culling.opaqueCapacity()) * CommandSize)),
+      _culledKeysAt(_culledCutoutAt + FrameRing::aligned(atLeastOne(_culling.cutoutCapacity()) * CommandSize)),
+      _culled(nullptr, _culledKeysAt + sortKeys(_nodes) * SortKeySize, 0)
 {
+    _cullProgram->setLabel("scene culling");
+    _culled.setLabel("scene culled commands");
+    _path = _nodes >= GpuCullingFrom && gpuCullingBuilt() ? CullingPath::Gpu : CullingPath::Cpu;
     if (_culling.cutoutCapacity() > 0) {
         _cutoutProgram = std::make_unique<Shader>(
             std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, assetRoot + "shader/phongPhong.vert"},
@@ -138,13 +201,61 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
 
 void SceneGpu::upload(std::span<const ObjectRecord> objects, std::span<const glm::mat4> bones)
 {
+    _staleRegions = FrameRing::Regions;
+    _boundsStale = true;
+    upload(objects, bones, {});
+}
+
+void SceneGpu::upload(std::span<const ObjectRecord> objects, std::span<const glm::mat4> bones,
+                      std::span<const std::uint32_t> changed)
+{
     QM_CHECK(objects.size() == _nodes, "SceneGpu: one record per mesh node");
     // Bones named by scenes imported later in the same process have no place here.
     const std::span<const glm::mat4> known = bones.first(std::min<std::size_t>(bones.size(), _boneCount));
+    _uploadedBones = static_cast<std::uint32_t>(known.size());
     const std::span<std::byte> region = _records.next();
-    copyInto(region, 0, objects);
+    if (_staleRegions > 0) {
+        copyInto(region, 0, objects);
+        --_staleRegions;
+    } else {
+        for (const std::uint32_t k : changed) {
+            QM_CHECK(k < _nodes, "SceneGpu: a changed record is one of the scene's");
+            copyInto(region, k * sizeof(ObjectRecord), objects.subspan(k, 1));
+        }
+    }
     copyInto(region, _bonesAt, known);
-    _culling.updateBounds(objects, known);
+    if (_path == CullingPath::Gpu) {
+        _boundsStale = true;
+    } else if (_boundsStale) {
+        _culling.updateBounds(objects, known);
+        _boundsStale = false;
+    } else {
+        _culling.updateBounds(objects, known, changed);
+    }
+}
+
+void SceneGpu::setCullingPath(CullingPath path)
+{
+    _path = path == CullingPath::Gpu && gpuCullingBuilt() ? CullingPath::Gpu : CullingPath::Cpu;
+    if (_path == CullingPath::Cpu && _boundsStale) {
+        // The records and bones of the last upload are still in the ring's current region.
+        const std::span<const std::byte> region = _records.current();
+        const std::span<const ObjectRecord> objects(reinterpret_cast<const ObjectRecord*>(region.data()), _nodes);
+        const std::span<const glm::mat4> bones(reinterpret_cast<const glm::mat4*>(region.data() + _bonesAt),
+                                               _uploadedBones);
+        _culling.updateBounds(objects, bones);
+        _boundsStale = false;
+    }
+}
+
+DrawCounts SceneGpu::drawn() const
+{
+    if (_path == CullingPath::Cpu) {
+        return _drawn;
+    }
+    std::uint32_t counts[2] = {};
+    glGetNamedBufferSubData(_culled._id, 0, sizeof(counts), counts);
+    return {counts[0], counts[1]};
 }
 
 BufferRange SceneGpu::objects() const
@@ -159,17 +270,34 @@ BufferRange SceneGpu::bones() const
 
 BufferRange SceneGpu::opaqueCommands() const
 {
-    return {_draws.buffer(), _draws.offset(), atLeastOne(_culling.opaqueCapacity()) * CommandSize};
+    const std::uint64_t size = atLeastOne(_culling.opaqueCapacity()) * CommandSize;
+    if (_path == CullingPath::Gpu) {
+        return {_culled._id, _culledOpaqueAt, size};
+    }
+    return {_draws.buffer(), _draws.offset(), size};
 }
 
 BufferRange SceneGpu::cutoutCommands() const
 {
-    return {_draws.buffer(), _draws.offset() + _cutoutAt, atLeastOne(_culling.cutoutCapacity()) * CommandSize};
+    const std::uint64_t size = atLeastOne(_culling.cutoutCapacity()) * CommandSize;
+    if (_path == CullingPath::Gpu) {
+        return {_culled._id, _culledCutoutAt, size};
+    }
+    return {_draws.buffer(), _draws.offset() + _cutoutAt, size};
 }
 
 BufferRange SceneGpu::drawCounts() const
 {
+    if (_path == CullingPath::Gpu) {
+        return {_culled._id, 0, 2 * sizeof(std::uint32_t)};
+    }
     return {_draws.buffer(), _draws.offset() + _countsAt, 2 * sizeof(std::uint32_t)};
+}
+
+std::uint64_t SceneGpu::bufferBytes() const
+{
+    return FrameRing::Regions * (_records.regionSize() + _draws.regionSize()) + _weights._size
+           + _weightOffsets._size + _materials._size + _cullNodes._size + _culled._size;
 }
 
 void SceneGpu::bind() const
@@ -185,34 +313,68 @@ void SceneGpu::bind() const
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, _materials._id);
 }
 
+void SceneGpu::cullOnGpu(const glm::mat4& viewProjection)
+{
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    Shader& program = *_cullProgram;
+    const ViewVolume volume(viewProjection);
+    for (std::size_t i = 0; i < PlaneNames.size(); ++i) {
+        program.setUniform(PlaneNames[i], volume.planes()[i]);
+    }
+    program.setUniform("depthRow", volume.depthRow());
+    program.setUniform("nodeCount", _nodes);
+    program.setUniform("boneCount", std::min<GLuint>(_uploadedBones, BoneWeights::MaximumBones));
+    program.setUniform("cull", _cull ? 1u : 0u);
+    program.setUniform("keysAt", static_cast<GLuint>(_culledKeysAt / sizeof(std::uint32_t)));
+    program.setUniform("opaqueAt", static_cast<GLuint>(_culledOpaqueAt / sizeof(std::uint32_t)));
+    program.setUniform("cutoutAt", static_cast<GLuint>(_culledCutoutAt / sizeof(std::uint32_t)));
+    glUseProgram(program._program);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, _cullNodes._id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 7, _culled._id);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_COMMAND_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT);
+    glUseProgram(static_cast<GLuint>(current));
+}
+
 void SceneGpu::draw(const BaseGeometry& mesh, const glm::mat4& viewProjection)
 {
-    _drawn = _culling.write(viewProjection, _cull, _opaqueCommands, _cutoutCommands);
-    const std::span<std::byte> region = _draws.next();
-    copyInto(region, 0, std::span<const DrawElementsIndirectCommand>(_opaqueCommands).first(_drawn.opaque));
-    copyInto(region, _cutoutAt, std::span<const DrawElementsIndirectCommand>(_cutoutCommands).first(_drawn.cutout));
-    const std::uint32_t counts[2] = {_drawn.opaque, _drawn.cutout};
-    copyInto(region, _countsAt, std::span<const std::uint32_t>(counts));
+    GLuint commandBuffer = _culled._id;
+    std::uint64_t countsAt = 0;
+    if (_path == CullingPath::Gpu) {
+        cullOnGpu(viewProjection);
+    } else {
+        _drawn = _culling.write(viewProjection, _cull, _opaqueCommands, _cutoutCommands);
+        const std::span<std::byte> region = _draws.next();
+        copyInto(region, 0, std::span<const DrawElementsIndirectCommand>(_opaqueCommands).first(_drawn.opaque));
+        copyInto(region, _cutoutAt,
+                 std::span<const DrawElementsIndirectCommand>(_cutoutCommands).first(_drawn.cutout));
+        const std::uint32_t counts[2] = {_drawn.opaque, _drawn.cutout};
+        copyInto(region, _countsAt, std::span<const std::uint32_t>(counts));
+        commandBuffer = _draws.buffer();
+        countsAt = _draws.offset() + _countsAt;
+    }
 
     glBindVertexArray(mesh.vao());
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, _draws.buffer());
-    glBindBuffer(GL_PARAMETER_BUFFER, _draws.buffer());
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, commandBuffer);
+    glBindBuffer(GL_PARAMETER_BUFFER, commandBuffer);
     const auto multiDraw = [&](const BufferRange& commands, std::uint64_t countAt, std::uint32_t capacity) {
         glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, commands.buffer, static_cast<GLintptr>(commands.offset),
                           static_cast<GLsizeiptr>(commands.size));
         glMultiDrawElementsIndirectCount(GL_TRIANGLES, GL_UNSIGNED_INT,
                                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(commands.offset)),
-                                         static_cast<GLintptr>(_draws.offset() + countAt),
-                                         static_cast<GLsizei>(capacity), 0);
+                                         static_cast<GLintptr>(countAt), static_cast<GLsizei>(capacity), 0);
     };
     if (_culling.opaqueCapacity() > 0) {
-        multiDraw(opaqueCommands(), _countsAt, _culling.opaqueCapacity());
+        multiDraw(opaqueCommands(), countsAt, _culling.opaqueCapacity());
     }
     // The one second call of the scene: alpha-tested objects need a program that discards.
     if (_cutoutProgram && _culling.cutoutCapacity() > 0) {
         glUseProgram(_cutoutProgram->_program);
-        multiDraw(cutoutCommands(), _countsAt + sizeof(std::uint32_t), _culling.cutoutCapacity());
+        multiDraw(cutoutCommands(), countsAt + sizeof(std::uint32_t), _culling.cutoutCapacity());
     }
-    _draws.fence();
+    if (_path == CullingPath::Cpu) {
+        _draws.fence();
+    }
     _records.fence();
 }

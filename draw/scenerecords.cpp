@@ -36,6 +36,13 @@ void appendMaterial(const SceneObject& node, std::vector<FragmentData>& material
 
 } // namespace
 
+ObjectRecord frameRecordOf(const SceneObject& node, float t)
+{
+    ObjectRecord record = recordOf(node);
+    timeline::animateSpecialObject(node._name, t, record.twist, record.flagPhase);
+    return record;
+}
+
 SceneRecords gatherSceneRecords(SceneObject& root)
 {
     SceneRecords records;
@@ -72,8 +79,7 @@ void collectFrameRecords(SceneObject& root, float t, std::vector<ObjectRecord>& 
     } frame{t, objects, boneMatrices};
     root.traverse([&frame](SceneObject* node) {
         if (node->_hasMesh) {
-            ObjectRecord& record = frame.objects.emplace_back(recordOf(*node));
-            timeline::animateSpecialObject(node->_name, frame.t, record.twist, record.flagPhase);
+            frame.objects.push_back(frameRecordOf(*node, frame.t));
         }
         node->writeBoneMatrix(frame.boneMatrices);
     });

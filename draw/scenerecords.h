@@ -29,6 +29,9 @@ struct SceneRecords {
 
 SceneRecords gatherSceneRecords(SceneObject& root);
 
+// A mesh node's record at time t: its matrices, and the twist and flag of its name.
+ObjectRecord frameRecordOf(const SceneObject& node, float t);
+
 // Rebuilds the per-frame records into the existing lists (no allocation once they have
 // grown): object records with the twist and flag of time t, and the bone matrices.
 void collectFrameRecords(SceneObject& root, float t, std::vector<ObjectRecord>& objects,

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-SceneRenderer::SceneRenderer(SceneObject& sceneRoot) : _sceneRoot(sceneRoot), _program(getShader("phongPhong"))
+SceneRenderer::SceneRenderer(SceneObject& sceneRoot)
+    : _sceneRoot(sceneRoot), _program(getShader("phongPhong")), _pose(sceneRoot)
 {
     SceneRecords records = gatherSceneRecords(_sceneRoot);
     // Draw k of the one merged mesh is the k-th mesh node, like record k of the buffers.
@@ -47,7 +48,8 @@ void SceneRenderer::setLight()
 
 std::vector<Shader*> SceneRenderer::programs() const
 {
-    std::vector<Shader*> programs{_program.get(), _particles->_computeShader.get(), _particles->_renderShader.get()};
+    std::vector<Shader*> programs{_program.get(), &_gpu->cullProgram(), _particles->_computeShader.get(),
+                                  _particles->_renderShader.get()};
     if (Shader* cutout = _gpu->cutoutProgram()) {
         programs.push_back(cutout);
     }
@@ -56,14 +58,18 @@ std::vector<Shader*> SceneRenderer::programs() const
 
 void SceneRenderer::pose(float time)
 {
-    _sceneRoot.traverse([time](SceneObject* object) { object->updateAnimation(time); });
-    collectFrameRecords(_sceneRoot, time, _objectRecords, _boneMatrices);
+    _posedWhole = _pose.pose(time, _objectRecords, _boneMatrices) || _posedWhole;
 }
 
 void SceneRenderer::upload()
 {
     glUseProgram(_program->_program);
-    _gpu->upload(_objectRecords, _boneMatrices);
+    if (_posedWhole) {
+        _gpu->upload(_objectRecords, _boneMatrices);
+        _posedWhole = false;
+    } else {
+        _gpu->upload(_objectRecords, _boneMatrices, _pose.changed());
+    }
 }
 
 void SceneRenderer::simulate(float time, float step, bool jumped, const EmitterPath& emitterAt)

@@ -2,6 +2,7 @@
 
 #include "draw/objectrecord.h"
 #include "draw/scenegpu.h"
+#include "draw/scenepose.h"
 #include "engine/shader.h"
 #include "engine/staticmesh.h"
 #include "scene/keyframe.h"
@@ -39,8 +40,11 @@ public:
     bool built() const;
 
     // The tree posed at show time `time`: each object's animation, then its records and bone
-    // matrices (CPU only; no allocation once they have grown).
+    // matrices (CPU only; no allocation once they have grown). Only what plays a track or
+    // clips, and what lies below it, is posed, but after tracksChanged every object is.
     void pose(float time);
+    // The script gave objects new tracks: the next pose finds again what moves.
+    void tracksChanged() { _pose.tracksChanged(); }
     // The posed records written for the GPU's next frame.
     void upload();
     // The particles moved on by `step` to show time `time`, new ones leaving the emitter where
@@ -76,6 +80,9 @@ private:
     std::optional<StaticMesh> _mesh;
     // The five storage buffers of the scene program, the per-frame ring and the culled draw.
     std::unique_ptr<SceneGpu> _gpu;
+    ScenePose _pose;
+    // Whether the last pose wrote every record, not only those of what moves.
+    bool _posedWhole = true;
     std::vector<ObjectRecord> _objectRecords;
     std::vector<glm::mat4> _boneMatrices;
     std::unique_ptr<ParticleSystem> _particles;

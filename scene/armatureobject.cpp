@@ -30,6 +30,11 @@ void ArmatureObject::updateAnimation(float time)
     }
 }
 
+bool ArmatureObject::animated() const
+{
+    return std::min(_clipStartTimes.size(), _clipNames.size()) > 0;
+}
+
 SceneObject* ArmatureObject::createChild(std::string name, const glm::mat4& localTransform, SceneObject* parent)
 {
     QM_CHECK(parent != nullptr, "ArmatureObject: a created child needs a parent to own it");

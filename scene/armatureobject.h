@@ -23,6 +23,8 @@ public:
 
     // Poses the object from the clip scheduled at `time`, at the clip's own local time.
     void updateAnimation(float time) override;
+    // Clips are scheduled for it (its own track, if any, is not what it plays).
+    bool animated() const override;
     // Everything below an armature is an ArmatureObject as well.
     SceneObject* createChild(std::string name, const glm::mat4& localTransform, SceneObject* parent) override;
     // Writes world × offset (× correction) into the entry of this object's name in boneNames.

@@ -30,6 +30,8 @@ public:
 
     // Poses the object from its track at `time` (seconds), if it has one.
     virtual void updateAnimation(float time);
+    // Whether updateAnimation can move the object: it has something to play.
+    virtual bool animated() const { return _animation.has_value(); }
     // A new object of the receiver's class, owned by `parent`.
     virtual SceneObject* createChild(std::string name, const glm::mat4& localTransform, SceneObject* parent);
     // Plain objects are no bones and write nothing.

@@ -67,4 +67,10 @@ void animateSpecialObject(const std::string& name, float t, float& twist, float&
     }
 }
 
+bool isSpecialObject(const std::string& name)
+{
+    return name.find("Twist.000") != std::string::npos || name.find("Twist.001") != std::string::npos
+           || name.find("Flag") != std::string::npos;
+}
+
 } // namespace timeline

@@ -1,6 +1,7 @@
 #version 460 core
 
 #include "sceneconstants.h"
+#include "scenerecords.glsl"
 
 // The scene in one multi-draw over the commands of the objects in view, nearest first. A
 // command's baseInstance names its object: the object, material and weight-offset records
@@ -10,15 +11,6 @@ layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
 
-struct ObjectRecord {
-    mat4 modelMatrix;
-    mat4 normalMatrix;
-    float twist;
-    float flagPhase;
-    uint reserved0;
-    uint reserved1;
-};
-
 layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
 layout(std430, binding = 1) readonly buffer Bones { mat4 bones[]; };
 layout(std430, binding = 2) readonly buffer Weights { float weights[]; };
@@ -27,13 +19,6 @@ layout(std430, binding = 3) readonly buffer WeightOffsets { uint weightOffsets[]
 // The commands of this draw. gl_BaseVertex and gl_BaseInstance would say where this draw's
 // vertices start and which object it is, but not every driver can build a pipeline that
 // reads them (the software one cannot), so both come from the draw's command instead.
-struct DrawCommand {
-    uint count;
-    uint instanceCount;
-    uint firstIndex;
-    int baseVertex;
-    uint baseInstance;
-};
 layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
 
 uniform mat4 viewProjMatrix;

@@ -7,3 +7,8 @@
 #define QM_FLAG_WAVE_REACH 0.12
 // Below this alpha an alpha-tested material's fragment is discarded.
 #define QM_ALPHA_CUT 0.35
+// What the GPU's culling knows of a mesh node besides its bounds.
+#define QM_CULL_OWN_MATRIX 1u
+#define QM_CULL_CUTOUT 2u
+// Invocations of the culling program's one workgroup.
+#define QM_CULL_GROUP 256

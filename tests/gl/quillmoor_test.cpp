@@ -586,8 +586,9 @@ TEST_F(QuillmoorTest, DrawsOnlyTheObjectsInViewEachWithItsOwnRecords)
 
 TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
 {
-    for (int frame = 0; frame < 4; ++frame) {
-        show.seek(0.25f * static_cast<float>(frame));
+    // Seven frames: each region of the ring is written twice or more; the crate rises to 1 s.
+    for (int frame = 0; frame < 7; ++frame) {
+        show.seek(0.15f * static_cast<float>(frame));
         show.advance(0.0f);
         show.render(0.0f);
         const BufferRange objects = show.renderer().gpu().objects();
@@ -597,9 +598,92 @@ TEST_F(QuillmoorTest, BindsTheRecordsOfTheFrameLastPosed)
         glGetInteger64i_v(GL_SHADER_STORAGE_BUFFER_START, 0, &start);
         EXPECT_EQ(static_cast<GLuint>(buffer), objects.buffer);
         EXPECT_EQ(static_cast<std::uint64_t>(start), objects.offset);
-        const auto crate = readBack<ObjectRecord>(objects).at(0);
+        const auto records = readBack<ObjectRecord>(objects);
+        const auto crate = records.at(0);
         EXPECT_FLOAT_EQ(crate.modelMatrix[3].y, 3.0f * show.transport().clock().time()) << "frame " << frame;
+        // Each region of the ring holds every record, those that did not move included.
+        const std::vector<ObjectRecord>& posed = show.renderer().objectRecords();
+        ASSERT_EQ(records.size(), posed.size());
+        EXPECT_EQ(std::memcmp(records.data(), posed.data(), posed.size() * sizeof(ObjectRecord)), 0) << frame;
     }
+}
+
+// What a frame drew: the counts, the commands in their order, and the picture.
+struct DrawnFrame {
+    std::uint32_t opaque = 0;
+    std::uint32_t cutout = 0;
+    std::vector<std::uint32_t> commands; // the drawn commands' words, opaque then alpha-tested
+    std::vector<unsigned char> pixels;
+};
+
+DrawnFrame drawnFrame(TestShow& show, int width, int height)
+{
+    const SceneGpu& gpu = show.renderer().gpu();
+    const auto counts = readBack<std::uint32_t>(gpu.drawCounts());
+    DrawnFrame frame{counts.at(0), counts.at(1), {}, readPixels(width, height)};
+    const auto append = [&frame](const BufferRange& range, std::uint32_t count) {
+        const auto commands = readBack<DrawElementsIndirectCommand>(range);
+        for (std::uint32_t i = 0; i < count && i < commands.size(); ++i) {
+            const DrawElementsIndirectCommand& c = commands[i];
+            frame.commands.insert(frame.commands.end(), {c.count, c.instanceCount, c.firstIndex,
+                                                         static_cast<std::uint32_t>(c.baseVertex), c.baseInstance});
+        }
+    };
+    append(gpu.opaqueCommands(), frame.opaque);
+    append(gpu.cutoutCommands(), frame.cutout);
+    return frame;
+}
+
+// The frame drawn once with the CPU's culling and once with the GPU's, as posed last.
+std::pair<DrawnFrame, DrawnFrame> bothPaths(TestShow& show, int width, int height)
+{
+    SceneGpu& gpu = show.renderer().gpu();
+    gpu.setCullingPath(CullingPath::Cpu);
+    show.render(0.0f);
+    DrawnFrame cpu = drawnFrame(show, width, height);
+    gpu.setCullingPath(CullingPath::Gpu);
+    EXPECT_EQ(gpu.cullingPath(), CullingPath::Gpu) << "the GPU's culling program builds";
+    show.render(0.0f);
+    DrawnFrame onGpu = drawnFrame(show, width, height);
+    EXPECT_EQ(gpu.drawn().opaque, onGpu.opaque) << "the counts read back are the counts drawn";
+    return {std::move(cpu), std::move(onGpu)};
+}
+
+TEST_F(QuillmoorTest, CullingOnTheGpuDrawsTheCpusCommandsInTheirOrderAndTheSamePicture)
+{
+    constexpr int Size = 64;
+    const Offscreen target(Size, Size);
+    struct Case {
+        float time;
+        glm::vec3 from;
+        float width;
+        bool cull;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0.0f, {0.0f, 1.0f, 10.0f}, 4.0f, true, "the skinned doll alone"},
+        {0.5f, {40.5f, 1.0f, 10.0f}, 4.0f, true, "the crate alone, moved on"},
+        {0.25f, {20.0f, 1.0f, 10.0f}, 60.0f, true, "everything, far out"},
+        {0.25f, {20.0f, 1.0f, 10.0f}, 60.0f, false, "everything, without culling"},
+        {0.0f, {0.0f, 500.0f, 10.0f}, 4.0f, true, "nothing"},
+        {1.0f, {0.0f, 500.0f, 10.0f}, 4.0f, false, "nothing in view, without culling"},
+    };
+    for (const Case& c : cases) {
+        show.seek(c.time);
+        show.advance(0.0f);
+        Keyframe view; // looking down -z
+        view.position = c.from;
+        view.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+        view.scale = c.width;
+        show.camera().applyKeyframe(view, true);
+        show.renderer().gpu().setCulling(c.cull);
+        const auto [cpu, gpu] = bothPaths(show, Size, Size);
+        EXPECT_EQ(gpu.opaque, cpu.opaque) << c.what;
+        EXPECT_EQ(gpu.cutout, cpu.cutout) << c.what;
+        EXPECT_EQ(gpu.commands, cpu.commands) << c.what;
+        EXPECT_TRUE(gpu.pixels == cpu.pixels) << c.what;
+    }
+    show.renderer().gpu().setCulling(true);
 }
 
 // The real show, drawn with and without culling at moments across it: culling and the
@@ -638,6 +722,32 @@ TEST_F(RealShowTest, FramesMatchTheSameFramesDrawnWithoutCulling)
         EXPECT_LE(different, Width * Height / 500) << "at " << moment << " s";
     }
     EXPECT_TRUE(culledSome) << "the camera never left anything out of view";
+    glUseProgram(0);
+}
+
+// The real show's frames, its leaves, flag, twisting tower and skinned character among them,
+// culled on the GPU: the very commands, in the very order, and the very picture of the CPU's.
+TEST_F(RealShowTest, CullingOnTheGpuDrawsTheCpusFrames)
+{
+    WorkingDirectory inRepository{repositoryRoot()};
+    TestShow show;
+    {
+        const LogCapture quiet;
+        show.init();
+    }
+    constexpr int Width = 320;
+    constexpr int Height = 180;
+    const Offscreen target(Width, Height);
+    for (const float moment : {5.0f, 60.0f, 124.0f, 200.0f, 235.0f}) {
+        show.seek(moment);
+        show.advance(0.0f);
+        const auto [cpu, gpu] = bothPaths(show, Width, Height);
+        EXPECT_GT(cpu.opaque, 0u) << moment;
+        EXPECT_EQ(gpu.opaque, cpu.opaque) << moment;
+        EXPECT_EQ(gpu.cutout, cpu.cutout) << moment;
+        EXPECT_EQ(gpu.commands, cpu.commands) << moment;
+        EXPECT_TRUE(gpu.pixels == cpu.pixels) << moment;
+    }
     glUseProgram(0);
 }
 

@@ -166,4 +166,27 @@ TEST(SceneCulling, WritesTheSeenNodesNearestFirstWithOpaqueAndAlphaTestedApart)
     EXPECT_THAT(nodes(std::span(opaque).first(counts.opaque)), ::testing::ElementsAre(0u));
 }
 
+// After a pose that changed some records only, the bounds of those nodes and of every node
+// that bones move follow; the rest keep the bounds they had.
+TEST(SceneCulling, BringsUpToDateTheListedNodesAndThoseBonesMove)
+{
+    const Box unit{{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}};
+    std::vector<ObjectMotion> motions(3, ObjectMotion{unit, 0, true});
+    motions[2] = ObjectMotion{unit, 1u, false}; // skinned by bone 0 alone
+    std::vector<ObjectRecord> records(3);
+    SceneCulling culling(motions, {command(0), command(1), command(2)}, {0, 0, 0});
+    const glm::mat4 bone = moved({0, 0, 0});
+    culling.updateBounds(records, std::span(&bone, 1));
+
+    for (ObjectRecord& record : records) {
+        record.modelMatrix = moved({4, 0, 0});
+    }
+    const glm::mat4 boneMoved = moved({0, 6, 0});
+    const std::uint32_t changed[] = {1};
+    culling.updateBounds(records, std::span(&boneMoved, 1), changed);
+    EXPECT_FLOAT_EQ(culling.bounds()[0].min.x, -0.1f) << "an unlisted node keeps its bounds";
+    EXPECT_FLOAT_EQ(culling.bounds()[1].min.x, 3.9f) << "a listed node follows its record";
+    EXPECT_FLOAT_EQ(culling.bounds()[2].min.y, 5.9f) << "a skinned node follows its bones";
+}
+
 } // namespace

@@ -1,0 +1,459 @@
+// The scale benchmark: the show's village laid out N times side by side (the character once),
+// built into one merged mesh as the program builds its scene, and drawn offscreen at a fixed
+// step either through the show's own camera (its zoom, moving over the first village) or
+// zoomed out to see every copy. Prints per phase the median and 95th percentile, what was in
+// view and what the scene holds, as one line of JSON at the end.
+//
+//     build/bench/scale_bench [--copies N] [--view show|all] [--culling auto|cpu|gpu] [--frames F]
+//                             [--from SECONDS] [--size WxH] [--samples K] [--step SECONDS]
+//
+// Run it from the repository root (it reads ./assets/ like the show). bench/scalebench.py
+// runs it for N = 1, 4, 16 and 64 and plots the figures.
+
+#include "draw/sceneculling.h"
+#include "draw/scenerecords.h"
+#include "draw/scenerenderer.h"
+#include "engine/assetroot.h"
+#include "engine/glcontext.h"
+#include "engine/rendertarget.h"
+#include "log/log.h"
+#include "scene/armatureobject.h"
+#include "scene/loadscene.h"
+#include "scene/orthocameraanimated.h"
+#include "scene/sceneobject.h"
+#include "script/scriptsession.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Options {
+    int copies = 1;
+    bool zoomedOut = false;
+    std::string culling = "auto";
+    int frames = 60;
+    float from = 60.0f;
+    int width = 1600;
+    int height = 900;
+    int samples = 4;
+    float step = 1.0f / 30.0f;
+};
+
+[[noreturn]] void usage(const std::string& fault)
+{
+    std::cerr << "scale_bench: " << fault << "\n"
+              << "usage: scale_bench [--copies N] [--view show|all] [--culling auto|cpu|gpu] [--frames F]"
+                 " [--from SECONDS] [--size WxH] [--samples K] [--step SECONDS]"
+              << std::endl;
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) {
+            usage(name + " needs a value");
+        }
+        const std::string value = argv[++i];
+        std::istringstream in(value);
+        char by = 0;
+        bool read = false;
+        if (name == "--copies") {
+            read = static_cast<bool>(in >> options.copies) && options.copies > 0;
+        } else if (name == "--view") {
+            read = value == "show" || value == "all";
+            options.zoomedOut = value == "all";
+        } else if (name == "--culling") {
+            read = value == "auto" || value == "cpu" || value == "gpu";
+            options.culling = value;
+        } else if (name == "--frames") {
+            read = static_cast<bool>(in >> options.frames) && options.frames > 0;
+        } else if (name == "--from") {
+            read = static_cast<bool>(in >> options.from);
+        } else if (name == "--size") {
+            read = static_cast<bool>(in >> options.width >> by >> options.height) && by == 'x' && options.width > 0
+                   && options.height > 0;
+        } else if (name == "--samples") {
+            read = static_cast<bool>(in >> options.samples) && options.samples >= 0;
+        } else if (name == "--step") {
+            read = static_cast<bool>(in >> options.step) && options.step > 0.0f;
+        } else {
+            usage("unknown option " + name);
+        }
+        if (!read) {
+            usage("bad value for " + name + ": " + value);
+        }
+    }
+    return options;
+}
+
+// Resident memory of the process in MiB.
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            std::istringstream in(line.substr(6));
+            double kilobytes = 0.0;
+            in >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+struct Samples {
+    std::vector<double> values;
+
+    void add(double value) { values.push_back(value); }
+    double percentile(double p) const
+    {
+        if (values.empty()) {
+            return 0.0;
+        }
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size()))) - 1;
+        return sorted[std::min(at, sorted.size() - 1)];
+    }
+    double median() const { return percentile(0.5); }
+    double p95() const { return percentile(0.95); }
+};
+
+// Two GPU timestamps per frame, read once the run is over so that no frame waits for them.
+class FrameQueries {
+public:
+    explicit FrameQueries(std::size_t frames) : _queries(2 * frames)
+    {
+        glGenQueries(static_cast<GLsizei>(_queries.size()), _queries.data());
+    }
+    ~FrameQueries() { glDeleteQueries(static_cast<GLsizei>(_queries.size()), _queries.data()); }
+    FrameQueries(const FrameQueries&) = delete;
+    FrameQueries& operator=(const FrameQueries&) = delete;
+
+    void begin(std::size_t frame) const { glQueryCounter(_queries[2 * frame], GL_TIMESTAMP); }
+    void end(std::size_t frame) const { glQueryCounter(_queries[2 * frame + 1], GL_TIMESTAMP); }
+    double milliseconds(std::size_t frame) const
+    {
+        GLuint64 begin = 0;
+        GLuint64 end = 0;
+        glGetQueryObjectui64v(_queries[2 * frame], GL_QUERY_RESULT, &begin);
+        glGetQueryObjectui64v(_queries[2 * frame + 1], GL_QUERY_RESULT, &end);
+        return static_cast<double>(end - begin) / 1.0e6;
+    }
+
+private:
+    std::vector<GLuint> _queries;
+};
+
+bool holdsSkeleton(SceneObject& node)
+{
+    bool found = false;
+    node.traverse([&found](SceneObject* object) { found = found || dynamic_cast<ArmatureObject*>(object) != nullptr; });
+    return found;
+}
+
+// A copy of `from` and its subtree below `parent`, meshes and materials shared as the import
+// shares them, without tracks: the script moves the first object of a name only.
+void copyInto(SceneObject& from, SceneObject* parent)
+{
+    SceneObject* copy = from.createChild(from._name, from._localTransform, parent);
+    if (from._hasMesh) {
+        copy->setMesh(from._geometry, from._material);
+    }
+    for (const std::unique_ptr<SceneObject>& child : from._children) {
+        copyInto(*child, copy);
+    }
+}
+
+// The village's world bounds: every mesh node outside the character.
+Box villageBounds(SceneObject& root)
+{
+    Box bounds{glm::vec3(1.0f), glm::vec3(-1.0f)};
+    for (const std::unique_ptr<SceneObject>& file : root._children) {
+        if (holdsSkeleton(*file)) {
+            continue;
+        }
+        file->traverse([&bounds](SceneObject* node) {
+            if (node->_hasMesh) {
+                const Box world
+                    = transformed({node->_geometry.boundsMin, node->_geometry.boundsMax}, node->_worldTransform);
+                bounds = bounds.empty() ? world : Box{glm::min(bounds.min, world.min), glm::max(bounds.max, world.max)};
+            }
+        });
+    }
+    return bounds;
+}
+
+// Copies 1 to N - 1 of the village on a square grid beside the first, along +x and +z.
+Box layOut(SceneObject& root, int copies)
+{
+    const Box one = villageBounds(root);
+    const glm::vec3 size = one.max - one.min;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(copies))));
+    std::vector<SceneObject*> files;
+    for (const std::unique_ptr<SceneObject>& file : root._children) {
+        if (!holdsSkeleton(*file)) {
+            files.push_back(file.get());
+        }
+    }
+    for (int c = 1; c < copies; ++c) {
+        const glm::vec3 offset(static_cast<float>(c % side) * size.x, 0.0f, static_cast<float>(c / side) * size.z);
+        auto* group = new SceneObject("Copy " + std::to_string(c), glm::translate(glm::mat4(1.0f), offset), &root);
+        for (SceneObject* file : files) {
+            copyInto(*file, group);
+        }
+    }
+    const int rows = (copies + side - 1) / side;
+    return {one.min, one.min
+                         + glm::vec3(static_cast<float>(std::min(copies, side)) * size.x, size.y,
+                                     static_cast<float>(rows) * size.z)};
+}
+
+// Looking down on every copy from the show camera's side, turning slowly about their middle.
+glm::mat4 zoomedOutView(const Box& all, float time, float aspect, glm::vec3& eye)
+{
+    const glm::vec3 centre = (all.min + all.max) * 0.5f;
+    const float radius = 0.5f * glm::length(all.max - all.min);
+    const float angle = 0.05f * time;
+    const glm::vec3 direction = glm::normalize(glm::vec3(-std::cos(angle), 1.2f, std::sin(angle)));
+    eye = centre + direction * 2.0f * radius;
+    const glm::mat4 view = glm::lookAt(eye, centre, glm::vec3(0.0f, 1.0f, 0.0f));
+    const float halfHeight = radius;
+    const glm::mat4 projection
+        = glm::ortho(-halfHeight * aspect, halfHeight * aspect, -halfHeight, halfHeight, 0.1f, 4.0f * radius);
+    return projection * view;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parseOptions(argc, argv);
+    if (!glfwInit()) {
+        std::cerr << "scale_bench: glfwInit failed (is there a display?)" << std::endl;
+        return 1;
+    }
+    ContextParams params;
+    params.title = "scale_bench";
+    ContextFailure failure = ContextFailure::None;
+    GLFWwindow* context = makeGlContext(params, failure);
+    if (context == nullptr) {
+        std::cerr << "scale_bench: no GL 4.6 core context" << std::endl;
+        return 1;
+    }
+    glfwSwapInterval(0);
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+
+    std::map<std::string, Samples> phases;
+    Samples objectsInView;
+    Samples trianglesInView;
+    std::size_t objects = 0;
+    std::uint64_t triangles = 0;
+    std::uint64_t meshBytes = 0;
+    std::uint64_t recordBytes = 0;
+    double startup = 0.0;
+    double built = 0.0;
+    double resident = 0.0;
+    std::string path;
+    {
+        const RenderTarget target(options.width, options.height, options.samples);
+        target.bind();
+        const Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
+        const auto started = Clock::now();
+        std::unique_ptr<SceneObject> root = loadScene(assetRoot + "objects");
+        const Box all = layOut(*root, options.copies);
+        SceneRenderer scene(*root);
+        built = millisecondsSince(started);
+        ScriptSession script(assetRoot, *root);
+        script.load();
+        scene.tracksChanged();
+        OrthoCameraAnimated camera(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f,
+                                   60.0f);
+        if (options.culling != "auto") {
+            scene.gpu().setCullingPath(options.culling == "gpu" ? CullingPath::Gpu : CullingPath::Cpu);
+        }
+        path = scene.gpu().cullingPath() == CullingPath::Gpu ? "gpu" : "cpu";
+
+        // The records as the CPU's culling sees them, to count what is in view after each frame.
+        SceneRecords records = gatherSceneRecords(*root);
+        objects = records.geometry.size();
+        std::vector<DrawElementsIndirectCommand> commands;
+        for (std::uint32_t k = 0; k < records.geometry.size(); ++k) {
+            const auto count = static_cast<std::uint32_t>(records.geometry[k].indices.size());
+            commands.push_back({count, 1, 0, 0, k});
+            triangles += count / 3;
+        }
+        SceneCulling counting(motionsOf(records), commands, std::vector<std::uint8_t>(objects, 0));
+        std::vector<DrawElementsIndirectCommand> seen(objects);
+        std::vector<DrawElementsIndirectCommand> none;
+        for (const GeometryData& geometry : records.geometry) {
+            meshBytes += geometry.positions.size() * (sizeof(glm::vec3) * 2 + sizeof(glm::vec2))
+                         + geometry.indices.size() * sizeof(std::uint32_t);
+        }
+        recordBytes = scene.gpu().bufferBytes();
+        records = {};
+
+        const float aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
+        const auto viewAt = [&](float time) {
+            SceneRenderer::View view;
+            if (options.zoomedOut) {
+                view.viewProjection = zoomedOutView(all, time, aspect, view.cameraPosition);
+            } else {
+                if (const auto key = script.cameraTrack().sample(time, true)) {
+                    camera.applyKeyframe(*key, true);
+                }
+                view.viewProjection = camera._projection * camera._view;
+                view.cameraPosition = camera._position;
+            }
+            view.feetPosition = script.characterPose(time).position;
+            return view;
+        };
+        const FrameQueries queries(static_cast<std::size_t>(options.frames));
+        std::vector<glm::mat4> views;
+        std::array<GLsync, 2> inFlight{};
+        const auto frame = [&](int i, bool measured) {
+            const float time = options.from + options.step * static_cast<float>(i);
+            const auto begun = Clock::now();
+            auto t = begun;
+            scene.pose(time);
+            const double posing = millisecondsSince(t);
+            t = Clock::now();
+            scene.upload();
+            const double uploads = millisecondsSince(t);
+            t = Clock::now();
+            const SceneRenderer::View view = viewAt(time);
+            const double update = millisecondsSince(t);
+            t = Clock::now();
+            if (measured) {
+                queries.begin(static_cast<std::size_t>(i));
+            }
+            scene.draw(view);
+            if (measured) {
+                queries.end(static_cast<std::size_t>(i));
+            }
+            const double draw = millisecondsSince(t);
+            // As a swap chain would: the samples resolved, at most two frames in flight.
+            target.resolve();
+            GLsync& oldest = inFlight[static_cast<std::size_t>(i) % inFlight.size()];
+            if (oldest != nullptr) {
+                glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 60'000'000'000);
+                glDeleteSync(oldest);
+            }
+            oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glFlush();
+            if (!measured) {
+                return;
+            }
+            phases["whole frame (clock)"].add(millisecondsSince(begun));
+            phases["posing (CPU)"].add(posing);
+            phases["uploads (CPU)"].add(uploads);
+            phases["camera update (CPU)"].add(update);
+            phases["culling and draw calls (CPU)"].add(draw);
+            phases["CPU per frame"].add(posing + uploads + update + draw);
+            counting.updateBounds(scene.objectRecords(), scene.boneMatrices());
+            const std::uint32_t inView = counting.write(view.viewProjection, true, seen, none).opaque;
+            std::uint64_t trianglesSeen = 0;
+            for (std::uint32_t k = 0; k < inView; ++k) {
+                trianglesSeen += seen[k].count / 3;
+            }
+            objectsInView.add(inView);
+            views.push_back(view.viewProjection);
+            trianglesInView.add(static_cast<double>(trianglesSeen));
+        };
+        frame(0, false);
+        glFinish();
+        startup = millisecondsSince(started);
+        for (int i = 0; i < options.frames; ++i) {
+            frame(i, true);
+        }
+        glFinish();
+        for (GLsync& fence : inFlight) {
+            if (fence != nullptr) {
+                glDeleteSync(fence);
+            }
+        }
+        for (int i = 0; i < options.frames; ++i) {
+            phases["scene draw (GPU)"].add(queries.milliseconds(static_cast<std::size_t>(i)));
+        }
+        // The culling alone, both ways, for the frames' views: what decides the path.
+        const FrameQueries culls(views.size());
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const auto t = Clock::now();
+            counting.write(views[i], true, seen, none);
+            phases["culling alone (CPU)"].add(millisecondsSince(t));
+            culls.begin(i);
+            scene.gpu().cullOnGpu(views[i]);
+            culls.end(i);
+        }
+        glFinish();
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            phases["culling alone (GPU)"].add(culls.milliseconds(i));
+        }
+        resident = residentMegabytes();
+        Log::setSink(shown);
+        glUseProgram(0);
+    }
+    glfwDestroyWindow(context);
+    glfwTerminate();
+
+    std::cout << std::fixed << std::setprecision(3) << "Quillmoor scale benchmark on " << renderer << "\n"
+              << options.copies << " copies of the village (" << objects << " objects, " << triangles << " triangles), "
+              << (options.zoomedOut ? "zoomed out to all of them" : "the show's camera") << ", " << path << " culling, "
+              << options.width << "x" << options.height << ", " << options.samples << " samples, " << options.frames
+              << " frames from " << options.from << " s\n"
+              << "start-up (scene loaded, copied and built, first frame finished): " << startup
+              << " ms, of which the scene " << built << " ms\n"
+              << "memory: " << resident << " MiB resident; buffers: mesh " << static_cast<double>(meshBytes) / 1048576.0
+              << " MiB, records and commands " << static_cast<double>(recordBytes) / 1048576.0 << " MiB\n"
+              << "objects in view: median " << objectsInView.median() << ", triangles in view: median "
+              << trianglesInView.median() << "\n\n"
+              << std::left << std::setw(30) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
+              << "p95 ms\n";
+    for (const auto& [name, samples] : phases) {
+        std::cout << std::left << std::setw(30) << name << std::right << std::setw(10) << samples.median()
+                  << std::setw(10) << samples.p95() << "\n";
+    }
+    std::ostringstream json;
+    json << std::fixed << std::setprecision(4) << "{\"copies\":" << options.copies << ",\"view\":\""
+         << (options.zoomedOut ? "all" : "show") << "\",\"culling\":\"" << path << "\",\"renderer\":\"" << renderer
+         << "\",\"objects\":" << objects << ",\"triangles\":" << triangles
+         << ",\"objects_in_view\":" << objectsInView.median() << ",\"triangles_in_view\":" << trianglesInView.median()
+         << ",\"startup_ms\":" << startup << ",\"scene_build_ms\":" << built << ",\"resident_mib\":" << resident
+         << ",\"mesh_mib\":" << static_cast<double>(meshBytes) / 1048576.0
+         << ",\"records_mib\":" << static_cast<double>(recordBytes) / 1048576.0 << ",\"phases\":{";
+    bool first = true;
+    for (const auto& [name, samples] : phases) {
+        json << (first ? "" : ",") << "\"" << name << "\":{\"median\":" << samples.median()
+             << ",\"p95\":" << samples.p95() << "}";
+        first = false;
+    }
+    json << "}}";
+    std::cout << json.str() << std::endl;
+    return 0;
+}
