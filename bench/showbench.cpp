@@ -423,6 +423,9 @@ int main(int argc, char** argv)
     bool timerQueries = false;
     double drawOnlySeconds = 0.0;
     double captureSeconds = 0.0;
+    // Process CPU time of the whole run, for drawing only the mean of its two runs.
+    double drawOnlyCpu = 0.0;
+    double captureCpu = 0.0;
     std::string captureStages;
     std::map<std::string, Samples> variantFrames;
     std::map<std::string, Samples> variantCpu;
@@ -464,12 +467,19 @@ int main(int argc, char** argv)
             double particles = 0.0;
             std::size_t afterUpdate = 0;
             const GpuTimer* gpu = nullptr;
+            // Set to have the process CPU time at the next pose kept in `posedCpu`.
+            bool keepPosedCpu = false;
+            double posedCpu = 0.0;
         } marks;
         show.setFrameMarks([&marks](Quillmoor::FrameMark mark) {
             const double since = millisecondsSince(marks.t);
             switch (mark) {
             case Quillmoor::FrameMark::Posed:
                 marks.update = since;
+                if (marks.keepPosedCpu) {
+                    marks.posedCpu = processMilliseconds();
+                    marks.keepPosedCpu = false;
+                }
                 break;
             case Quillmoor::FrameMark::Uploaded:
                 marks.uploads = since;
@@ -740,6 +750,7 @@ int main(int argc, char** argv)
         // converted, encoded, with their sound mixed), then drawn alone again; the drawing's rate
         // is that of the two runs around the capture together, as they share its load.
         if (options.captureFrames > 0) {
+            marks.gpu = &unmeasured;
             const int fps = static_cast<int>(std::lround(1.0 / options.step));
             const StepGrid grid = StepGrid::through(options.from, fps);
             const std::int64_t first = grid.stepAt(options.from);
@@ -747,12 +758,14 @@ int main(int argc, char** argv)
             Presenter drawPresenter(drawTarget);
             const auto drawOnly = [&]() {
                 const auto t = Clock::now();
+                const double cpu = processMilliseconds();
                 for (int k = 0; k < options.captureFrames; ++k) {
                     drawTarget.bind();
                     show.drawAt(grid, first + k);
                     drawPresenter.present();
                 }
                 drawPresenter.finish();
+                drawOnlyCpu += processMilliseconds() - cpu;
                 return millisecondsSince(t) / 1000.0;
             };
             const double drawnBefore = drawOnly();
@@ -770,7 +783,10 @@ int main(int argc, char** argv)
                 }
             });
             Capture capture(captureOptions, options.width, options.height, options.samples);
+            // From the first frame's pose: the mix's start-up (reading the music) is not the frames'.
+            marks.keepPosedCpu = true;
             const bool captured = capture.open() && capture.run(show) == 0;
+            captureCpu = processMilliseconds() - marks.posedCpu;
             Log::setSink(std::move(previous));
             std::filesystem::remove(captureOptions.file);
             if (!captured) {
@@ -779,6 +795,7 @@ int main(int argc, char** argv)
             }
             captureSeconds = capture.framesSeconds();
             drawOnlySeconds = (drawnBefore + drawOnly()) / 2.0;
+            drawOnlyCpu /= 2.0;
         }
 
         timers.clear();
@@ -867,7 +884,8 @@ int main(int argc, char** argv)
         std::cout << "capture of " << options.captureFrames << " frames from " << options.from << " s: drawing only "
                   << capturedFrames / drawOnlySeconds << " frames a second, the whole capture "
                   << capturedFrames / captureSeconds << " frames a second (" << drawOnlySeconds / captureSeconds
-                  << " of drawing only)\n"
+                  << " of drawing only); process CPU a frame: drawing only " << drawOnlyCpu / capturedFrames
+                  << " ms, the whole capture " << captureCpu / capturedFrames << " ms\n"
                   << captureStages << "\n";
     }
     const double overlayCost = medianOf("whole frame with overlay") - frameMedian;
@@ -915,7 +933,9 @@ int main(int argc, char** argv)
         json << ",\"capture\":{\"frames\":" << options.captureFrames
              << ",\"drawing_fps\":" << capturedFrames / drawOnlySeconds
              << ",\"capture_fps\":" << capturedFrames / captureSeconds
-             << ",\"ratio\":" << drawOnlySeconds / captureSeconds << "}";
+             << ",\"ratio\":" << drawOnlySeconds / captureSeconds
+             << ",\"drawing_cpu_ms\":" << drawOnlyCpu / capturedFrames
+             << ",\"capture_cpu_ms\":" << captureCpu / capturedFrames << "}";
     }
     if (options.overlay) {
         json << ",\"overlay\":{\"clock\":" << overlayCost << ",\"cpu\":" << overlayCpuCost
