@@ -80,6 +80,9 @@ struct Options {
     bool overlay = false;
     // The scene's fragment program with parts taken out, over the same frames.
     bool variants = false;
+    // A folder of the scene's programs (phongPhong.vert and .frag and what they include) to
+    // take turns with the shipped ones.
+    std::string against;
     // Frames of a capture run from --from (none without --capture).
     int captureFrames = 0;
 };
@@ -88,7 +91,7 @@ struct Options {
 {
     std::cerr << "show_bench: " << fault << "\n"
               << "usage: show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH] [--samples K]"
-                 " [--step SECONDS] [--label TEXT] [--overlay] [--variants] [--capture N]"
+                 " [--step SECONDS] [--label TEXT] [--overlay] [--variants] [--against DIR] [--capture N]"
               << std::endl;
     std::exit(2);
 }
@@ -124,6 +127,9 @@ Options parseOptions(int argc, char** argv)
             read = static_cast<bool>(in >> options.step) && options.step > 0.0f;
         } else if (name == "--capture") {
             read = static_cast<bool>(in >> options.captureFrames) && options.captureFrames > 0;
+        } else if (name == "--against") {
+            options.against = value;
+            read = std::filesystem::is_directory(value);
         } else if (name == "--label") {
             options.label = value;
             read = true;
@@ -429,6 +435,7 @@ int main(int argc, char** argv)
     std::string captureStages;
     std::map<std::string, Samples> variantFrames;
     std::map<std::string, Samples> variantCpu;
+    std::vector<std::string> variantNames;
     {
         const RenderTarget target(options.width, options.height, options.samples);
         Presenter presenter(target);
@@ -633,19 +640,29 @@ int main(int argc, char** argv)
         // The scene's fragment program with parts taken out, each drawn over the same frames as
         // the show: what a part costs is what the frame loses without it. Each variant is the
         // shipped file with one piece of text replaced, written beside a copy of its includes.
+        // With --against DIR, the scene's programs made from the files in DIR take turns with the
+        // shipped ones too: a change to the programs, measured before and after in one run.
+        const std::string vertexPath = show.renderer().program()._stagePaths.at(GL_VERTEX_SHADER);
         const std::string fragmentPath = show.renderer().program()._stagePaths.at(GL_FRAGMENT_SHADER);
+        const bool turns = options.variants || !options.against.empty();
         const std::filesystem::path variantFolder
             = std::filesystem::temp_directory_path() / ("show_bench_variants_" + std::to_string(getpid()));
-        std::vector<std::pair<std::string, std::string>> variantFiles;
-        const auto useFragmentProgram = [&](const std::string& path) {
+        struct VariantFiles {
+            std::string name;
+            std::string vertex;
+            std::string fragment;
+        };
+        std::vector<VariantFiles> variantFiles;
+        const auto usePrograms = [&](const std::string& vertex, const std::string& fragment) {
             for (Shader* program : {&show.renderer().program(), show.renderer().gpu().cutoutProgram()}) {
                 if (program != nullptr) {
-                    program->_stagePaths[GL_FRAGMENT_SHADER] = path;
+                    program->_stagePaths[GL_VERTEX_SHADER] = vertex;
+                    program->_stagePaths[GL_FRAGMENT_SHADER] = fragment;
                     program->reload();
                 }
             }
         };
-        if (options.variants) {
+        if (turns) {
             std::filesystem::create_directories(variantFolder);
             const std::filesystem::path shaders = std::filesystem::path(fragmentPath).parent_path();
             std::filesystem::copy_file(shaders / "sceneconstants.h", variantFolder / "sceneconstants.h",
@@ -653,6 +670,9 @@ int main(int argc, char** argv)
             std::ifstream file(fragmentPath);
             const std::string shipped((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             for (const auto& [name, from, to] : fragmentVariants) {
+                if (!options.variants && variantFiles.size() == 1) {
+                    break;
+                }
                 std::string text = shipped;
                 const auto at = text.find(from);
                 if (at == std::string::npos) {
@@ -664,12 +684,20 @@ int main(int argc, char** argv)
                     = (variantFolder / (std::string("variant") + std::to_string(variantFiles.size()) + ".frag"))
                           .string();
                 std::ofstream(path) << text;
-                variantFiles.emplace_back(name, path);
+                variantFiles.push_back({name, vertexPath, path});
+            }
+            if (!options.against.empty()) {
+                const std::filesystem::path against(options.against);
+                variantFiles.push_back({"from " + options.against, (against / "phongPhong.vert").string(),
+                                        (against / "phongPhong.frag").string()});
             }
         }
+        for (const VariantFiles& variant : variantFiles) {
+            variantNames.push_back(variant.name);
+        }
         const auto drawVariants = [&](float moment, int count) {
-            for (const auto& [name, path] : variantFiles) {
-                useFragmentProgram(path);
+            for (const auto& [name, vertex, fragment] : variantFiles) {
+                usePrograms(vertex, fragment);
                 show.seek(moment);
                 frame(unmeasured, false, false);
                 auto previous = Clock::now();
@@ -737,12 +765,12 @@ int main(int argc, char** argv)
             }
             drawFloors(states);
             states.clear();
-            if (options.variants) {
+            if (turns) {
                 drawVariants(moment, count);
             }
         }
-        if (options.variants) {
-            useFragmentProgram(fragmentPath);
+        if (turns) {
+            usePrograms(vertexPath, fragmentPath);
             std::filesystem::remove_all(variantFolder);
         }
 
@@ -863,20 +891,17 @@ int main(int argc, char** argv)
     if (!variantFrames.empty()) {
         const double shipped = variantFrames["as shipped"].median();
         const double shippedCpu = variantCpu["as shipped"].median();
-        std::cout << "\nthe scene's fragment program with a part taken out, drawn in turn over the same frames\n"
+        std::cout << "\nthe scene's programs as shipped, with a part taken out or from --against, drawn in turn over "
+                     "the same frames\n"
                   << std::left << std::setw(28) << "variant" << std::right << std::setw(10) << "median ms"
                   << std::setw(12) << "saves ms" << std::setw(10) << "CPU ms" << std::setw(12) << "saves CPU"
                   << std::setw(12) << "/ textured\n";
-        for (const auto& variant : fragmentVariants) {
-            const auto found = variantFrames.find(variant.name);
-            if (found == variantFrames.end()) {
-                continue;
-            }
-            const double median = found->second.median();
-            const double cpu = variantCpu[variant.name].median();
-            std::cout << std::left << std::setw(28) << variant.name << std::right << std::setw(10) << median
-                      << std::setw(12) << shipped - median << std::setw(10) << cpu << std::setw(12) << shippedCpu - cpu
-                      << std::setw(11) << median / texturedFloor << "\n";
+        for (const auto& name : variantNames) {
+            const double median = variantFrames[name].median();
+            const double cpu = variantCpu[name].median();
+            std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << median << std::setw(12)
+                      << shipped - median << std::setw(10) << cpu << std::setw(12) << shippedCpu - cpu << std::setw(11)
+                      << median / texturedFloor << "\n";
         }
     }
     const double capturedFrames = options.captureFrames;
