@@ -4,9 +4,13 @@
 //
 //     build/bench/show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH]
 //                            [--samples K] [--step SECONDS] [--label TEXT] [--overlay]
+//                            [--variants] [--against DIR] [--capture N]
 //
 // With --overlay, runs of frames with the authoring overlay and without it take turns, so the
 // two kinds of frame share the machine's load and their difference is what the overlay costs.
+// --variants and --against DIR take turns in the same way with the scene's programs changed:
+// parts of the fragment program taken out, or the programs made from the files in DIR.
+// --capture N captures N frames into a video file between two runs that only draw them.
 //
 // Run it from the repository root (it reads ./assets/ like the show).
 
