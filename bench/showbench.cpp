@@ -4,21 +4,30 @@
 //
 //     build/bench/show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH]
 //                            [--samples K] [--step SECONDS] [--label TEXT] [--overlay]
+//                            [--variants] [--against DIR] [--capture N]
 //
 // With --overlay, runs of frames with the authoring overlay and without it take turns, so the
 // two kinds of frame share the machine's load and their difference is what the overlay costs.
+// --variants and --against DIR take turns in the same way with the scene's programs changed:
+// parts of the fragment program taken out, or the programs made from the files in DIR.
+// --capture N captures N frames into a video file between two runs that only draw them.
 //
 // Run it from the repository root (it reads ./assets/ like the show).
 
 #include "allocationcounter.h"
 
 #include "app/quillmoor.h"
+#include "capture/capture.h"
+#include "capture/captureoptions.h"
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
 #include "engine/framering.h"
 #include "engine/glcontext.h"
 #include "engine/rendertarget.h"
+#include "engine/shader.h"
+#include "engine/stepgrid.h"
 #include "log/log.h"
+#include "scene/fragmentdata.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -30,9 +39,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -40,6 +51,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -69,13 +82,20 @@ struct Options {
     float step = 1.0f / 30.0f;
     std::string label;
     bool overlay = false;
+    // The scene's fragment program with parts taken out, over the same frames.
+    bool variants = false;
+    // A folder of the scene's programs (phongPhong.vert and .frag and what they include) to
+    // take turns with the shipped ones.
+    std::string against;
+    // Frames of a capture run from --from (none without --capture).
+    int captureFrames = 0;
 };
 
 [[noreturn]] void usage(const std::string& fault)
 {
     std::cerr << "show_bench: " << fault << "\n"
               << "usage: show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH] [--samples K]"
-                 " [--step SECONDS] [--label TEXT] [--overlay]"
+                 " [--step SECONDS] [--label TEXT] [--overlay] [--variants] [--against DIR] [--capture N]"
               << std::endl;
     std::exit(2);
 }
@@ -85,8 +105,8 @@ Options parseOptions(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name == "--overlay") {
-            options.overlay = true;
+        if (name == "--overlay" || name == "--variants") {
+            (name == "--overlay" ? options.overlay : options.variants) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -109,6 +129,11 @@ Options parseOptions(int argc, char** argv)
             read = static_cast<bool>(in >> options.samples) && options.samples >= 0;
         } else if (name == "--step") {
             read = static_cast<bool>(in >> options.step) && options.step > 0.0f;
+        } else if (name == "--capture") {
+            read = static_cast<bool>(in >> options.captureFrames) && options.captureFrames > 0;
+        } else if (name == "--against") {
+            options.against = value;
+            read = std::filesystem::is_directory(value);
         } else if (name == "--label") {
             options.label = value;
             read = true;
@@ -270,6 +295,68 @@ void main() { fragColor = vec4(1.0); }
     return program;
 }
 
+// The geometry in view, one bindless texture sample a pixel and nothing else: each object's
+// own texture, or `fallbackHandle` for an object whose material has a colour instead, so that
+// every pixel pays for one sample as the show's textured pixels do, without their lighting.
+GLuint texturedFloorProgram()
+{
+    const char* vertex = R"(#version 460 core
+#extension GL_ARB_bindless_texture : require
+layout(location = 0) in vec3 position;
+layout(location = 2) in vec2 uv;
+struct ObjectRecord { mat4 modelMatrix; mat4 normalMatrix; float twist; float flagPhase; uint r0; uint r1; };
+layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
+struct FragmentData { vec4 color; float specular; uint shadow; uvec2 textureHandle; };
+layout(std430, binding = 4) readonly buffer Materials { FragmentData materials[]; };
+struct DrawCommand { uint count; uint instanceCount; uint firstIndex; int baseVertex; uint baseInstance; };
+layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
+uniform mat4 viewProjMatrix;
+uniform uvec2 fallbackHandle;
+out vec2 textureUv;
+flat out uvec2 handle;
+void main()
+{
+    uint id = commands[gl_DrawID].baseInstance;
+    handle = materials[id].color.r < 0.0 ? materials[id].textureHandle : fallbackHandle;
+    textureUv = uv;
+    gl_Position = viewProjMatrix * objects[id].modelMatrix * vec4(position, 1.0);
+}
+)";
+    const char* fragment = R"(#version 460 core
+#extension GL_ARB_bindless_texture : require
+in vec2 textureUv;
+flat in uvec2 handle;
+out vec4 fragColor;
+void main() { fragColor = texture(sampler2D(handle), textureUv); }
+)";
+    const GLuint program = glCreateProgram();
+    const GLuint v = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return program;
+}
+
+// The parts of the scene's fragment program the benchmark can take out (--variants): a name,
+// the text of the shipped program, and what replaces it. The first leaves the program as it
+// is, so that the variants are measured against frames drawn in turn with them.
+struct FragmentVariant {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+constexpr std::array<FragmentVariant, 6> fragmentVariants = {{
+    {"as shipped", "void main()", "void main()"},
+    {"no display curve", "fragColor = vec4(toDisplay(color), 1.0);", "fragColor = vec4(color, 1.0);"},
+    {"no specular", "pow(max(dot(r, v), 0.0), Shininess)", "0.0"},
+    {"no character shadow", "lit -= characterShadow(fs.worldPosition);", "lit -= 0.0;"},
+    {"no lighting", "fragColor = vec4(toDisplay(color), 1.0);", "fragColor = vec4(toDisplay(base.rgb), 1.0);"},
+    {"base colour only", "fragColor = vec4(toDisplay(color), 1.0);", "fragColor = base;"},
+}};
+
 struct Samples {
     std::vector<double> values;
 
@@ -344,6 +431,15 @@ int main(int argc, char** argv)
     double startupFromConstruction = 0.0;
     double startupCpu = 0.0;
     bool timerQueries = false;
+    double drawOnlySeconds = 0.0;
+    double captureSeconds = 0.0;
+    // Process CPU time of the whole run, for drawing only the mean of its two runs.
+    double drawOnlyCpu = 0.0;
+    double captureCpu = 0.0;
+    std::string captureStages;
+    std::map<std::string, Samples> variantFrames;
+    std::map<std::string, Samples> variantCpu;
+    std::vector<std::string> variantNames;
     {
         const RenderTarget target(options.width, options.height, options.samples);
         Presenter presenter(target);
@@ -382,12 +478,19 @@ int main(int argc, char** argv)
             double particles = 0.0;
             std::size_t afterUpdate = 0;
             const GpuTimer* gpu = nullptr;
+            // Set to have the process CPU time at the next pose kept in `posedCpu`.
+            bool keepPosedCpu = false;
+            double posedCpu = 0.0;
         } marks;
         show.setFrameMarks([&marks](Quillmoor::FrameMark mark) {
             const double since = millisecondsSince(marks.t);
             switch (mark) {
             case Quillmoor::FrameMark::Posed:
                 marks.update = since;
+                if (marks.keepPosedCpu) {
+                    marks.posedCpu = processMilliseconds();
+                    marks.keepPosedCpu = false;
+                }
                 break;
             case Quillmoor::FrameMark::Uploaded:
                 marks.uploads = since;
@@ -456,16 +559,24 @@ int main(int argc, char** argv)
         std::vector<DrawElementsIndirectCommand> none;
         const std::uint64_t commandsAt = FrameRing::aligned(std::max<std::size_t>(nodes, 1) * sizeof(ObjectRecord));
         FrameRing ring(commandsAt + std::max<std::size_t>(nodes, 1) * sizeof(DrawElementsIndirectCommand));
-        const GLuint program = floorProgram();
-        const GLint viewProjection = glGetUniformLocation(program, "viewProjMatrix");
+        const GLuint plainProgram = floorProgram();
+        const GLuint texturedProgram = texturedFloorProgram();
+        const Buffer& materials = show.renderer().gpu().materials();
+        std::vector<FragmentData> materialRecords(materials._size / sizeof(FragmentData));
+        materials.read(materialRecords);
+        const auto textured = std::find_if(materialRecords.begin(), materialRecords.end(),
+                                           [](const FragmentData& m) { return m.color.x < 0.0f; });
+        const std::uint64_t fallbackHandle = textured == materialRecords.end() ? 0 : textured->textureHandle;
+        glProgramUniform2ui(texturedProgram, glGetUniformLocation(texturedProgram, "fallbackHandle"),
+                            static_cast<GLuint>(fallbackHandle), static_cast<GLuint>(fallbackHandle >> 32));
 
-        enum class Floor { Clear, AllGeometry, VisibleGeometry };
+        enum class Floor { Clear, AllGeometry, VisibleGeometry, TexturedGeometry };
         const auto floorFrame = [&](Floor kind, const FrameState& state, const GpuTimer& gpu) {
             std::uint32_t drawn = 0;
             if (kind != Floor::Clear) {
                 const auto t = Clock::now();
                 cull.updateBounds(state.objects, state.bones);
-                drawn = cull.write(state.viewProjection, kind == Floor::VisibleGeometry, seen, none).opaque;
+                drawn = cull.write(state.viewProjection, kind != Floor::AllGeometry, seen, none).opaque;
                 if (kind == Floor::VisibleGeometry) {
                     culling.add(millisecondsSince(t));
                     visibleObjects.add(drawn);
@@ -478,8 +589,11 @@ int main(int argc, char** argv)
             gpu.begin(0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             if (drawn > 0) {
+                const GLuint program = kind == Floor::TexturedGeometry ? texturedProgram : plainProgram;
                 glUseProgram(program);
-                glProgramUniformMatrix4fv(program, viewProjection, 1, GL_FALSE, &state.viewProjection[0][0]);
+                glProgramUniformMatrix4fv(program, glGetUniformLocation(program, "viewProjMatrix"), 1, GL_FALSE,
+                                          &state.viewProjection[0][0]);
+                glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materials._id);
                 glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, ring.buffer(), static_cast<GLintptr>(ring.offset()),
                                   static_cast<GLsizeiptr>(commandsAt));
                 glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, ring.buffer(),
@@ -499,7 +613,8 @@ int main(int argc, char** argv)
         };
         const std::vector<std::pair<Floor, std::string>> kinds = {{Floor::Clear, "clear only"},
                                                                   {Floor::AllGeometry, "all geometry"},
-                                                                  {Floor::VisibleGeometry, "visible geometry"}};
+                                                                  {Floor::VisibleGeometry, "visible geometry"},
+                                                                  {Floor::TexturedGeometry, "textured geometry"}};
         const auto drawFloors = [&](const std::vector<FrameState>& states) {
             for (const auto& [kind, name] : kinds) {
                 const GpuTimer warm(1);
@@ -523,6 +638,84 @@ int main(int argc, char** argv)
                 for (const auto& timer : timers) {
                     floorDraws[name].add(timer->available() ? timer->milliseconds(0) : 0.0);
                 }
+            }
+        };
+
+        // The scene's fragment program with parts taken out, each drawn over the same frames as
+        // the show: what a part costs is what the frame loses without it. Each variant is the
+        // shipped file with one piece of text replaced, written beside a copy of its includes.
+        // With --against DIR, the scene's programs made from the files in DIR take turns with the
+        // shipped ones too: a change to the programs, measured before and after in one run.
+        const std::string vertexPath = show.renderer().program()._stagePaths.at(GL_VERTEX_SHADER);
+        const std::string fragmentPath = show.renderer().program()._stagePaths.at(GL_FRAGMENT_SHADER);
+        const bool turns = options.variants || !options.against.empty();
+        const std::filesystem::path variantFolder
+            = std::filesystem::temp_directory_path() / ("show_bench_variants_" + std::to_string(getpid()));
+        struct VariantFiles {
+            std::string name;
+            std::string vertex;
+            std::string fragment;
+        };
+        std::vector<VariantFiles> variantFiles;
+        const auto usePrograms = [&](const std::string& vertex, const std::string& fragment) {
+            for (Shader* program : {&show.renderer().program(), show.renderer().gpu().cutoutProgram()}) {
+                if (program != nullptr) {
+                    program->_stagePaths[GL_VERTEX_SHADER] = vertex;
+                    program->_stagePaths[GL_FRAGMENT_SHADER] = fragment;
+                    program->reload();
+                }
+            }
+        };
+        if (turns) {
+            std::filesystem::create_directories(variantFolder);
+            const std::filesystem::path shaders = std::filesystem::path(fragmentPath).parent_path();
+            std::filesystem::copy_file(shaders / "sceneconstants.h", variantFolder / "sceneconstants.h",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::ifstream file(fragmentPath);
+            const std::string shipped((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            for (const auto& [name, from, to] : fragmentVariants) {
+                if (!options.variants && variantFiles.size() == 1) {
+                    break;
+                }
+                std::string text = shipped;
+                const auto at = text.find(from);
+                if (at == std::string::npos) {
+                    std::cout << "variant \"" << name << "\" left out: its text is not in " << fragmentPath << "\n";
+                    continue;
+                }
+                text.replace(at, std::string(from).size(), to);
+                const auto path
+                    = (variantFolder / (std::string("variant") + std::to_string(variantFiles.size()) + ".frag"))
+                          .string();
+                std::ofstream(path) << text;
+                variantFiles.push_back({name, vertexPath, path});
+            }
+            if (!options.against.empty()) {
+                const std::filesystem::path against(options.against);
+                variantFiles.push_back({"from " + options.against, (against / "phongPhong.vert").string(),
+                                        (against / "phongPhong.frag").string()});
+            }
+        }
+        for (const VariantFiles& variant : variantFiles) {
+            variantNames.push_back(variant.name);
+        }
+        const auto drawVariants = [&](float moment, int count) {
+            for (const auto& [name, vertex, fragment] : variantFiles) {
+                usePrograms(vertex, fragment);
+                show.seek(moment);
+                frame(unmeasured, false, false);
+                auto previous = Clock::now();
+                double previousCpu = processMilliseconds();
+                for (int i = 0; i < count; ++i) {
+                    frame(unmeasured, false, false);
+                    const auto now = Clock::now();
+                    const double nowCpu = processMilliseconds();
+                    variantFrames[name].add(std::chrono::duration<double, std::milli>(now - previous).count());
+                    variantCpu[name].add(nowCpu - previousCpu);
+                    previous = now;
+                    previousCpu = nowCpu;
+                }
+                presenter.finish();
             }
         };
 
@@ -576,10 +769,70 @@ int main(int argc, char** argv)
             }
             drawFloors(states);
             states.clear();
+            if (turns) {
+                drawVariants(moment, count);
+            }
+        }
+        if (turns) {
+            usePrograms(vertexPath, fragmentPath);
+            std::filesystem::remove_all(variantFolder);
+        }
+
+        // The capture run: the same frames drawn alone, then captured whole (drawn, read back,
+        // converted, encoded, with their sound mixed), then drawn alone again; the drawing's rate
+        // is that of the two runs around the capture together, as they share its load.
+        if (options.captureFrames > 0) {
+            marks.gpu = &unmeasured;
+            const int fps = static_cast<int>(std::lround(1.0 / options.step));
+            const StepGrid grid = StepGrid::through(options.from, fps);
+            const std::int64_t first = grid.stepAt(options.from);
+            const RenderTarget drawTarget(options.width, options.height, options.samples);
+            Presenter drawPresenter(drawTarget);
+            const auto drawOnly = [&]() {
+                const auto t = Clock::now();
+                const double cpu = processMilliseconds();
+                for (int k = 0; k < options.captureFrames; ++k) {
+                    drawTarget.bind();
+                    show.drawAt(grid, first + k);
+                    drawPresenter.present();
+                }
+                drawPresenter.finish();
+                drawOnlyCpu += processMilliseconds() - cpu;
+                return millisecondsSince(t) / 1000.0;
+            };
+            const double drawnBefore = drawOnly();
+            CaptureOptions captureOptions;
+            captureOptions.file
+                = (std::filesystem::temp_directory_path() / ("show_bench_capture_" + std::to_string(getpid()) + ".mp4"))
+                      .string();
+            captureOptions.fps = fps;
+            captureOptions.from = options.from;
+            captureOptions.to = options.from + static_cast<double>(options.captureFrames) / fps;
+            // The capture's stage line is the benchmark's; its other lines are not.
+            Log::Sink previous = Log::setSink([&captureStages](Log::Level, std::string_view text) {
+                if (text.starts_with("Capture stages")) {
+                    captureStages = text;
+                }
+            });
+            Capture capture(captureOptions, options.width, options.height, options.samples);
+            // From the first frame's pose: the mix's start-up (reading the music) is not the frames'.
+            marks.keepPosedCpu = true;
+            const bool captured = capture.open() && capture.run(show) == 0;
+            captureCpu = processMilliseconds() - marks.posedCpu;
+            Log::setSink(std::move(previous));
+            std::filesystem::remove(captureOptions.file);
+            if (!captured) {
+                std::cerr << "show_bench: the capture run failed" << std::endl;
+                return 1;
+            }
+            captureSeconds = capture.framesSeconds();
+            drawOnlySeconds = (drawnBefore + drawOnly()) / 2.0;
+            drawOnlyCpu /= 2.0;
         }
 
         timers.clear();
-        glDeleteProgram(program);
+        glDeleteProgram(plainProgram);
+        glDeleteProgram(texturedProgram);
         madeShow.reset();
     }
     glfwDestroyWindow(context);
@@ -590,6 +843,7 @@ int main(int argc, char** argv)
     const double visibleFloor = floors["visible geometry"].median();
     const double allFloor = floors["all geometry"].median();
     const double clearFloor = floors["clear only"].median();
+    const double texturedFloor = floors["textured geometry"].median();
     const double frameMedian = whole.median();
     std::cout << std::fixed << std::setprecision(3);
     std::cout << "Quillmoor show benchmark on " << renderer << "\n"
@@ -625,7 +879,9 @@ int main(int argc, char** argv)
     std::cout << "\n"
               << "whole frame: " << 1000.0 / frameMedian << " frames a second; " << frameMedian / visibleFloor
               << " x the visible-geometry floor, " << frameMedian / allFloor << " x the all-geometry floor, "
-              << frameMedian / clearFloor << " x the clear-only floor\n"
+              << frameMedian / clearFloor << " x the clear-only floor, " << frameMedian / texturedFloor
+              << " x the textured floor (process CPU: " << frameCpu.median() / floorsCpu["textured geometry"].median()
+              << ")\n"
               << "culling: " << 100.0 * culling.median() / frameMedian << " % of the frame; objects in view: median "
               << visibleObjects.median() << " of " << objects << "\n"
               << "allocations after the first frame: " << updateAllocations << " in update and uploads, "
@@ -636,6 +892,31 @@ int main(int argc, char** argv)
         const auto found = phases.find(name);
         return found == phases.end() ? 0.0 : found->second.median();
     };
+    if (!variantFrames.empty()) {
+        const double shipped = variantFrames["as shipped"].median();
+        const double shippedCpu = variantCpu["as shipped"].median();
+        std::cout << "\nthe scene's programs as shipped, with a part taken out or from --against, drawn in turn over "
+                     "the same frames\n"
+                  << std::left << std::setw(28) << "variant" << std::right << std::setw(10) << "median ms"
+                  << std::setw(12) << "saves ms" << std::setw(10) << "CPU ms" << std::setw(12) << "saves CPU"
+                  << std::setw(12) << "/ textured\n";
+        for (const auto& name : variantNames) {
+            const double median = variantFrames[name].median();
+            const double cpu = variantCpu[name].median();
+            std::cout << std::left << std::setw(28) << name << std::right << std::setw(10) << median << std::setw(12)
+                      << shipped - median << std::setw(10) << cpu << std::setw(12) << shippedCpu - cpu << std::setw(11)
+                      << median / texturedFloor << "\n";
+        }
+    }
+    const double capturedFrames = options.captureFrames;
+    if (options.captureFrames > 0) {
+        std::cout << "capture of " << options.captureFrames << " frames from " << options.from << " s: drawing only "
+                  << capturedFrames / drawOnlySeconds << " frames a second, the whole capture "
+                  << capturedFrames / captureSeconds << " frames a second (" << drawOnlySeconds / captureSeconds
+                  << " of drawing only); process CPU a frame: drawing only " << drawOnlyCpu / capturedFrames
+                  << " ms, the whole capture " << captureCpu / capturedFrames << " ms\n"
+                  << captureStages << "\n";
+    }
     const double overlayCost = medianOf("whole frame with overlay") - frameMedian;
     const double overlayCpuCost = overlayFrameCpu.median() - frameCpu.median();
     const double overlayGpuCost = medianOf("scene and overlay draw (GPU)") - medianOf("scene draw (GPU)");
@@ -671,11 +952,20 @@ int main(int argc, char** argv)
     json << ",\"culling\":{\"median\":" << culling.median() << ",\"p95\":" << culling.p95() << "}"
          << ",\"objects\":" << objects << ",\"visible_objects\":" << visibleObjects.median()
          << ",\"ratios\":{\"visible\":" << frameMedian / visibleFloor << ",\"all\":" << frameMedian / allFloor
-         << ",\"clear\":" << frameMedian / clearFloor
+         << ",\"clear\":" << frameMedian / clearFloor << ",\"textured\":" << frameMedian / texturedFloor
+         << ",\"textured_cpu\":" << frameCpu.median() / floorsCpu["textured geometry"].median()
          << ",\"visible_cpu\":" << frameCpu.median() / floorsCpu["visible geometry"].median()
          << ",\"all_cpu\":" << frameCpu.median() / floorsCpu["all geometry"].median()
          << "},\"fps\":" << 1000.0 / frameMedian << ",\"allocations\":{\"update\":" << updateAllocations
          << ",\"frame\":" << frameAllocations << "}";
+    if (options.captureFrames > 0) {
+        json << ",\"capture\":{\"frames\":" << options.captureFrames
+             << ",\"drawing_fps\":" << capturedFrames / drawOnlySeconds
+             << ",\"capture_fps\":" << capturedFrames / captureSeconds
+             << ",\"ratio\":" << drawOnlySeconds / captureSeconds
+             << ",\"drawing_cpu_ms\":" << drawOnlyCpu / capturedFrames
+             << ",\"capture_cpu_ms\":" << captureCpu / capturedFrames << "}";
+    }
     if (options.overlay) {
         json << ",\"overlay\":{\"clock\":" << overlayCost << ",\"cpu\":" << overlayCpuCost
              << ",\"gpu\":" << overlayGpuCost << "}";

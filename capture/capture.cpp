@@ -1,6 +1,8 @@
 #include "capture/capture.h"
 
 #include "capture/captureprogress.h"
+#include "capture/capturestages.h"
+#include "capture/framewriter.h"
 #include "time/offlinemix.h"
 #include "capture/film.h"
 #include "capture/videoencoder.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -60,6 +63,17 @@ private:
 
 // Sound sample where picture `frame` begins, counted from show time 0: whole samples, so
 // the sound of consecutive pictures joins without a gap or an overlap.
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Pictures read back and waiting for the writer: enough to ride out a slow encoder frame
+// (a key frame) without holding up the drawing.
+constexpr std::size_t WriterDepth = 3;
+
 std::int64_t firstSampleOf(std::int64_t frame, std::int64_t startSample, int fps)
 {
     return startSample + frame * Capture::SampleRate / fps;
@@ -116,61 +130,107 @@ int Capture::run(Film& film)
     RenderTarget target(_width, _height, _samples);
     target.setLabel("capture target");
     PixelReadback readback(_width, _height);
-    std::vector<float> sound;
     Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
                 << " frames a second into " << _options.file << ".";
     CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0, _options.progressEvery);
     StopOnSignal stop;
+    const auto started = Clock::now();
+    CaptureStages stages;
+
+    // The writer's own: the sound of frame k is mixed and encoded right after its picture, so
+    // the file interleaves them as it always did.
+    std::vector<float> sound;
+    std::int64_t written = 0;
+    const auto writeSound = [&](std::int64_t frame) {
+        const std::int64_t begin = firstSampleOf(frame, startSample, fps);
+        const std::int64_t end = firstSampleOf(frame + 1, startSample, fps);
+        sound.resize(static_cast<std::size_t>(end - begin) * OfflineMix::Channels);
+        auto t = Clock::now();
+        mix.render(begin, sound);
+        stages.add(CaptureStages::Mixing, secondsSince(t));
+        t = Clock::now();
+        const bool encoded = encoder.writeSound(sound);
+        stages.add(CaptureStages::EncodingSound, secondsSince(t));
+        written += encoded ? 1 : 0;
+        return encoded;
+    };
 
     std::int64_t drawn = 0;
-    std::int64_t written = 0;
-    const auto writeSound = [&]() {
-        const std::int64_t begin = firstSampleOf(written, startSample, fps);
-        const std::int64_t end = firstSampleOf(written + 1, startSample, fps);
-        sound.resize(static_cast<std::size_t>(end - begin) * OfflineMix::Channels);
-        mix.render(begin, sound);
-        ++written;
-        return encoder.writeSound(sound);
-    };
-    const auto writeOldest = [&]() {
-        if (!encoder.writePicture(readback.finishOldest())) {
-            return false;
-        }
-        return writeSound();
-    };
-
     bool ok = true;
+    double drawingWaited = 0.0;
+    double writerWaited = 0.0;
     // Frames on the grid through show time 0 whenever `from` lies on it, so that a capture
     // started at any whole frame draws the very frames of one started earlier.
     const StepGrid grid = StepGrid::through(from, fps);
     const std::int64_t firstStep = grid.stepAt(from);
-    // Sound alone: nothing is drawn, the mix is written frame by frame all the same.
-    while (ok && !_options.pictures && written < frames && stop.signal() == 0) {
-        ok = writeSound();
-        drawn = written;
-        progress.frameDone(drawn, grid.time(firstStep + drawn - 1));
-    }
-    while (ok && drawn < frames && stop.signal() == 0) {
-        const double time = grid.time(firstStep + drawn);
-        target.bind();
-        film.drawAt(grid, firstStep + drawn);
-        target.resolve();
-        readback.start(target.resolvedFramebuffer());
-        ++drawn;
-        if (readback.full()) {
-            ok = writeOldest();
+    if (!_options.pictures) {
+        // Sound alone: nothing is drawn, the mix is written frame by frame all the same.
+        while (ok && drawn < frames && stop.signal() == 0) {
+            ok = writeSound(drawn);
+            ++drawn;
+            progress.frameDone(drawn, grid.time(firstStep + drawn - 1));
         }
-        progress.frameDone(drawn, time);
-    }
-    while (ok && !readback.empty()) {
-        ok = writeOldest();
+    } else {
+        // While this thread draws frame n + 1 (and the GPU reads frames back), the writer
+        // converts and encodes frame n and mixes its sound.
+        FrameWriter writer(readback.imageBytes(), WriterDepth,
+                           [&](std::int64_t frame, std::span<const std::uint8_t> picture) {
+                               auto t = Clock::now();
+                               if (!encoder.convertPicture(picture)) {
+                                   return false;
+                               }
+                               stages.add(CaptureStages::Converting, secondsSince(t));
+                               t = Clock::now();
+                               if (!encoder.encodePicture()) {
+                                   return false;
+                               }
+                               stages.add(CaptureStages::Encoding, secondsSince(t));
+                               return writeSound(frame);
+                           });
+        const auto handOverOldest = [&]() {
+            // The frame's drawing ends where the GPU has finished it; what follows is the copy.
+            auto t = Clock::now();
+            readback.waitOldest();
+            stages.add(CaptureStages::Drawing, secondsSince(t));
+            const std::span<std::uint8_t> picture = writer.take();
+            if (picture.empty()) {
+                return false;
+            }
+            t = Clock::now();
+            readback.finishOldest(picture);
+            stages.add(CaptureStages::ReadingBack, secondsSince(t));
+            writer.handOver();
+            return true;
+        };
+        while (ok && drawn < frames && stop.signal() == 0) {
+            const double time = grid.time(firstStep + drawn);
+            const auto t = Clock::now();
+            target.bind();
+            film.drawAt(grid, firstStep + drawn);
+            target.resolve();
+            readback.start(target.resolvedFramebuffer());
+            stages.add(CaptureStages::Drawing, secondsSince(t));
+            ++drawn;
+            if (readback.full()) {
+                ok = handOverOldest();
+            }
+            progress.frameDone(drawn, time);
+        }
+        while (ok && !readback.empty()) {
+            ok = handOverOldest();
+        }
+        ok = writer.finish() && ok;
+        drawingWaited = writer.callerWaited();
+        writerWaited = writer.writerWaited();
     }
     ok = ok && encoder.finish();
+    _framesSeconds = secondsSince(started);
     if (!ok) {
         Log::error() << "Cannot capture to " << _options.file << ": " << encoder.error() << ".";
         return 1;
     }
     const double seconds = static_cast<double>(written) / fps;
+    Log::info() << stages.describe(_framesSeconds, drawingWaited, writerWaited);
     if (stop.signal() != 0) {
         Log::info() << "Capture stopped: " << _options.file << " holds the first " << written << " frames (" << seconds
                     << " s).";

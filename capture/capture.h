@@ -31,6 +31,10 @@ public:
     // was captured).
     int run(Film& film);
 
+    // Seconds the last run took from its first frame to the file complete: the mix's start-up
+    // (reading the music) is left out.
+    double framesSeconds() const { return _framesSeconds; }
+
     // The sample rate of the video's sound.
     static constexpr int SampleRate = 44100;
 
@@ -40,4 +44,5 @@ private:
     int _height;
     int _samples;
     std::unique_ptr<VideoEncoder> _encoder;
+    double _framesSeconds = 0.0;
 };

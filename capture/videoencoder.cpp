@@ -333,8 +333,12 @@ bool VideoEncoder::addAudio()
 
 bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
 {
+    return convertPicture(rgba) && encodePicture();
+}
+
+bool VideoEncoder::convertPicture(std::span<const std::uint8_t> rgba)
+{
     if (_video == nullptr) {
-        ++_pictures;
         return true;
     }
     const auto rowBytes = static_cast<std::size_t>(_settings.width) * 4;
@@ -349,6 +353,15 @@ bool VideoEncoder::writePicture(std::span<const std::uint8_t> rgba)
     const std::uint8_t* top = rgba.data() + rowBytes * static_cast<std::size_t>(_settings.height - 1);
     const int stride = -static_cast<int>(rowBytes);
     sws_scale(_scaler, &top, &stride, 0, _settings.height, _picture->data, _picture->linesize);
+    return true;
+}
+
+bool VideoEncoder::encodePicture()
+{
+    if (_video == nullptr) {
+        ++_pictures;
+        return true;
+    }
     _picture->pts = _pictures++;
     return send(_video, _videoStream, _picture);
 }

@@ -47,8 +47,12 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // One picture of width × height RGBA pixels, bottom row first (as GL reads them).
+    // One picture of width × height RGBA pixels, bottom row first (as GL reads them): converted
+    // to the video's pixel format, then encoded. The two steps may also be called one by one.
     bool writePicture(std::span<const std::uint8_t> rgba);
+    bool convertPicture(std::span<const std::uint8_t> rgba);
+    // Encodes the picture convertPicture made.
+    bool encodePicture();
     // Sound samples, interleaved stereo, following those written before.
     bool writeSound(std::span<const float> stereo);
     // Flushes everything, completes the file and puts it in place at the path.

@@ -34,15 +34,32 @@ void PixelReadback::start(GLuint framebuffer)
     _inFlight.push_back({buffer, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
 }
 
+void PixelReadback::waitOldest()
+{
+    QM_CHECK(!empty(), "PixelReadback: there is no read to wait for");
+    GLsync& fence = _inFlight.front().fence;
+    if (fence == nullptr) {
+        return;
+    }
+    constexpr GLuint64 oneSecond = 1'000'000'000;
+    while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond) == GL_TIMEOUT_EXPIRED) {
+    }
+    glDeleteSync(fence);
+    fence = nullptr;
+}
+
 std::span<const std::uint8_t> PixelReadback::finishOldest()
 {
+    finishOldest(_pixels);
+    return _pixels;
+}
+
+void PixelReadback::finishOldest(std::span<std::uint8_t> pixels)
+{
     QM_CHECK(!empty(), "PixelReadback: there is no read to finish");
+    QM_CHECK(pixels.size() == _pixels.size(), "PixelReadback: the pixels must hold one whole image");
+    waitOldest();
     const Read read = _inFlight.front();
     _inFlight.pop_front();
-    constexpr GLuint64 oneSecond = 1'000'000'000;
-    while (glClientWaitSync(read.fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond) == GL_TIMEOUT_EXPIRED) {
-    }
-    glDeleteSync(read.fence);
-    _buffers[read.buffer].read(_pixels.data(), _pixels.size());
-    return _pixels;
+    _buffers[read.buffer].read(pixels.data(), pixels.size());
 }

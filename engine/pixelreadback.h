@@ -25,9 +25,14 @@ public:
     void start(GLuint framebuffer);
     bool full() const { return _inFlight.size() == _buffers.size(); }
     bool empty() const { return _inFlight.empty(); }
+    // Waits until the oldest read is done on the GPU, and with it everything before it: the
+    // frame it reads is drawn. The ring must not be empty.
+    void waitOldest();
     // Waits for the oldest read and returns its pixels, bottom row first; valid until the
     // next call. The ring must not be empty.
     std::span<const std::uint8_t> finishOldest();
+    // The same into `pixels` (imageBytes() long), which saves a copy of the image.
+    void finishOldest(std::span<std::uint8_t> pixels);
 
     std::size_t imageBytes() const { return _pixels.size(); }
 

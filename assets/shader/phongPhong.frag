@@ -8,29 +8,25 @@
 // nothing. Alpha-tested materials (leaves) are drawn with ALPHA_TEST defined, which makes the
 // driver test depth only after shading.
 
-struct FragmentData {
-    vec4 color;         // negative: the material is textured
-    float specular;
-    uint shadow;
-    uvec2 textureHandle;
-};
-
 struct DirectionalLight {
     vec3 color;
     vec3 direction;
 };
 
-layout(std430, binding = 4) readonly buffer Materials { FragmentData materials[]; };
-
 uniform DirectionalLight dirL;
 uniform vec3 camera_world;
 uniform vec3 feetPosition;
 
+// The object's material comes from the vertex stage, worked out there once a vertex rather
+// than once a pixel (see phongPhong.vert).
 in VertexOut {
     vec3 worldPosition;
     vec3 worldNormal;
     vec2 uv;
-    flat int objectId;
+    flat vec4 color;    // linear; negative: the material is textured
+    flat uvec2 textureHandle;
+    flat float specular;
+    flat uint shadow;
 } fs;
 
 out vec4 fragColor;
@@ -40,16 +36,15 @@ const float Diffuse = 0.9;
 const float Shininess = 24.0;
 const float CharacterHeight = 2.6;
 
-vec3 toLinear(vec3 c) { return pow(max(c, 0.0), vec3(2.2)); }
 vec3 toDisplay(vec3 c) { return pow(max(c, 0.0), vec3(1.0 / 2.2)); }
 
 // Textures are stored as sRGB, so the sampler already returns linear colour.
-vec4 baseColor(FragmentData m)
+vec4 baseColor()
 {
-    if (m.color.r < 0.0) {
-        return texture(sampler2D(m.textureHandle), fs.uv);
+    if (fs.color.r < 0.0) {
+        return texture(sampler2D(fs.textureHandle), fs.uv);
     }
-    return vec4(toLinear(m.color.rgb), m.color.a);
+    return fs.color;
 }
 
 // A soft blot where the light's ray from this point passes the character, who is
@@ -69,8 +64,7 @@ float characterShadow(vec3 p)
 
 void main()
 {
-    FragmentData m = materials[fs.objectId];
-    vec4 base = baseColor(m);
+    vec4 base = baseColor();
 #ifdef ALPHA_TEST
     if (base.a < QM_ALPHA_CUT) {
         discard;
@@ -82,13 +76,19 @@ void main()
         n = -n;
     }
     vec3 l = -normalize(dirL.direction);
-    vec3 v = normalize(camera_world - fs.worldPosition);
     float diffuse = max(dot(n, l), 0.0);
-    vec3 r = reflect(-l, n);
-    float specular = diffuse > 0.0 ? pow(max(dot(r, v), 0.0), Shininess) * m.specular : 0.0;
+    // Most of the village has no highlight. The material is the same over a primitive, so
+    // the rasteriser's blocks of pixels skip this branch whole rather than work it out and
+    // multiply it by zero.
+    float specular = 0.0;
+    if (fs.specular > 0.0) {
+        vec3 v = normalize(camera_world - fs.worldPosition);
+        vec3 r = reflect(-l, n);
+        specular = diffuse > 0.0 ? pow(max(dot(r, v), 0.0), Shininess) * fs.specular : 0.0;
+    }
 
     float lit = 1.0;
-    if (m.shadow != 0u) {
+    if (fs.shadow != 0u) {
         lit -= characterShadow(fs.worldPosition);
     }
 

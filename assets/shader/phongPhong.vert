@@ -21,14 +21,29 @@ layout(std430, binding = 3) readonly buffer WeightOffsets { uint weightOffsets[]
 // reads them (the software one cannot), so both come from the draw's command instead.
 layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
 
+struct FragmentData {
+    vec4 color;         // negative: the material is textured
+    float specular;
+    uint shadow;
+    uvec2 textureHandle;
+};
+layout(std430, binding = 4) readonly buffer Materials { FragmentData materials[]; };
+
 uniform mat4 viewProjMatrix;
 
+// The material goes to the fragment stage flat, its colour already linear: a vertex is
+// shaded far less often than a pixel, and the pixels no longer read the material's record.
 out VertexOut {
     vec3 worldPosition;
     vec3 worldNormal;
     vec2 uv;
-    flat int objectId;
+    flat vec4 color;
+    flat uvec2 textureHandle;
+    flat float specular;
+    flat uint shadow;
 } vs;
+
+vec3 toLinear(vec3 c) { return pow(max(c, 0.0), vec3(2.2)); }
 
 const int BonesPerVertex = 7;
 
@@ -99,6 +114,10 @@ void main()
     vs.worldPosition = world.xyz;
     vs.worldNormal = normalize(normalMatrix * n);
     vs.uv = uv;
-    vs.objectId = int(id);
+    FragmentData m = materials[id];
+    vs.color = m.color.r < 0.0 ? m.color : vec4(toLinear(m.color.rgb), m.color.a);
+    vs.textureHandle = m.textureHandle;
+    vs.specular = m.specular;
+    vs.shadow = m.shadow;
     gl_Position = viewProjMatrix * world;
 }

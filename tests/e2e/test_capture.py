@@ -350,6 +350,33 @@ class SameFrames(unittest.TestCase):
         self.assertEqual(fields["codec_name"], "ffv1")
         self.assertEqual(stream_fields(self.folder / "run100-0.mkv", "a")["codec_name"], "aac")
 
+    def test_the_same_frames_and_sound_while_other_work_takes_the_processors(self):
+        # The writer thread converts and encodes while the next frames are drawn: busy work
+        # beside the capture shifts which of them runs ahead, never what the file holds.
+        quiet = self.folder / "quiet.mkv"
+        run = subprocess.run([BINARY, "--capture", str(quiet), "--size", "320x180", "--from", "60", "--to", "61"],
+                             cwd=self.show.folder, env=self.show.env, capture_output=True, text=True, timeout=900,
+                             stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        stages = [line for line in run.stdout.splitlines() if line.startswith("Capture stages")]
+        self.assertEqual(len(stages), 1, run.stdout)
+        for stage in ("drawing", "reading back", "converting", "encoding pictures", "mixing sound",
+                      "encoding sound"):
+            self.assertRegex(stages[0], r"\b%s \d+ %%" % stage)
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(3)]
+        for process in busy:
+            self.addCleanup(process.wait)
+            self.addCleanup(process.kill)
+        loaded = self.folder / "loaded.mkv"
+        run = subprocess.run([BINARY, "--capture", str(loaded), "--size", "320x180", "--from", "60", "--to", "61"],
+                             cwd=self.show.folder, env=self.show.env, capture_output=True, text=True, timeout=900,
+                             stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        hashes = frame_hashes(quiet)
+        self.assertEqual(len(hashes), 30)
+        self.assertEqual(frame_hashes(loaded), hashes, "frames captured under load differ")
+        self.assertEqual(pcm(loaded, self.folder), pcm(quiet, self.folder), "sound captured under load differs")
+
 
 class SharedCapture(unittest.TestCase):
     """tools/capture.sh --jobs N: parts rendered by GNU parallel and joined; the joined file's
