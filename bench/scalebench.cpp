@@ -10,6 +10,7 @@
 // Run it from the repository root (it reads ./assets/ like the show). bench/scalebench.py
 // runs it for N = 1, 4, 16 and 64 and plots the figures.
 
+#include "benchfigures.h"
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
 #include "draw/scenerenderer.h"
@@ -43,12 +44,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 struct Options {
     int copies = 1;
@@ -111,39 +107,6 @@ Options parseOptions(int argc, char** argv)
     }
     return options;
 }
-
-// Resident memory of the process in MiB.
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            std::istringstream in(line.substr(6));
-            double kilobytes = 0.0;
-            in >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-    }
-    return 0.0;
-}
-
-struct Samples {
-    std::vector<double> values;
-
-    void add(double value) { values.push_back(value); }
-    double percentile(double p) const
-    {
-        if (values.empty()) {
-            return 0.0;
-        }
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size()))) - 1;
-        return sorted[std::min(at, sorted.size() - 1)];
-    }
-    double median() const { return percentile(0.5); }
-    double p95() const { return percentile(0.95); }
-};
 
 // Two GPU timestamps per frame, read once the run is over so that no frame waits for them.
 class FrameQueries {

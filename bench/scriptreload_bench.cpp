@@ -1,3 +1,5 @@
+#include "benchfigures.h"
+
 #include "scene/sceneobject.h"
 #include "script/scriptsession.h"
 
@@ -21,16 +23,6 @@ using Clock = std::chrono::steady_clock;
 double milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// Resident memory of this process, in MiB.
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 std::string cameraScript(int keys)
@@ -65,7 +57,7 @@ void largeScriptReload(benchmark::State& state)
         write(small);
         ScriptSession session(folder.string() + "/", root);
         session.load();
-        const double before = residentMiB();
+        const double before = residentMegabytes();
 
         write(large);
         const Clock::time_point syncStart = Clock::now();
@@ -87,11 +79,11 @@ void largeScriptReload(benchmark::State& state)
             (swapped ? swapFrame : longestFrame) = std::max(swapped ? swapFrame : longestFrame, took);
         }
         const double offTheFrame = milliseconds(Clock::now() - readStart);
-        const double whileLarge = residentMiB();
+        const double whileLarge = residentMegabytes();
 
         write(small);
         session.load();
-        const double after = residentMiB();
+        const double after = residentMegabytes();
 
         state.counters["loadOnFrameMs"] = onTheFrame;
         state.counters["readOffFrameMs"] = offTheFrame;

@@ -15,6 +15,7 @@
 // Run it from the repository root (it reads ./assets/ like the show).
 
 #include "allocationcounter.h"
+#include "benchfigures.h"
 
 #include "app/quillmoor.h"
 #include "capture/capture.h"
@@ -56,12 +57,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 // CPU time of every thread of the process, the software driver's included: unlike the
 // clock on the wall, it hardly changes when other work on the machine takes turns.
@@ -356,24 +352,6 @@ constexpr std::array<FragmentVariant, 6> fragmentVariants = {{
     {"no lighting", "fragColor = vec4(toDisplay(color), 1.0);", "fragColor = vec4(toDisplay(base.rgb), 1.0);"},
     {"base colour only", "fragColor = vec4(toDisplay(color), 1.0);", "fragColor = base;"},
 }};
-
-struct Samples {
-    std::vector<double> values;
-
-    void add(double value) { values.push_back(value); }
-    double percentile(double p) const
-    {
-        if (values.empty()) {
-            return 0.0;
-        }
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size()))) - 1;
-        return sorted[std::min(at, sorted.size() - 1)];
-    }
-    double median() const { return percentile(0.5); }
-    double p95() const { return percentile(0.95); }
-};
 
 // What a frame of the show was, kept to draw the floors of the very same frames.
 struct FrameState {
