@@ -261,6 +261,19 @@ GLuint compile(GLenum stage, const char* source)
     return shader;
 }
 
+GLuint link(const char* vertex, const char* fragment)
+{
+    const GLuint program = glCreateProgram();
+    const GLuint v = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return program;
+}
+
 // Positions only, placed by each object's own record, one flat colour: the raster floor.
 GLuint floorProgram()
 {
@@ -280,15 +293,7 @@ void main()
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
-    const GLuint program = glCreateProgram();
-    const GLuint v = compile(GL_VERTEX_SHADER, vertex);
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment);
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return program;
+    return link(vertex, fragment);
 }
 
 // The geometry in view, one bindless texture sample a pixel and nothing else: each object's
@@ -325,15 +330,7 @@ flat in uvec2 handle;
 out vec4 fragColor;
 void main() { fragColor = texture(sampler2D(handle), textureUv); }
 )";
-    const GLuint program = glCreateProgram();
-    const GLuint v = compile(GL_VERTEX_SHADER, vertex);
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment);
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return program;
+    return link(vertex, fragment);
 }
 
 // The parts of the scene's fragment program the benchmark can take out (--variants): a name,
