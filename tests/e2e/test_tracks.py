@@ -49,14 +49,17 @@ class Tracks(unittest.TestCase):
         self.show.mouse_button(1, down)
         self.show.sync()
 
+    def click_at(self, x, y):
+        self.show.mouse_move(x, y)
+        self.show.sync()
+        self.button(True)
+        self.button(False)
+
     def test_a_key_dragged_two_beats_later_changed_undone_and_redone(self):
         show = self.show
         original = self.script.read_text()
         # A click selects the key and takes the clock to it.
-        show.mouse_move(key_x(10.0), CRATE_Y)
-        show.sync()
-        self.button(True)
-        self.button(False)
+        self.click_at(key_x(10.0), CRATE_Y)
         self.assertAlmostEqual(show.show_time()[0], 10.0, delta=1e-3)
 
         # Two beats later: the drag ends near there and snaps onto the beat.
@@ -101,10 +104,7 @@ class Tracks(unittest.TestCase):
     def test_k_with_a_key_of_an_object_selected_writes_that_key_at_the_current_time(self):
         show = self.show
         original = self.script.read_text()
-        show.mouse_move(key_x(10.0), CRATE_Y)
-        show.sync()
-        self.button(True)
-        self.button(False)
+        self.click_at(key_x(10.0), CRATE_Y)
         # Five seconds on, K writes the Crate's key as the inspector holds it, not the camera's.
         show.mouse_move(WIDTH // 2, 20)
         show.key("Right")
@@ -131,10 +131,7 @@ class Tracks(unittest.TestCase):
         start = share * END - share * length
         zoomed_x = round(ROWS_LEFT + (20.0 - start) / length * ROWS_WIDTH)
         self.assertGreater(abs(zoomed_x - key_x(20.0)), 50, "the zoom would not tell")
-        show.mouse_move(zoomed_x, CRATE_Y)
-        show.sync()
-        self.button(True)
-        self.button(False)
+        self.click_at(zoomed_x, CRATE_Y)
         self.assertAlmostEqual(show.show_time()[0], 20.0, delta=1e-3, msg="the key at 20 s, where the zoom put it")
         self.assertEqual(error_lines(show.output()), [])
 
