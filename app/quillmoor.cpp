@@ -399,15 +399,12 @@ void Quillmoor::placeKey(bool free)
 {
     const std::optional<std::pair<KeyRef, EntryChange>> inspected
         = _overlay && _overlay->shown() ? _overlay->inspected() : std::nullopt;
-    const std::vector<ScriptRow> rows = _script->rows();
-    if (!inspected || inspected->first.row >= rows.size()
-        || (!rows[inspected->first.row].clips()
-            && rows[inspected->first.row].track.member == _script->cameraMember())) {
+    if (!inspected || !placesKeyInTrack(_script->rows(), inspected->first, _script->cameraMember())) {
         placeCameraKey(free);
         return;
     }
     // A key of another object selected: its values, as the inspector holds them, at the current time.
-    const ScriptTrack track = rows[inspected->first.row].track;
+    const ScriptTrack track = _script->rows()[inspected->first.row].track;
     EntryChange values = inspected->second;
     values.ticks = keyTicks(free);
     const auto insert = [&](std::string_view text) { return insertEntryLike(text, track, values, ""); };

@@ -91,11 +91,7 @@ std::string Overlay::clockText(double seconds)
 bool Overlay::placesObjectKey(const OverlayState& state) const
 {
     const std::optional<std::pair<KeyRef, EntryChange>> key = inspected();
-    if (!key || state.rows == nullptr || key->first.row >= state.rows->size()) {
-        return false;
-    }
-    const ScriptRow& row = (*state.rows)[key->first.row];
-    return row.clips() || row.track.member != state.cameraMember;
+    return key && state.rows != nullptr && placesKeyInTrack(*state.rows, key->first, state.cameraMember);
 }
 
 OverlayRequests Overlay::build(const OverlayState& state)

@@ -155,3 +155,12 @@ ScriptEdit deleteSelected(std::string_view script, const std::vector<ScriptRow>&
                        return deleteEntries(text, row.track, indices);
                    });
 }
+
+bool placesKeyInTrack(const std::vector<ScriptRow>& rows, KeyRef key, std::string_view cameraMember)
+{
+    if (key.row >= rows.size()) {
+        return false;
+    }
+    const ScriptRow& row = rows[key.row];
+    return row.clips() || row.track.member != cameraMember;
+}

@@ -33,6 +33,10 @@ struct KeyRef {
     auto operator<=>(const KeyRef&) const = default;
 };
 
+// Whether K, with `key` alone selected, writes an entry into that key's track: any entry but
+// one of the camera's keyframes, which K writes from the free camera's pose instead.
+bool placesKeyInTrack(const std::vector<ScriptRow>& rows, KeyRef key, std::string_view cameraMember);
+
 // The keys the author has picked on the timeline.
 class KeySelection {
 public:
