@@ -61,8 +61,6 @@ private:
     struct sigaction _previousTerminate = {};
 };
 
-// Sound sample where picture `frame` begins, counted from show time 0: whole samples, so
-// the sound of consecutive pictures joins without a gap or an overlap.
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
@@ -74,6 +72,8 @@ double secondsSince(Clock::time_point start)
 // (a key frame) without holding up the drawing.
 constexpr std::size_t WriterDepth = 3;
 
+// Sound sample where picture `frame` begins, counted from show time 0: whole samples, so
+// the sound of consecutive pictures joins without a gap or an overlap.
 std::int64_t firstSampleOf(std::int64_t frame, std::int64_t startSample, int fps)
 {
     return startSample + frame * Capture::SampleRate / fps;
