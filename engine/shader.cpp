@@ -237,15 +237,6 @@ std::string Shader::notRebuiltLine() const
     return "The program " + _label + " was not rebuilt; the last good one draws on.";
 }
 
-KeyHandler Shader::makeReloadHandler()
-{
-    return [this](const KeyInput& input) {
-        if (input.action == KeyAction::Released && input.key == GLFW_KEY_F5) {
-            reload();
-        }
-    };
-}
-
 std::shared_ptr<Shader> getShader(const std::string& name)
 {
     static std::map<std::string, std::shared_ptr<Shader>> programs;

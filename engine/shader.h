@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/input.h"
-
 #include <GL/glew.h>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -62,9 +60,6 @@ public:
     bool reload(Failure failure = Failure::Printed);
     // "The program <label> was not rebuilt; the last good one draws on."
     std::string notRebuiltLine() const;
-
-    // Reloads this Shader when F5 is released. The handler must not outlive the Shader.
-    KeyHandler makeReloadHandler();
 
     // The name GL debuggers show for the program, kept across rebuilds; at first the file
     // name of the base path ("phongPhong").

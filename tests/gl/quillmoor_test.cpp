@@ -254,13 +254,12 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
         show.render(0.0f);
         return readPixels(Size, Size);
     };
-    const KeyHandler reload = show.renderer().program().makeReloadHandler();
     show.advance(0.0f);
     const std::vector<unsigned char> before = picture();
     ASSERT_GT(std::count_if(before.begin(), before.end(), [](unsigned char c) { return c > 40; }), 100)
         << "the scene is not in view";
 
-    reload(released(GLFW_KEY_F5));
+    show.key(released(GLFW_KEY_F5));
     EXPECT_EQ(picture(), before) << "F5 with unchanged sources changed pixels";
 
     // The sources are edited in a copy of the shader folder in place of the link to it.
@@ -272,7 +271,7 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
     ASSERT_FALSE(edited.empty()) << "the scene shader no longer has the lines this test edits";
     std::ofstream(shaders / "phongPhong.frag") << edited;
     const GLint lightBefore = show.renderer().program().getUniformLocation("dirL.color");
-    reload(released(GLFW_KEY_F5));
+    show.key(released(GLFW_KEY_F5));
     EXPECT_NE(show.renderer().program().getUniformLocation("dirL.color"), lightBefore)
         << "the edit was meant to move the light";
     EXPECT_EQ(picture(), before) << "the light no longer applies after an edit";

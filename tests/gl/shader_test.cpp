@@ -312,19 +312,14 @@ TEST_F(ShaderTest, ReloadLeavesAnotherCurrentProgramCurrent)
     EXPECT_EQ(currentProgram(), other._program);
 }
 
-TEST_F(ShaderTest, ReloadHandlerRebuildsOnlyWhenF5IsReleased)
+TEST_F(ShaderTest, ReloadRebuildsFromTheEditedFilesAndTheProgramStaysCurrent)
 {
     Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
-    const KeyHandler handler = shader.makeReloadHandler();
     glUseProgram(shader._program);
     folder().write("program.frag", editedFragmentSource);
-
-    handler({KeyAction::Pressed, GLFW_KEY_F5});
-    handler({KeyAction::Repeated, GLFW_KEY_F5});
-    handler({KeyAction::Released, GLFW_KEY_F4});
     EXPECT_EQ(glGetUniformLocation(shader._program, "edited"), -1) << "nothing rebuilt yet";
 
-    handler({KeyAction::Released, GLFW_KEY_F5});
+    EXPECT_TRUE(shader.reload());
     EXPECT_NE(glGetUniformLocation(shader._program, "edited"), -1);
     EXPECT_EQ(currentProgram(), shader._program);
 }
@@ -444,7 +439,6 @@ TEST_F(ShaderTest, FailedReloadKeepsTheLastGoodProgramDrawing)
     shader.setUniform("base", glm::vec4(4.0f, 5.0f, 6.0f, 7.0f));
     glUseProgram(shader._program);
     const GLuint good = shader._program;
-    const KeyHandler handler = shader.makeReloadHandler();
 
     for (const auto& [edit, message] : brokenEdits) {
         SCOPED_TRACE("the fragment file " + edit);
@@ -459,7 +453,7 @@ TEST_F(ShaderTest, FailedReloadKeepsTheLastGoodProgramDrawing)
         }
         const LogCapture log;
         EXPECT_FALSE(shader.reload());
-        handler({KeyAction::Released, GLFW_KEY_F5});
+        EXPECT_FALSE(shader.reload());
         expectOnlyCompilerErrors(log.text());
         const std::vector<LogCapture::Message> messages = log.messages();
         ASSERT_EQ(messages.size(), 4u) << log.text();
