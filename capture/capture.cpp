@@ -1,6 +1,7 @@
 #include "capture/capture.h"
 
 #include "capture/captureprogress.h"
+#include "capture/capturereadback.h"
 #include "capture/capturestages.h"
 #include "capture/framewriter.h"
 #include "time/offlinemix.h"
@@ -9,7 +10,6 @@
 #include "engine/assetroot.h"
 #include "log/check.h"
 #include "log/log.h"
-#include "engine/pixelreadback.h"
 #include "engine/rendertarget.h"
 #include "engine/stepgrid.h"
 
@@ -67,6 +67,9 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Frames on their way back from the GPU.
+constexpr std::size_t ReadbackDepth = 3;
 
 // Pictures read back and waiting for the writer: enough to ride out a slow encoder frame
 // (a key frame) without holding up the drawing.
@@ -129,7 +132,11 @@ int Capture::run(Film& film)
 
     RenderTarget target(_width, _height, _samples);
     target.setLabel("capture target");
-    PixelReadback readback(_width, _height);
+    CaptureReadback readback(encoder, _width, _height, ReadbackDepth);
+    if (!readback.built()) {
+        Log::error() << "Cannot capture to " << _options.file << ": the pictures' conversion does not build.";
+        return 1;
+    }
     Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
                 << " frames a second into " << _options.file << ".";
     CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0, _options.progressEvery);
@@ -176,7 +183,7 @@ int Capture::run(Film& film)
         FrameWriter writer(readback.imageBytes(), WriterDepth,
                            [&](std::int64_t frame, std::span<const std::uint8_t> picture) {
                                auto t = Clock::now();
-                               if (!encoder.convertPicture(picture)) {
+                               if (!readback.convert(encoder, picture)) {
                                    return false;
                                }
                                stages.add(CaptureStages::Converting, secondsSince(t));
@@ -208,7 +215,7 @@ int Capture::run(Film& film)
             target.bind();
             film.drawAt(grid, firstStep + drawn);
             target.resolve();
-            readback.start(target.resolvedFramebuffer());
+            readback.start(target);
             stages.add(CaptureStages::Drawing, secondsSince(t));
             ++drawn;
             if (readback.full()) {

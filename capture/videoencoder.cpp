@@ -11,14 +11,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "capture/yuv420layout.h"
+#include "log/check.h"
 #include "log/log.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <string_view>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -223,6 +225,13 @@ bool VideoEncoder::addH264(const AVCodec*& codec)
     _video->gop_size = _settings.fps * 2;
     av_opt_set(_video->priv_data, "preset", "veryfast", 0);
     av_opt_set(_video->priv_data, "crf", "18", 0);
+    // Unmarked pictures are taken for BT.601 or BT.709 by their size, depending on the player.
+    _video->colorspace = AVCOL_SPC_BT709;
+    _video->color_primaries = AVCOL_PRI_BT709;
+    _video->color_trc = AVCOL_TRC_BT709;
+    _video->color_range = AVCOL_RANGE_MPEG;
+    // A chroma sample is the mean of a 2 x 2 square (assets/shader/yuv420.comp).
+    _video->chroma_sample_location = AVCHROMA_LOC_CENTER;
     return true;
 }
 
@@ -286,7 +295,17 @@ bool VideoEncoder::addVideo()
     }
     _scaler = sws_getContext(_settings.width, _settings.height, AV_PIX_FMT_RGBA, _video->width, _video->height,
                              _video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    return _scaler != nullptr || fail("cannot convert the pictures for the encoder");
+    if (_scaler == nullptr) {
+        return fail("cannot convert the pictures for the encoder");
+    }
+    if (takesYuv420()) {
+        // The same colours as the GPU's conversion, which the video is marked with.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        constexpr int fullRange = 1;
+        constexpr int videoLevels = 0;
+        sws_setColorspaceDetails(_scaler, bt709, fullRange, bt709, videoLevels, 0, 1 << 16, 1 << 16);
+    }
+    return true;
 }
 
 bool VideoEncoder::addAudio()
@@ -353,6 +372,35 @@ bool VideoEncoder::convertPicture(std::span<const std::uint8_t> rgba)
     const std::uint8_t* top = rgba.data() + rowBytes * static_cast<std::size_t>(_settings.height - 1);
     const int stride = -static_cast<int>(rowBytes);
     sws_scale(_scaler, &top, &stride, 0, _settings.height, _picture->data, _picture->linesize);
+    return true;
+}
+
+bool VideoEncoder::takesYuv420() const
+{
+    return _video != nullptr && _video->pix_fmt == AV_PIX_FMT_YUV420P;
+}
+
+bool VideoEncoder::copyPicture(std::span<const std::uint8_t> planes, const Yuv420Layout& layout)
+{
+    QM_CHECK(takesYuv420(), "VideoEncoder: copyPicture needs a video of 4:2:0 pictures");
+    QM_CHECK(layout.width == _video->width && layout.height == _video->height,
+             "VideoEncoder: copyPicture needs pictures of the video's size");
+    if (planes.size() < layout.bytes) {
+        return fail("a picture is smaller than the video");
+    }
+    const int result = av_frame_make_writable(_picture);
+    if (result < 0) {
+        return fail("cannot encode a picture", result);
+    }
+    const auto copyPlane = [&](int plane, std::size_t at, std::size_t stride, int columns, int rows) {
+        for (int row = 0; row < rows; ++row) {
+            std::memcpy(_picture->data[plane] + static_cast<std::ptrdiff_t>(row) * _picture->linesize[plane],
+                        planes.data() + at + static_cast<std::size_t>(row) * stride, static_cast<std::size_t>(columns));
+        }
+    };
+    copyPlane(0, 0, layout.lumaStride, layout.width, layout.height);
+    copyPlane(1, layout.uAt, layout.chromaStride, layout.width / 2, layout.height / 2);
+    copyPlane(2, layout.vAt, layout.chromaStride, layout.width / 2, layout.height / 2);
     return true;
 }
 

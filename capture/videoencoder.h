@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct Yuv420Layout;
 struct AVFormatContext;
 struct AVCodec;
 struct AVCodecContext;
@@ -16,8 +17,9 @@ struct SwsContext;
 
 // Writes a video file through FFmpeg's libraries, in the container the file name's
 // extension asks for (.mp4, .mkv, .mov, or .mka and .m4a for sound alone): AAC stereo
-// sound, and H.264 pictures, except in .mkv, which gets lossless FFV1 pictures in their
-// RGB colours, so that two captures can be compared picture by picture.
+// sound, and H.264 pictures (BT.709, video levels, and marked so, as players otherwise
+// guess), except in .mkv, which gets lossless FFV1 pictures in their RGB colours, so that two
+// captures can be compared picture by picture.
 //
 // What was at the path is never lost to a capture that does not complete: the video is
 // written beside it (path + ".capturing") and renamed over it only once it is complete.
@@ -51,7 +53,12 @@ public:
     // to the video's pixel format, then encoded. The two steps may also be called one by one.
     bool writePicture(std::span<const std::uint8_t> rgba);
     bool convertPicture(std::span<const std::uint8_t> rgba);
-    // Encodes the picture convertPicture made.
+    // Whether the video takes 4:2:0 pictures (H.264), which copyPicture can hand in as they are.
+    bool takesYuv420() const;
+    // One picture already in the video's 4:2:0 planes, laid out as `layout` says (the video's
+    // size); it takes the place of convertPicture.
+    bool copyPicture(std::span<const std::uint8_t> planes, const Yuv420Layout& layout);
+    // Encodes the picture convertPicture or copyPicture made.
     bool encodePicture();
     // Sound samples, interleaved stereo, following those written before.
     bool writeSound(std::span<const float> stereo);

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/buffer.h"
+#include "engine/readbackring.h"
 
 #include <GL/glew.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -17,35 +16,25 @@ class PixelReadback {
 public:
     // RGBA8 images of `width` × `height`, at most `depth` in flight.
     PixelReadback(int width, int height, std::size_t depth = 3);
-    ~PixelReadback();
-    PixelReadback(const PixelReadback&) = delete;
-    PixelReadback& operator=(const PixelReadback&) = delete;
 
     // Starts reading the colour of `framebuffer` (0 for the window's). The ring must not be full.
     void start(GLuint framebuffer);
-    bool full() const { return _inFlight.size() == _buffers.size(); }
-    bool empty() const { return _inFlight.empty(); }
+    bool full() const { return _ring.full(); }
+    bool empty() const { return _ring.empty(); }
     // Waits until the oldest read is done on the GPU, and with it everything before it: the
     // frame it reads is drawn. The ring must not be empty.
-    void waitOldest();
+    void waitOldest() { _ring.waitOldest(); }
     // Waits for the oldest read and returns its pixels, bottom row first; valid until the
     // next call. The ring must not be empty.
     std::span<const std::uint8_t> finishOldest();
     // The same into `pixels` (imageBytes() long), which saves a copy of the image.
-    void finishOldest(std::span<std::uint8_t> pixels);
+    void finishOldest(std::span<std::uint8_t> pixels) { _ring.finishOldest(pixels); }
 
-    std::size_t imageBytes() const { return _pixels.size(); }
+    std::size_t imageBytes() const { return _ring.bytes(); }
 
 private:
-    struct Read {
-        std::size_t buffer;
-        GLsync fence;
-    };
-
     int _width;
     int _height;
-    std::vector<Buffer> _buffers;
-    std::deque<Read> _inFlight;
-    std::size_t _next = 0;
+    ReadbackRing _ring;
     std::vector<std::uint8_t> _pixels;
 };

@@ -25,18 +25,23 @@ RenderTarget::RenderTarget(int width, int height, int samples) : _width(width), 
     const bool withSamples = samples > 1;
     const int storedSamples = withSamples ? samples : 0;
 
+    glCreateTextures(GL_TEXTURE_2D, 1, &_picture);
+    glTextureStorage2D(_picture, 1, GL_RGBA8, width, height);
     glCreateFramebuffers(1, &_framebuffer);
-    _color = createRenderbuffer(GL_RGBA8, width, height, storedSamples);
+    if (withSamples) {
+        _color = createRenderbuffer(GL_RGBA8, width, height, storedSamples);
+        glNamedFramebufferRenderbuffer(_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _color);
+    } else {
+        glNamedFramebufferTexture(_framebuffer, GL_COLOR_ATTACHMENT0, _picture, 0);
+    }
     _depth = createRenderbuffer(GL_DEPTH_COMPONENT24, width, height, storedSamples);
-    glNamedFramebufferRenderbuffer(_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _color);
     glNamedFramebufferRenderbuffer(_framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth);
     QM_CHECK(glCheckNamedFramebufferStatus(_framebuffer, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE,
              "RenderTarget: framebuffer must be complete");
 
     if (withSamples) {
         glCreateFramebuffers(1, &_resolveFramebuffer);
-        _resolveColor = createRenderbuffer(GL_RGBA8, width, height, 0);
-        glNamedFramebufferRenderbuffer(_resolveFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+        glNamedFramebufferTexture(_resolveFramebuffer, GL_COLOR_ATTACHMENT0, _picture, 0);
         QM_CHECK(glCheckNamedFramebufferStatus(_resolveFramebuffer, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE,
                  "RenderTarget: resolve framebuffer must be complete");
     }
@@ -55,7 +60,7 @@ RenderTarget::RenderTarget(RenderTarget&& other) noexcept
       _color(std::exchange(other._color, 0)),
       _depth(std::exchange(other._depth, 0)),
       _resolveFramebuffer(std::exchange(other._resolveFramebuffer, 0)),
-      _resolveColor(std::exchange(other._resolveColor, 0)),
+      _picture(std::exchange(other._picture, 0)),
       _label(std::move(other._label))
 {
 }
@@ -71,7 +76,7 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
         _color = std::exchange(other._color, 0);
         _depth = std::exchange(other._depth, 0);
         _resolveFramebuffer = std::exchange(other._resolveFramebuffer, 0);
-        _resolveColor = std::exchange(other._resolveColor, 0);
+        _picture = std::exchange(other._picture, 0);
         _label = std::move(other._label);
     }
     return *this;
@@ -85,11 +90,15 @@ void RenderTarget::release()
             *framebuffer = 0;
         }
     }
-    for (GLuint* renderbuffer : {&_resolveColor, &_depth, &_color}) {
+    for (GLuint* renderbuffer : {&_depth, &_color}) {
         if (*renderbuffer != 0) {
             glDeleteRenderbuffers(1, renderbuffer);
             *renderbuffer = 0;
         }
+    }
+    if (_picture != 0) {
+        glDeleteTextures(1, &_picture);
+        _picture = 0;
     }
 }
 
@@ -119,5 +128,5 @@ void RenderTarget::setLabel(std::string_view label)
     labelObject(GL_RENDERBUFFER, _color, _label + " colour");
     labelObject(GL_RENDERBUFFER, _depth, _label + " depth");
     labelObject(GL_FRAMEBUFFER, _resolveFramebuffer, _label + " resolved");
-    labelObject(GL_RENDERBUFFER, _resolveColor, _label + " resolved colour");
+    labelObject(GL_TEXTURE, _picture, _label + " picture");
 }

@@ -7,7 +7,8 @@
 
 // An offscreen framebuffer of RGBA8 colour and depth. With more than one sample it is
 // multisampled and keeps a single-sample twin that `resolve` fills, because pixels can
-// only be read from a single-sample framebuffer.
+// only be read from a single-sample framebuffer. The single-sample colour is a texture, so
+// that a program can read the finished picture too.
 class RenderTarget {
 public:
     // `samples` 0 or 1: one sample per pixel.
@@ -24,6 +25,8 @@ public:
     void resolve() const;
     // The framebuffer to read pixels from once `resolve` has run.
     GLuint resolvedFramebuffer() const;
+    // The texture holding the single-sample colour (level 0 only), once `resolve` has run.
+    GLuint resolvedTexture() const { return _picture; }
 
     // Names the framebuffers and their storage after `label`, for GL debuggers.
     void setLabel(std::string_view label);
@@ -41,9 +44,10 @@ private:
     int _height = 0;
     int _samples = 0;
     GLuint _framebuffer = 0;
+    // The multisampled colour; 0 with one sample, where the picture is drawn into directly.
     GLuint _color = 0;
     GLuint _depth = 0;
     GLuint _resolveFramebuffer = 0;
-    GLuint _resolveColor = 0;
+    GLuint _picture = 0;
     std::string _label;
 };

@@ -61,6 +61,11 @@ TEST_F(RenderTargetTest, WhatIsDrawnAfterBindIsReadFromTheResolvedFramebuffer)
         EXPECT_EQ(pixelAt(pixels, Width / 2 - 1, Height - 1), (std::array<unsigned char, 4>{255, 0, 0, 255}));
         EXPECT_EQ(pixelAt(pixels, Width / 2, 0), (std::array<unsigned char, 4>{0, 0, 255, 255}));
         EXPECT_EQ(pixelAt(pixels, Width - 1, Height - 1), (std::array<unsigned char, 4>{0, 0, 255, 255}));
+
+        std::vector<unsigned char> texels(pixels.size());
+        glGetTextureImage(target.resolvedTexture(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(texels.size()),
+                          texels.data());
+        EXPECT_EQ(texels, pixels) << "the resolved texture holds another picture";
     }
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "capture/yuv420readback.h"
+#include "engine/pixelreadback.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+class RenderTarget;
+class VideoEncoder;
+
+// A capture's reads of its finished frames, in the form its video takes: 4:2:0 planes made on
+// the GPU for H.264, RGBA pixels for lossless pictures, which keep their colours.
+class CaptureReadback {
+public:
+    CaptureReadback(const VideoEncoder& encoder, int width, int height, std::size_t depth);
+
+    // False when the GPU's conversion did not build; it was reported.
+    bool built() const;
+
+    // Starts reading what `target` holds once resolved. The reads must not be full.
+    void start(const RenderTarget& target);
+    bool full() const;
+    bool empty() const;
+    void waitOldest();
+    void finishOldest(std::span<std::uint8_t> picture);
+    std::size_t imageBytes() const;
+
+    // Hands a picture that finishOldest filled to the encoder, to be encoded next.
+    bool convert(VideoEncoder& encoder, std::span<const std::uint8_t> picture) const;
+
+private:
+    std::optional<Yuv420Readback> _planes;
+    std::optional<PixelReadback> _pixels;
+};
