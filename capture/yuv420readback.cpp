@@ -41,8 +41,6 @@ Yuv420Readback::Yuv420Readback(int width, int height, std::size_t depth)
 
 void Yuv420Readback::start(GLuint picture)
 {
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     glUseProgram(_program._program);
     glBindImageTexture(0, picture, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, _ring.next());
@@ -50,6 +48,6 @@ void Yuv420Readback::start(GLuint picture)
                       groups(static_cast<std::size_t>(_layout.height), BlockHeight), 1);
     // The planes are read back with glGetBufferSubData once the fence has passed.
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glUseProgram(static_cast<GLuint>(current));
+    glUseProgram(0);
     _ring.started();
 }
