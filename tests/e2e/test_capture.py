@@ -378,6 +378,60 @@ class SameFrames(unittest.TestCase):
         self.assertEqual(pcm(loaded, self.folder), pcm(quiet, self.folder), "sound captured under load differs")
 
 
+def bt709_planes(rgb, width, height):
+    """The exact BT.709 video-level planes of an RGB24 picture: Y per pixel, U and V per 2 x 2
+    square (its mean), each a list of floats."""
+    def yuv(i):
+        r, g, b = (rgb[3 * i + k] / 255.0 for k in range(3))
+        luma = 0.2126 * r + 0.7152 * g + 0.0722 * b
+        return 16 + 219 * luma, 128 + 224 * (b - luma) / 1.8556, 128 + 224 * (r - luma) / 1.5748
+
+    pixels = [yuv(i) for i in range(width * height)]
+    squares = [[pixels[(2 * row + dy) * width + 2 * x + dx] for dy in (0, 1) for dx in (0, 1)]
+               for row in range(height // 2) for x in range(width // 2)]
+    return ([p[0] for p in pixels], [sum(p[1] for p in s) / 4 for s in squares],
+            [sum(p[2] for p in s) / 4 for s in squares])
+
+
+class H264Colours(unittest.TestCase):
+    """An H.264 capture holds the drawn colours as BT.709 with video levels and says so, so
+    players show them as drawn rather than guess a matrix by the picture's size."""
+
+    def test_planes_are_the_lossless_pictures_colours_and_the_file_names_them(self):
+        show = Show()
+        folder = Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        # A width that is no whole number of the GPU conversion's 8-pixel blocks.
+        width, height = 164, 92
+        for name in ("drawn.mkv", "drawn.mp4"):
+            run = subprocess.run([BINARY, "--capture", str(folder / name), "--size", "%dx%d" % (width, height),
+                                  "--from", "100", "--to", "100.03"], cwd=show.folder, env=show.env,
+                                 capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+        out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-of", "default=noprint_wrappers=1",
+                              "-show_entries", "stream=color_space,color_range,color_primaries,color_transfer",
+                              str(folder / "drawn.mp4")], capture_output=True, text=True, timeout=60).stdout
+        self.assertEqual(dict(line.partition("=")[::2] for line in out.splitlines()),
+                         {"color_space": "bt709", "color_range": "tv", "color_primaries": "bt709",
+                          "color_transfer": "bt709"})
+
+        def first_frame(name, pixel_format):
+            return subprocess.run(["ffmpeg", "-v", "error", "-i", str(folder / name), "-frames:v", "1", "-f",
+                                   "rawvideo", "-pix_fmt", pixel_format, "-"], capture_output=True, check=True,
+                                  timeout=60).stdout
+
+        expected = bt709_planes(first_frame("drawn.mkv", "rgb24"), width, height)
+        decoded = first_frame("drawn.mp4", "yuv420p")
+        luma = width * height
+        planes = (decoded[:luma], decoded[luma:luma + luma // 4], decoded[luma + luma // 4:])
+        # The encoder's loss is noise around the drawn values: no bias, and small on average.
+        for name, got, want in zip("YUV", planes, expected):
+            differences = [g - w for g, w in zip(got, want)]
+            self.assertLess(abs(sum(differences) / len(differences)), 1.0, name)
+            self.assertLess(sum(map(abs, differences)) / len(differences), 5.0, name)
+
+
 class SharedCapture(unittest.TestCase):
     """tools/capture.sh --jobs N: parts rendered by GNU parallel and joined; the joined file's
     frames and sound are those of one whole capture."""
