@@ -132,7 +132,7 @@ int Capture::run(Film& film)
 
     RenderTarget target(_width, _height, _samples);
     target.setLabel("capture target");
-    CaptureReadback readback(encoder, _width, _height, ReadbackDepth);
+    CaptureReadback readback(encoder, target, ReadbackDepth);
     if (!readback.built()) {
         Log::error() << "Cannot capture to " << _options.file << ": the pictures' conversion does not build.";
         return 1;
@@ -214,8 +214,7 @@ int Capture::run(Film& film)
             const auto t = Clock::now();
             target.bind();
             film.drawAt(grid, firstStep + drawn);
-            target.resolve();
-            readback.start(target);
+            readback.start();
             stages.add(CaptureStages::Drawing, secondsSince(t));
             ++drawn;
             if (readback.full()) {

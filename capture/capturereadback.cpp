@@ -3,12 +3,13 @@
 #include "capture/videoencoder.h"
 #include "engine/rendertarget.h"
 
-CaptureReadback::CaptureReadback(const VideoEncoder& encoder, int width, int height, std::size_t depth)
+CaptureReadback::CaptureReadback(const VideoEncoder& encoder, const RenderTarget& target, std::size_t depth)
+    : _target(target)
 {
     if (encoder.takesYuv420()) {
-        _planes.emplace(width, height, depth);
+        _planes.emplace(target, depth);
     } else {
-        _pixels.emplace(width, height, depth);
+        _pixels.emplace(target.width(), target.height(), depth);
     }
 }
 
@@ -17,12 +18,13 @@ bool CaptureReadback::built() const
     return !_planes || _planes->built();
 }
 
-void CaptureReadback::start(const RenderTarget& target)
+void CaptureReadback::start()
 {
     if (_planes) {
-        _planes->start(target.resolvedTexture());
+        _planes->start();
     } else {
-        _pixels->start(target.resolvedFramebuffer());
+        _target.resolve();
+        _pixels->start(_target.resolvedFramebuffer());
     }
 }
 

@@ -15,13 +15,15 @@ class VideoEncoder;
 // the GPU for H.264, RGBA pixels for lossless pictures, which keep their colours.
 class CaptureReadback {
 public:
-    CaptureReadback(const VideoEncoder& encoder, int width, int height, std::size_t depth);
+    // Frames of `target`, which must outlive this.
+    CaptureReadback(const VideoEncoder& encoder, const RenderTarget& target, std::size_t depth);
 
     // False when the GPU's conversion did not build; it was reported.
     bool built() const;
 
-    // Starts reading what `target` holds once resolved. The reads must not be full.
-    void start(const RenderTarget& target);
+    // Starts reading what is drawn in the target, resolving it first where the read needs
+    // that. The reads must not be full.
+    void start();
     bool full() const;
     bool empty() const;
     void waitOldest();
@@ -32,6 +34,7 @@ public:
     bool convert(VideoEncoder& encoder, std::span<const std::uint8_t> picture) const;
 
 private:
+    const RenderTarget& _target;
     std::optional<Yuv420Readback> _planes;
     std::optional<PixelReadback> _pixels;
 };

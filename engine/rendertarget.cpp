@@ -29,8 +29,9 @@ RenderTarget::RenderTarget(int width, int height, int samples) : _width(width), 
     glTextureStorage2D(_picture, 1, GL_RGBA8, width, height);
     glCreateFramebuffers(1, &_framebuffer);
     if (withSamples) {
-        _color = createRenderbuffer(GL_RGBA8, width, height, storedSamples);
-        glNamedFramebufferRenderbuffer(_framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _color);
+        glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &_color);
+        glTextureStorage2DMultisample(_color, samples, GL_RGBA8, width, height, GL_TRUE);
+        glNamedFramebufferTexture(_framebuffer, GL_COLOR_ATTACHMENT0, _color, 0);
     } else {
         glNamedFramebufferTexture(_framebuffer, GL_COLOR_ATTACHMENT0, _picture, 0);
     }
@@ -90,15 +91,15 @@ void RenderTarget::release()
             *framebuffer = 0;
         }
     }
-    for (GLuint* renderbuffer : {&_depth, &_color}) {
-        if (*renderbuffer != 0) {
-            glDeleteRenderbuffers(1, renderbuffer);
-            *renderbuffer = 0;
-        }
+    if (_depth != 0) {
+        glDeleteRenderbuffers(1, &_depth);
+        _depth = 0;
     }
-    if (_picture != 0) {
-        glDeleteTextures(1, &_picture);
-        _picture = 0;
+    for (GLuint* texture : {&_color, &_picture}) {
+        if (*texture != 0) {
+            glDeleteTextures(1, texture);
+            *texture = 0;
+        }
     }
 }
 
@@ -125,7 +126,7 @@ void RenderTarget::setLabel(std::string_view label)
 {
     _label = label;
     labelObject(GL_FRAMEBUFFER, _framebuffer, _label);
-    labelObject(GL_RENDERBUFFER, _color, _label + " colour");
+    labelObject(GL_TEXTURE, _color, _label + " colour");
     labelObject(GL_RENDERBUFFER, _depth, _label + " depth");
     labelObject(GL_FRAMEBUFFER, _resolveFramebuffer, _label + " resolved");
     labelObject(GL_TEXTURE, _picture, _label + " picture");

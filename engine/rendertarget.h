@@ -7,8 +7,8 @@
 
 // An offscreen framebuffer of RGBA8 colour and depth. With more than one sample it is
 // multisampled and keeps a single-sample twin that `resolve` fills, because pixels can
-// only be read from a single-sample framebuffer. The single-sample colour is a texture, so
-// that a program can read the finished picture too.
+// only be read from a single-sample framebuffer. Both colours are textures, so that a
+// program can read the frame too, samples and all.
 class RenderTarget {
 public:
     // `samples` 0 or 1: one sample per pixel.
@@ -27,6 +27,9 @@ public:
     GLuint resolvedFramebuffer() const;
     // The texture holding the single-sample colour (level 0 only), once `resolve` has run.
     GLuint resolvedTexture() const { return _picture; }
+    // The texture the frame is drawn into: multisampled with samples() samples, or with one
+    // sample the resolved texture itself.
+    GLuint drawnTexture() const { return multisampled() ? _color : _picture; }
 
     // Names the framebuffers and their storage after `label`, for GL debuggers.
     void setLabel(std::string_view label);
@@ -44,7 +47,7 @@ private:
     int _height = 0;
     int _samples = 0;
     GLuint _framebuffer = 0;
-    // The multisampled colour; 0 with one sample, where the picture is drawn into directly.
+    // The multisampled colour texture; 0 with one sample, where the picture is drawn into.
     GLuint _color = 0;
     GLuint _depth = 0;
     GLuint _resolveFramebuffer = 0;

@@ -1,14 +1,21 @@
 #version 460 core
 
-// A finished picture turned into the planes an H.264 encoder takes: full-size Y, then U and V
-// at half size each way, BT.709 with video levels (16-235, 16-240), rows top first. Each
+// A drawn frame turned into the planes an H.264 encoder takes: full-size Y, then U and V at
+// half size each way, BT.709 with video levels (16-235, 16-240), rows top first. Each
 // invocation does a block of 8 x 2 pixels, so that it writes whole words: two of Y per row,
-// one of U and one of V (the average of each 2 x 2 square). Integer arithmetic on the 8-bit
-// values keeps the planes the same on every GPU that drew the same picture.
+// one of U and one of V (the average of each 2 x 2 square). A multisampled frame's pixel is
+// the mean of its SAMPLES samples, read here rather than resolved first, which would cost a
+// pass of its own. Integer arithmetic on the 8-bit values keeps the planes the same on every
+// GPU that drew the same frame.
 
 layout(local_size_x = 8, local_size_y = 8) in;
 
-layout(binding = 0, rgba8) readonly uniform image2D picture;
+// The frame's RGBA8 texels seen as one word each (a view of the texture), red lowest.
+#if SAMPLES > 1
+layout(binding = 0, r32ui) readonly uniform uimage2DMS frame;
+#else
+layout(binding = 0, r32ui) readonly uniform uimage2D frame;
+#endif
 layout(std430, binding = 0) writeonly buffer Planes { uint words[]; };
 
 uniform uint width;
@@ -25,11 +32,24 @@ const ivec3 ToY = ivec3(11966, 40254, 4064);
 const ivec3 ToU = ivec3(-6596, -22190, 28786);
 const ivec3 ToV = ivec3(28786, -26146, -2640);
 
+ivec3 unpacked(uint texel)
+{
+    return ivec3(texel & 255u, (texel >> 8) & 255u, (texel >> 16) & 255u);
+}
+
 // Pixel (x, y) counted from the top row, as 0-255; columns past the right edge repeat it.
 ivec3 pixel(uint x, uint y)
 {
-    vec3 c = imageLoad(picture, ivec2(min(x, width - 1u), height - 1u - y)).rgb;
-    return ivec3(round(c * 255.0));
+    ivec2 at = ivec2(min(x, width - 1u), height - 1u - y);
+#if SAMPLES > 1
+    ivec3 sum = ivec3(0);
+    for (int k = 0; k < SAMPLES; ++k) {
+        sum += unpacked(imageLoad(frame, at, k).r);
+    }
+    return (sum + SAMPLES / 2) / SAMPLES;
+#else
+    return unpacked(imageLoad(frame, at).r);
+#endif
 }
 
 int weigh(ivec3 weights, ivec3 c)

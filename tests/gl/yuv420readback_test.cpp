@@ -51,9 +51,9 @@ Planes converted(int width, int height, const std::vector<Rgb>& rgb)
         }
     }
     glTextureSubImage2D(target.resolvedTexture(), 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    Yuv420Readback readback(width, height, 2);
+    Yuv420Readback readback(target, 2);
     EXPECT_TRUE(readback.built());
-    readback.start(target.resolvedTexture());
+    readback.start();
     Planes planes{std::vector<std::uint8_t>(readback.imageBytes()), readback.layout()};
     readback.finishOldest(planes.bytes);
     return planes;
@@ -142,6 +142,78 @@ TEST_F(Yuv420ReadbackTest, EveryPixelLandsInItsPlaceTopRowFirst)
         }
     }
     EXPECT_LE(worst, 1);
+}
+
+GLuint compiled(GLenum stage, const char* source)
+{
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// A multisampled frame is read sample by sample, which gives the planes of the resolved
+// frame: a triangle drawn into two of four samples over a cleared frame, edges and all.
+TEST_F(Yuv420ReadbackTest, AMultisampledFrameGivesThePlanesOfItsResolvedPicture)
+{
+    WorkingDirectory inRepository{repositoryRoot()};
+    constexpr int Width = 40;
+    constexpr int Height = 24;
+    const RenderTarget target(Width, Height, 4);
+    target.bind();
+    const float background[4] = {0.1f, 0.6f, 0.3f, 1.0f};
+    glClearBufferfv(GL_COLOR, 0, background);
+    const GLuint program = glCreateProgram();
+    const GLuint vertex = compiled(GL_VERTEX_SHADER, R"(#version 460 core
+const vec2 corners[3] = vec2[3](vec2(-0.9, -0.8), vec2(0.7, -0.3), vec2(-0.2, 0.9));
+void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); })");
+    const GLuint fragment = compiled(GL_FRAGMENT_SHADER, R"(#version 460 core
+out vec4 colour;
+void main() { colour = vec4(0.9, 0.2, 0.7, 1.0); gl_SampleMask[0] = 0x5; })");
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLuint vertexArray = 0;
+    glCreateVertexArrays(1, &vertexArray);
+    glUseProgram(program);
+    glBindVertexArray(vertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    Yuv420Readback fromSamples(target, 1);
+    ASSERT_TRUE(fromSamples.built());
+    fromSamples.start();
+    std::vector<std::uint8_t> sampled(fromSamples.imageBytes());
+    fromSamples.finishOldest(sampled);
+
+    target.resolve();
+    RenderTarget resolved(Width, Height, 1);
+    glBlitNamedFramebuffer(target.resolvedFramebuffer(), resolved.resolvedFramebuffer(), 0, 0, Width, Height, 0, 0,
+                           Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    Yuv420Readback fromPicture(resolved, 1);
+    fromPicture.start();
+    std::vector<std::uint8_t> pictured(fromPicture.imageBytes());
+    fromPicture.finishOldest(pictured);
+
+    ASSERT_EQ(sampled.size(), pictured.size());
+    int worst = 0;
+    int mixed = 0;
+    for (std::size_t i = 0; i < sampled.size(); ++i) {
+        worst = std::max(worst, std::abs(sampled[i] - pictured[i]));
+    }
+    const Yuv420Layout& layout = fromPicture.layout();
+    for (int x = 0; x < Width; ++x) {
+        const int y = pictured[layout.lumaStride * (Height / 2) + static_cast<std::size_t>(x)];
+        mixed += y != pictured[layout.lumaStride * (Height / 2)] ? 1 : 0;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(mixed, 0) << "the triangle is not in the frame";
 }
 
 } // namespace
