@@ -249,7 +249,7 @@ void Quillmoor::render(float)
     const SceneRenderer::View seen = view();
     _renderer->draw(seen);
     if (cameraPathShown()) {
-        _cameraPath->show(_script->cameraTrack(), _camera->_bounds, selectedCameraKeys());
+        _cameraPath->show(_script->cameraTrack(), _script->revision(), _camera->_bounds, selectedCameraKeys());
         _cameraPath->draw(seen.viewProjection);
     }
     if (_overlay && _overlay->shown()) {

@@ -6,11 +6,6 @@
 
 namespace {
 
-bool sameTrack(const AnimationTrack& a, const AnimationTrack& b)
-{
-    return a.times == b.times && a.keys == b.keys && a.moves == b.moves;
-}
-
 bool sameBounds(const ViewBounds& a, const ViewBounds& b)
 {
     return a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
@@ -35,14 +30,13 @@ CameraPathRenderer::~CameraPathRenderer()
     glDeleteVertexArrays(1, &_vao);
 }
 
-void CameraPathRenderer::show(const AnimationTrack& track, const ViewBounds& bounds,
+void CameraPathRenderer::show(const AnimationTrack& track, std::uint64_t revision, const ViewBounds& bounds,
                               const std::vector<std::size_t>& selected)
 {
-    if (_shownTrack && sameTrack(*_shownTrack, track) && _shownSelected == selected
-        && sameBounds(_shownBounds, bounds)) {
+    if (_shownRevision == revision && _shownSelected == selected && sameBounds(_shownBounds, bounds)) {
         return;
     }
-    _shownTrack = track;
+    _shownRevision = revision;
     _shownSelected = selected;
     _shownBounds = bounds;
     const std::vector<PathVertex> lines = cameraPathLines(track, bounds, selected);

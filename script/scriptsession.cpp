@@ -93,6 +93,7 @@ bool ScriptSession::apply(ScriptRead read)
     }
     _settings = read.settings;
     _loaded = true;
+    ++_revision;
     if (read.tracks.character) {
         _characterTrack = std::move(*read.tracks.character);
     }

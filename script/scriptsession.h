@@ -10,6 +10,7 @@
 #include "script/scriptrows.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -72,6 +73,9 @@ public:
     // The latest time the loaded script names, in seconds.
     float end() const { return _end; }
     const AnimationTrack& cameraTrack() const { return _cameraTrack; }
+    // Counts the scripts put in place, however they came: what is drawn from the tracks need
+    // only be made again when it moves on.
+    std::uint64_t revision() const { return _revision; }
     const AnimationTrack& characterTrack() const { return _characterTrack; }
     // When the character's clips start, in seconds.
     const std::vector<float>& clipStarts() const { return _clipStarts; }
@@ -105,6 +109,7 @@ private:
     std::vector<ScriptRow> _rows;
     std::map<std::string, std::vector<std::string>> _clipNames;
     AnimationTrack _cameraTrack;
+    std::uint64_t _revision = 0;
     AnimationTrack _characterTrack;
     std::vector<float> _clipStarts;
     // Declared last: its thread ends before anything it could hand a result to.

@@ -72,7 +72,7 @@ TEST_F(CameraPathRendererTest, DrawsTheFramesAndThePathWhereTheyAreAndNothingEls
     ASSERT_TRUE(path.built());
     const Offscreen target(Size, Size);
     glEnable(GL_DEPTH_TEST);
-    path.show(twoKeys(Interpolation::Linear), ShowBounds, {1});
+    path.show(twoKeys(Interpolation::Linear), 1, ShowBounds, {1});
     path.draw(FromTheFront);
     const std::vector<unsigned char> pixels = readPixels(Size, Size);
 
@@ -102,11 +102,11 @@ TEST_F(CameraPathRendererTest, DrawsTheFramesAndThePathWhereTheyAreAndNothingEls
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "the scene's depth test is left on";
 }
 
-TEST_F(CameraPathRendererTest, AStepHasNoPathAndAnEditedTrackIsDrawnAnew)
+TEST_F(CameraPathRendererTest, AStepHasNoPathAndAnEditedTrackIsDrawnAnewUnderItsNextRevision)
 {
     CameraPathRenderer path;
     const Offscreen target(Size, Size);
-    path.show(twoKeys(Interpolation::Step), ShowBounds, {});
+    path.show(twoKeys(Interpolation::Step), 1, ShowBounds, {});
     path.draw(FromTheFront);
     std::vector<unsigned char> pixels = readPixels(Size, Size);
     EXPECT_FALSE(drawnNear(pixels, 0.0f, 0.0f, PathColour)) << "a step jumps";
@@ -114,8 +114,12 @@ TEST_F(CameraPathRendererTest, AStepHasNoPathAndAnEditedTrackIsDrawnAnew)
 
     AnimationTrack moved = twoKeys(Interpolation::Linear);
     moved.keys[1].position.y = 6.0f;
+    // The track is only read again when its revision moves on.
+    const std::size_t stepLines = path.vertexCount();
+    path.show(moved, 1, ShowBounds, {});
+    EXPECT_EQ(path.vertexCount(), stepLines);
     glClear(GL_COLOR_BUFFER_BIT);
-    path.show(moved, ShowBounds, {});
+    path.show(moved, 2, ShowBounds, {});
     path.draw(FromTheFront);
     pixels = readPixels(Size, Size);
     EXPECT_TRUE(drawnNear(pixels, 0.0f, 3.0f, PathColour)) << "the path to the moved key";
@@ -132,7 +136,7 @@ TEST_F(CameraPathRendererTest, KeysWhereTheViewerStandsAndBehindItAreDrawn)
     AnimationTrack track = twoKeys(Interpolation::Linear);
     track.keys[0].position.z = 10.0f;  // where the viewer stands
     track.keys[1].position.z = 500.0f; // behind it, far away
-    path.show(track, ShowBounds, {});
+    path.show(track, 1, ShowBounds, {});
     path.draw(FromTheFront);
     const std::vector<unsigned char> pixels = readPixels(Size, Size);
     EXPECT_TRUE(drawnNear(pixels, -5.0f, 0.73f, FrameColour)) << "the key where the viewer stands";

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -197,6 +198,7 @@ TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwis
     ScriptSession session(assetRoot(), root);
     ASSERT_TRUE(session.load());
     EXPECT_EQ(session.cameraTrack().keys.size(), 1u);
+    const std::uint64_t first = session.revision();
 
     write(TwoMembers);
     ASSERT_TRUE(session.reload());
@@ -204,6 +206,12 @@ TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwis
     EXPECT_EQ(session.rows().size(), 2u);
     EXPECT_FLOAT_EQ(session.end(), 2.0f);
     EXPECT_EQ(session.text(), TwoMembers);
+    EXPECT_NE(session.revision(), first) << "a script put in place has a revision of its own";
+    const std::uint64_t reloaded = session.revision();
+    ASSERT_TRUE(session.placeCameraKey(0.0, "[0, [4, 5, 6], [0, 0, 0], 10]"));
+    EXPECT_NE(session.revision(), reloaded) << "an edit is a script of its own";
+    const std::string edited = session.text();
+    const std::uint64_t second = session.revision();
 
     write(R"({"Camera": {"ObjectAnimation": [[0, [0, 0)");
     EXPECT_FALSE(session.reload());
@@ -211,7 +219,8 @@ TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwis
     EXPECT_FALSE(session.update()) << "a failed read is reported once and not swapped in later";
     EXPECT_EQ(session.cameraTrack().keys.size(), 2u);
     EXPECT_EQ(session.rows().size(), 2u);
-    EXPECT_EQ(session.text(), TwoMembers);
+    EXPECT_EQ(session.text(), edited);
+    EXPECT_EQ(session.revision(), second) << "the script kept keeps its revision";
 }
 
 TEST_F(ScriptFolder, AScriptReadOffTheFrameIsSwappedInByALaterFrame)
