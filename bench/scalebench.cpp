@@ -14,6 +14,7 @@
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
 #include "draw/scenerenderer.h"
+#include "drawoptions.h"
 #include "engine/assetroot.h"
 #include "engine/glcontext.h"
 #include "engine/rendertarget.h"
@@ -38,6 +39,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,16 +48,10 @@ namespace {
 
 using Clock = BenchClock;
 
-struct Options {
+struct Options : DrawOptions {
     int copies = 1;
     bool zoomedOut = false;
     std::string culling = "auto";
-    int frames = 60;
-    float from = 60.0f;
-    int width = 1600;
-    int height = 900;
-    int samples = 4;
-    float step = 1.0f / 30.0f;
 };
 
 [[noreturn]] void usage(const std::string& fault)
@@ -77,9 +73,10 @@ Options parseOptions(int argc, char** argv)
         }
         const std::string value = argv[++i];
         std::istringstream in(value);
-        char by = 0;
         bool read = false;
-        if (name == "--copies") {
+        if (const std::optional<bool> drawn = readDrawOption(name, in, options)) {
+            read = *drawn;
+        } else if (name == "--copies") {
             read = static_cast<bool>(in >> options.copies) && options.copies > 0;
         } else if (name == "--view") {
             read = value == "show" || value == "all";
@@ -87,17 +84,6 @@ Options parseOptions(int argc, char** argv)
         } else if (name == "--culling") {
             read = value == "auto" || value == "cpu" || value == "gpu";
             options.culling = value;
-        } else if (name == "--frames") {
-            read = static_cast<bool>(in >> options.frames) && options.frames > 0;
-        } else if (name == "--from") {
-            read = static_cast<bool>(in >> options.from);
-        } else if (name == "--size") {
-            read = static_cast<bool>(in >> options.width >> by >> options.height) && by == 'x' && options.width > 0
-                   && options.height > 0;
-        } else if (name == "--samples") {
-            read = static_cast<bool>(in >> options.samples) && options.samples >= 0;
-        } else if (name == "--step") {
-            read = static_cast<bool>(in >> options.step) && options.step > 0.0f;
         } else {
             usage("unknown option " + name);
         }

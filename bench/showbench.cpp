@@ -16,6 +16,7 @@
 
 #include "allocationcounter.h"
 #include "benchfigures.h"
+#include "drawoptions.h"
 
 #include "app/quillmoor.h"
 #include "capture/capture.h"
@@ -47,6 +48,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,14 +70,10 @@ double processMilliseconds()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
-struct Options {
-    float from = 60.0f;
-    int frames = 300;
+struct Options : DrawOptions {
+    Options() : DrawOptions{.frames = 300} {}
+
     int points = 1;
-    int width = 1600;
-    int height = 900;
-    int samples = 4;
-    float step = 1.0f / 30.0f;
     std::string label;
     bool overlay = false;
     // The scene's fragment program with parts taken out, over the same frames.
@@ -110,21 +108,11 @@ Options parseOptions(int argc, char** argv)
         }
         const std::string value = argv[++i];
         std::istringstream in(value);
-        char by = 0;
         bool read = false;
-        if (name == "--from") {
-            read = static_cast<bool>(in >> options.from);
-        } else if (name == "--frames") {
-            read = static_cast<bool>(in >> options.frames) && options.frames > 0;
+        if (const std::optional<bool> drawn = readDrawOption(name, in, options)) {
+            read = *drawn;
         } else if (name == "--points") {
             read = static_cast<bool>(in >> options.points) && options.points > 0;
-        } else if (name == "--size") {
-            read = static_cast<bool>(in >> options.width >> by >> options.height) && by == 'x' && options.width > 0
-                   && options.height > 0;
-        } else if (name == "--samples") {
-            read = static_cast<bool>(in >> options.samples) && options.samples >= 0;
-        } else if (name == "--step") {
-            read = static_cast<bool>(in >> options.step) && options.step > 0.0f;
         } else if (name == "--capture") {
             read = static_cast<bool>(in >> options.captureFrames) && options.captureFrames > 0;
         } else if (name == "--against") {
