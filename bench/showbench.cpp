@@ -70,6 +70,32 @@ double processMilliseconds()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
+// The clock's and the process CPU's time from the end of one frame to the end of the next.
+class FrameLaps {
+public:
+    struct Lap {
+        double clock;
+        double cpu;
+    };
+
+    FrameLaps() : _clock(Clock::now()), _cpu(processMilliseconds()) {}
+
+    // Milliseconds since the last lap, or since this was made.
+    Lap lap()
+    {
+        const auto clock = Clock::now();
+        const double cpu = processMilliseconds();
+        const Lap lap{std::chrono::duration<double, std::milli>(clock - _clock).count(), cpu - _cpu};
+        _clock = clock;
+        _cpu = cpu;
+        return lap;
+    }
+
+private:
+    Clock::time_point _clock;
+    double _cpu;
+};
+
 struct Options : DrawOptions {
     Options() : DrawOptions{.frames = 300} {}
 
@@ -586,16 +612,12 @@ int main(int argc, char** argv)
                 for (std::size_t i = 0; i < states.size(); ++i) {
                     timers.push_back(std::make_unique<GpuTimer>(1));
                 }
-                auto previous = Clock::now();
-                double previousCpu = processMilliseconds();
+                FrameLaps laps;
                 for (std::size_t i = 0; i < states.size(); ++i) {
                     floorFrame(kind, states[i], *timers[i]);
-                    const auto now = Clock::now();
-                    const double nowCpu = processMilliseconds();
-                    floors[name].add(std::chrono::duration<double, std::milli>(now - previous).count());
-                    floorsCpu[name].add(nowCpu - previousCpu);
-                    previous = now;
-                    previousCpu = nowCpu;
+                    const FrameLaps::Lap lap = laps.lap();
+                    floors[name].add(lap.clock);
+                    floorsCpu[name].add(lap.cpu);
                 }
                 presenter.finish();
                 for (const auto& timer : timers) {
@@ -667,16 +689,12 @@ int main(int argc, char** argv)
                 usePrograms(vertex, fragment);
                 show.seek(moment);
                 frame(unmeasured, false, false);
-                auto previous = Clock::now();
-                double previousCpu = processMilliseconds();
+                FrameLaps laps;
                 for (int i = 0; i < count; ++i) {
                     frame(unmeasured, false, false);
-                    const auto now = Clock::now();
-                    const double nowCpu = processMilliseconds();
-                    variantFrames[name].add(std::chrono::duration<double, std::milli>(now - previous).count());
-                    variantCpu[name].add(nowCpu - previousCpu);
-                    previous = now;
-                    previousCpu = nowCpu;
+                    const FrameLaps::Lap lap = laps.lap();
+                    variantFrames[name].add(lap.clock);
+                    variantCpu[name].add(lap.cpu);
                 }
                 presenter.finish();
             }
@@ -699,25 +717,20 @@ int main(int argc, char** argv)
             for (int i = 0; i < count; ++i) {
                 timers.push_back(std::make_unique<GpuTimer>(GpuPhases));
             }
-            auto previous = Clock::now();
-            double previousCpu = processMilliseconds();
+            FrameLaps laps;
             for (int i = 0; i < count; ++i) {
                 const bool withOverlay = overlaidFrame(i);
                 frame(*timers[static_cast<std::size_t>(i)], true, withOverlay);
-                const auto now = Clock::now();
-                const double nowCpu = processMilliseconds();
-                const double whole = std::chrono::duration<double, std::milli>(now - previous).count();
+                const FrameLaps::Lap lap = laps.lap();
                 // A frame waits for the one before it on the GPU, so the first frame of a run
                 // with or without the overlay still carries the other kind.
                 if (withOverlay && i % OverlayRun != 0) {
-                    phases["whole frame with overlay"].add(whole);
-                    overlayFrameCpu.add(nowCpu - previousCpu);
+                    phases["whole frame with overlay"].add(lap.clock);
+                    overlayFrameCpu.add(lap.cpu);
                 } else if (!withOverlay && (!overlay || i % OverlayRun != 0)) {
-                    phases["whole frame"].add(whole);
-                    frameCpu.add(nowCpu - previousCpu);
+                    phases["whole frame"].add(lap.clock);
+                    frameCpu.add(lap.cpu);
                 }
-                previous = now;
-                previousCpu = nowCpu;
                 states.push_back(
                     {show.view().viewProjection, show.renderer().objectRecords(), show.renderer().boneMatrices()});
             }
