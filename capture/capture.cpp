@@ -133,6 +133,7 @@ int Capture::run(Film& film)
     RenderTarget target(_width, _height, _samples);
     target.setLabel("capture target");
     CaptureReadback readback(encoder, target, ReadbackDepth);
+    ReadbackRing& reads = readback.ring();
     if (!readback.built()) {
         Log::error() << "Cannot capture to " << _options.file << ": the pictures' conversion does not build.";
         return 1;
@@ -180,7 +181,7 @@ int Capture::run(Film& film)
     } else {
         // While this thread draws frame n + 1 (and the GPU reads frames back), the writer
         // converts and encodes frame n and mixes its sound.
-        FrameWriter writer(readback.imageBytes(), WriterDepth,
+        FrameWriter writer(reads.bytes(), WriterDepth,
                            [&](std::int64_t frame, std::span<const std::uint8_t> picture) {
                                auto t = Clock::now();
                                if (!readback.convert(encoder, picture)) {
@@ -197,14 +198,14 @@ int Capture::run(Film& film)
         const auto handOverOldest = [&]() {
             // The frame's drawing ends where the GPU has finished it; what follows is the copy.
             auto t = Clock::now();
-            readback.waitOldest();
+            reads.waitOldest();
             stages.add(CaptureStages::Drawing, secondsSince(t));
             const std::span<std::uint8_t> picture = writer.take();
             if (picture.empty()) {
                 return false;
             }
             t = Clock::now();
-            readback.finishOldest(picture);
+            reads.finishOldest(picture);
             stages.add(CaptureStages::ReadingBack, secondsSince(t));
             writer.handOver();
             return true;
@@ -217,12 +218,12 @@ int Capture::run(Film& film)
             readback.start();
             stages.add(CaptureStages::Drawing, secondsSince(t));
             ++drawn;
-            if (readback.full()) {
+            if (reads.full()) {
                 ok = handOverOldest();
             }
             progress.frameDone(drawn, time);
         }
-        while (ok && !readback.empty()) {
+        while (ok && !reads.empty()) {
             ok = handOverOldest();
         }
         ok = writer.finish() && ok;

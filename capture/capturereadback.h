@@ -24,11 +24,8 @@ public:
     // Starts reading what is drawn in the target, resolving it first where the read needs
     // that. The reads must not be full.
     void start();
-    bool full() const;
-    bool empty() const;
-    void waitOldest();
-    void finishOldest(std::span<std::uint8_t> picture);
-    std::size_t imageBytes() const;
+    // The reads on their way, each a picture of ring().bytes().
+    ReadbackRing& ring() { return *_ring; }
 
     // Hands a picture that finishOldest filled to the encoder, to be encoded next.
     bool convert(VideoEncoder& encoder, std::span<const std::uint8_t> picture) const;
@@ -37,4 +34,5 @@ private:
     const RenderTarget& _target;
     std::optional<Yuv420Readback> _planes;
     std::optional<PixelReadback> _pixels;
+    ReadbackRing* _ring = nullptr;
 };

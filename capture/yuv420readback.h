@@ -38,6 +38,8 @@ public:
 
     const Yuv420Layout& layout() const { return _layout; }
     std::size_t imageBytes() const { return _layout.bytes; }
+    // The reads on their way, for a caller that keeps several kinds of read alike.
+    ReadbackRing& ring() { return _ring; }
 
 private:
     Yuv420Layout _layout;

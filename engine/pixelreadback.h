@@ -31,6 +31,8 @@ public:
     void finishOldest(std::span<std::uint8_t> pixels) { _ring.finishOldest(pixels); }
 
     std::size_t imageBytes() const { return _ring.bytes(); }
+    // The reads on their way, for a caller that keeps several kinds of read alike.
+    ReadbackRing& ring() { return _ring; }
 
 private:
     int _width;
