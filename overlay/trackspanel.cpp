@@ -1,5 +1,6 @@
 #include "overlay/trackspanel.h"
 
+#include "overlay/ruler.h"
 #include "overlay/trackspicture.h"
 
 #include <imgui.h>
@@ -26,6 +27,11 @@ constexpr ImU32 NowLine = IM_COL32(255, 255, 255, 255);
 constexpr double ZoomStep = 1.25;
 constexpr double ScrollShare = 0.1;
 
+constexpr ImU32 RulerText = IM_COL32(200, 200, 200, 255);
+constexpr ImU32 RulerTick = IM_COL32(150, 160, 180, 255);
+// Pixels a ruler label keeps to itself: "12:34.5" and a little air.
+constexpr int RulerLabelGap = 56;
+
 const char* const MoveNames[] = {"(as before)", "linear", "step", "smooth"};
 
 std::string rowLabel(const ScriptRow& row, bool folded)
@@ -41,8 +47,31 @@ float TracksPanel::height(std::size_t rows)
     int rowsHeight = 0;
     TrackLayout::rowTops(_folded, rowsHeight);
     const ImGuiStyle& style = ImGui::GetStyle();
-    return static_cast<float>(rowsHeight) + ImGui::GetFrameHeight() + 3.0f * style.WindowPadding.y
+    return rulerHeight() + static_cast<float>(rowsHeight) + ImGui::GetFrameHeight() + 3.0f * style.WindowPadding.y
            + style.ItemSpacing.y;
+}
+
+float TracksPanel::rulerHeight() const
+{
+    // A line of seconds, and one of bars below it once the music has a tempo.
+    return ImGui::GetTextLineHeight() * (_hasGrid ? 2.0f : 1.0f);
+}
+
+void TracksPanel::ruler(float left, float top) const
+{
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float line = ImGui::GetTextLineHeight();
+    const auto markLine = [&](const std::vector<RulerMark>& marks, float lineTop) {
+        for (const RulerMark& mark : marks) {
+            const float x = left + static_cast<float>(mark.column);
+            draw->AddLine({x, lineTop + line * 0.5f}, {x, lineTop + line}, RulerTick);
+            if (static_cast<float>(mark.column) + ImGui::CalcTextSize(mark.label.c_str()).x + 2.0f <= _width) {
+                draw->AddText({x + 2.0f, lineTop}, RulerText, mark.label.c_str());
+            }
+        }
+    };
+    markLine(_rulerMarks.seconds, top);
+    markLine(_rulerMarks.bars, top + line);
 }
 
 double TracksPanel::ticksAt(const TracksView& view, float x) const
@@ -118,7 +147,9 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
     _span = _zoomed ? _span.scrolled(0.0, view.end) : TimeSpan{0.0, view.end};
     int rowsHeight = 0;
     _tops = TrackLayout::rowTops(_folded, rowsHeight);
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    _hasGrid = !view.grid->empty();
+    const ImVec2 rulerOrigin = ImGui::GetCursorScreenPos();
+    const ImVec2 origin{rulerOrigin.x, rulerOrigin.y + rulerHeight()};
     _left = std::round(origin.x + LabelWidth);
     _top = std::round(origin.y);
     _width = std::max(std::round(ImGui::GetContentRegionAvail().x - LabelWidth - RightMargin), 1.0f);
@@ -141,12 +172,12 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
 
     const int pictureWidth = static_cast<int>(_width);
     if (pictureWidth != _drawnWidth || _folded != _drawnFolded || _selection.keys() != _drawnSelection
-        || _span != _drawnSpan
-        || !std::ranges::equal(rows, _drawnRows, [](const ScriptRow& a, const ScriptRow& b) {
+        || _span != _drawnSpan || !std::ranges::equal(rows, _drawnRows, [](const ScriptRow& a, const ScriptRow& b) {
                return a.ticks == b.ticks && a.track.member == b.track.member && a.track.field == b.track.field;
            })) {
         drawTrackRows(_picture, rows, _folded, _selection, *view.grid, view.ticksPerSecond, _span, pictureWidth,
                       view.cameraMember);
+        _rulerMarks = rulerMarks(_span, pictureWidth, *view.grid, RulerLabelGap);
         if (_picture.width > 0 && _picture.height > 0) {
             const auto w = static_cast<std::uint32_t>(_picture.width);
             const auto h = static_cast<std::uint32_t>(_picture.height);
@@ -163,6 +194,7 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
         _drawnSpan = _span;
     }
     const float bottom = _top + static_cast<float>(rowsHeight);
+    ruler(_left, std::round(rulerOrigin.y));
     if (_texture && rowsHeight > 0) {
         draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_texture->id())), {_left, _top},
                        {_left + _width, bottom});

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "time/beatgrid.h"
+#include "engine/picturetexture.h"
 #include "overlay/overlaypictures.h"
+#include "overlay/ruler.h"
 #include "overlay/trackspicture.h"
 #include "script/scriptedit.h"
 #include "script/scriptrows.h"
-#include "engine/picturetexture.h"
+#include "time/beatgrid.h"
 
 #include <array>
 #include <map>
@@ -64,6 +65,9 @@ private:
         double delta = 0.0;
     };
     void rows(const TracksView& view, TracksRequests& requests);
+    // The ruler of seconds and bars above the rows, its marks as drawn with the rows' picture.
+    float rulerHeight() const;
+    void ruler(float left, float top) const;
     void inspector(const TracksView& view, TracksRequests& requests);
     EntryChange fieldValues(const ScriptRow& row) const;
     std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
@@ -90,6 +94,8 @@ private:
     std::set<KeyRef> _drawnSelection;
     int _drawnWidth = 0;
     TimeSpan _drawnSpan;
+    RulerMarks _rulerMarks;
+    bool _hasGrid = false;
     // The inspector's fields and the key they were filled from.
     std::optional<KeyRef> _inspected;
     std::string _inspectedScript;

@@ -23,6 +23,11 @@ int TimeSpan::column(double time, int width) const
 TimeSpan TimeSpan::zoomed(double around, double factor, double end) const
 {
     const double length = std::clamp((to - from) * factor, std::min(ShortestSeconds, end), end);
+    // Zoomed back out by as many notches as it went in, a span is the whole show again, not
+    // one a rounding error short of it and a hair off 0.
+    if (length >= end * (1.0 - 1e-9)) {
+        return {0.0, end};
+    }
     const double at = to > from ? (around - from) / (to - from) : 0.0;
     return TimeSpan{around - at * length, around - at * length + length}.scrolled(0.0, end);
 }

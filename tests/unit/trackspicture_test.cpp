@@ -104,4 +104,19 @@ TEST(TimeSpan, ZoomsAboutTheTimeUnderThePointerAndStaysWithinTheShow)
     EXPECT_EQ((TimeSpan{0.0, 100.0}.scrolled(0.0, 60.0)), (TimeSpan{0.0, 60.0})) << "a show grown shorter";
 }
 
+TEST(TimeSpan, ZoomedOutAsFarAsItWentInIsTheWholeShowAgain)
+{
+    constexpr double End = 241.8;
+    for (const double around : {0.0, 0.37, 100.0, 241.8}) {
+        TimeSpan span{0.0, End};
+        for (int notch = 0; notch < 17; ++notch) {
+            span = span.zoomed(around, 1.0 / 1.25, End);
+        }
+        for (int notch = 0; notch < 17; ++notch) {
+            span = span.zoomed(around, 1.25, End);
+        }
+        EXPECT_EQ(span, (TimeSpan{0.0, End})) << "about " << around;
+    }
+}
+
 } // namespace
