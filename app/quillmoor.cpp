@@ -31,6 +31,17 @@ std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<
     }
 }
 
+// W crosses the scene's widest side in about four seconds, whatever its size; an empty
+// scene keeps the camera's own speed.
+float flySpeedFor(const Box& scene)
+{
+    if (scene.empty()) {
+        return OrthoCamera::DefaultFlySpeed;
+    }
+    const glm::vec3 size = scene.max - scene.min;
+    return std::max(std::max({size.x, size.y, size.z}) / 4.0f, 1.0f);
+}
+
 } // namespace
 
 Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound, Playback playback)
@@ -73,6 +84,7 @@ Application::Start Quillmoor::init()
     if (!_renderer->built()) {
         return Start::Failed;
     }
+    _camera->setFlySpeed(flySpeedFor(_renderer->bounds()));
     _cameraPath = std::make_unique<CameraPathRenderer>();
     if (!_cameraPath->built()) {
         return Start::Failed;

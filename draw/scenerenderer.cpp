@@ -4,6 +4,7 @@
 #include "scene/sceneobject.h"
 
 #include <GL/glew.h>
+#include <glm/common.hpp>
 
 #include <algorithm>
 #include <initializer_list>
@@ -16,6 +17,11 @@ SceneRenderer::SceneRenderer(SceneObject& sceneRoot)
     if (!records.geometry.empty()) {
         _mesh.emplace(DrawCallInfo::fromGeometryData(records.geometry), records.geometry);
         _mesh->setLabel("scene mesh");
+    }
+    for (std::size_t k = 0; k < records.geometry.size(); ++k) {
+        const Box placed = transformed({records.geometry[k].boundsMin, records.geometry[k].boundsMax},
+                                       records.objects[k].modelMatrix);
+        _bounds = _bounds.empty() ? placed : Box{glm::min(_bounds.min, placed.min), glm::max(_bounds.max, placed.max)};
     }
     glUseProgram(_program->_program);
     _gpu = std::make_unique<SceneGpu>(_sceneRoot, records);

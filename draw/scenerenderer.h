@@ -68,6 +68,9 @@ public:
     const StaticMesh* mesh() const { return _mesh ? &*_mesh : nullptr; }
     Shader& program() const { return *_program; }
     const std::vector<ObjectRecord>& objectRecords() const { return _objectRecords; }
+    // Where the scene's meshes stand as it was built (empty without any): its size for the
+    // free camera's speed.
+    const Box& bounds() const { return _bounds; }
     const std::vector<glm::mat4>& boneMatrices() const { return _boneMatrices; }
     const ParticleSystem& particles() const { return *_particles; }
     ParticleSystem& particles() { return *_particles; }
@@ -84,6 +87,8 @@ private:
     // Whether the last pose wrote every record, not only those of what moves.
     bool _posedWhole = true;
     std::vector<ObjectRecord> _objectRecords;
+    // Empty (min above max) until a mesh is placed in it.
+    Box _bounds{glm::vec3(1.0f), glm::vec3(-1.0f)};
     std::vector<glm::mat4> _boneMatrices;
     std::unique_ptr<ParticleSystem> _particles;
 };

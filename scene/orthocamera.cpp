@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,15 +48,19 @@ PointerState OrthoCamera::readPointer(const Window& window)
     glfwGetCursorPos(handle, &pointer.x, &pointer.y);
     pointer.keyW = glfwGetKey(handle, GLFW_KEY_W) == GLFW_PRESS;
     pointer.keyS = glfwGetKey(handle, GLFW_KEY_S) == GLFW_PRESS;
+    pointer.faster = glfwGetKey(handle, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS
+                     || glfwGetKey(handle, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
+    pointer.slower = glfwGetKey(handle, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS
+                     || glfwGetKey(handle, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
     return pointer;
 }
 
-void OrthoCamera::update(Window& window, float)
+void OrthoCamera::update(Window& window, float dt)
 {
-    update(readPointer(window));
+    update(readPointer(window), dt);
 }
 
-void OrthoCamera::update(const PointerState& pointer)
+void OrthoCamera::update(const PointerState& pointer, float dt)
 {
     const auto x = static_cast<std::int32_t>(pointer.x);
     const auto y = static_cast<std::int32_t>(pointer.y);
@@ -74,7 +79,8 @@ void OrthoCamera::update(const PointerState& pointer)
     _direction = glm::normalize(
         glm::vec3(-std::sin(_yaw) * std::cos(_pitch), std::sin(_pitch), std::cos(_yaw) * std::cos(_pitch)));
 
-    const float step = _sensitivity * 100.0f;
+    const float pace = (pointer.faster ? 4.0f : 1.0f) * (pointer.slower ? 0.25f : 1.0f);
+    const float step = _flySpeed * (_sensitivity / StartSensitivity) * pace * std::clamp(dt, 0.0f, MaximumFlight);
     if (pointer.keyW) {
         _position += _direction * step;
     } else if (pointer.keyS) {

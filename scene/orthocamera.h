@@ -14,24 +14,37 @@ struct ViewBounds {
     float top;
 };
 
-// What the camera reads from the window each frame: the cursor and the W and S keys.
+// What the camera reads from the window each frame: the cursor, the W and S keys, and Shift
+// and Ctrl, which make W and S fly faster or slower.
 struct PointerState {
     double x = 0.0;
     double y = 0.0;
     bool keyW = false;
     bool keyS = false;
+    bool faster = false;
+    bool slower = false;
 };
 
 // A free-flying orthographic camera: the left button turns it, the right button pans,
-// the wheel zooms, W and S move along the view direction, "]" and "/" double and
-// halve the sensitivity.
+// the wheel zooms, W and S fly along the view direction (at flySpeed() units a second, four
+// times that with Shift, a quarter with Ctrl), "]" and "/" double and halve the sensitivity
+// and the flying speed with it.
 class OrthoCamera : public Camera {
 public:
     OrthoCamera(const glm::vec3& position, const ViewBounds& bounds, float zNear, float zFar, float viewSize);
 
-    // Reads the window's cursor and keys; the frame time is not used.
+    // Reads the window's cursor and keys; W and S fly for `dt` seconds (at most MaximumFlight).
     void update(Window& window, float dt) override;
-    void update(const PointerState& pointer);
+    void update(const PointerState& pointer, float dt);
+
+    // Units a second W and S fly at the starting sensitivity; the show sets it from the size
+    // of its scene, so that a village and a valley are crossed in about the same time.
+    void setFlySpeed(float unitsPerSecond) { _flySpeed = unitsPerSecond; }
+    float flySpeed() const { return _flySpeed; }
+    static constexpr float StartSensitivity = 0.005f;
+    static constexpr float DefaultFlySpeed = 30.0f;
+    // A stalled frame does not fling the camera away.
+    static constexpr float MaximumFlight = 0.1f;
     // Installs one mouse handler and the key handler; nothing when already registered.
     void registerInput(Window& window) override;
     // Removes the mouse handler; the sensitivity keys stay with the window.
@@ -52,7 +65,8 @@ public:
     std::int32_t _lastCursorY = 0;
     float _yaw = 1.5725416f;
     float _pitch = 0.0f;
-    float _sensitivity = 0.005f;
+    float _sensitivity = StartSensitivity;
+    float _flySpeed = DefaultFlySpeed;
     float _aspect;
     float _viewSize = 0.0f;
     ViewBounds _bounds;

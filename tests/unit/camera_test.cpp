@@ -104,9 +104,9 @@ class Steering : public ::testing::Test {
 protected:
     void press(MouseButton button) { camera.handleMouse(MouseInput{MouseAction::Pressed, button}); }
     void release(MouseButton button) { camera.handleMouse(MouseInput{MouseAction::Released, button}); }
-    void moveTo(double x, double y, bool keyW = false, bool keyS = false)
+    void moveTo(double x, double y, bool keyW = false, bool keyS = false, float dt = 0.1f)
     {
-        camera.update(PointerState{x, y, keyW, keyS});
+        camera.update(PointerState{x, y, keyW, keyS}, dt);
     }
 
     static glm::vec3 directionOf(float yaw, float pitch)
@@ -161,26 +161,32 @@ TEST_F(Steering, PitchPastAQuarterTurnWrapsInTheSameUpdate)
 
 struct MoveCase {
     std::string name;
-    bool keyW;
-    bool keyS;
+    PointerState keys;
+    float dt;
     float along; // multiples of the direction
     friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Keys : public Steering, public ::testing::WithParamInterface<MoveCase> {};
 
-TEST_P(Keys, WAndSStepAlongTheViewDirection)
+TEST_P(Keys, WAndSFlyAlongTheViewDirectionForTheFramesTime)
 {
-    camera._sensitivity = 0.02f; // the step scales with it: 2 units
-    moveTo(0, 0, GetParam().keyW, GetParam().keyS);
-    EXPECT_TRUE(vectorsNear(camera._position, start + camera._direction * (2.0f * GetParam().along)));
+    camera.setFlySpeed(5.0f);
+    camera._sensitivity = 2.0f * OrthoCamera::StartSensitivity; // the speed doubles with it: 10 units a second
+    camera.update(GetParam().keys, GetParam().dt);
+    EXPECT_TRUE(vectorsNear(camera._position, start + camera._direction * GetParam().along));
 }
 
-INSTANTIATE_TEST_SUITE_P(OrthoCamera, Keys,
-                         ::testing::Values(MoveCase{"Neither", false, false, 0.0f}, MoveCase{"W", true, false, 1.0f},
-                                           MoveCase{"S", false, true, -1.0f},
-                                           MoveCase{"BothMoveForward", true, true, 1.0f}),
-                         [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    OrthoCamera, Keys,
+    ::testing::Values(MoveCase{"Neither", {0, 0, false, false}, 0.1f, 0.0f},
+                      MoveCase{"W", {0, 0, true, false}, 0.1f, 1.0f}, MoveCase{"S", {0, 0, false, true}, 0.1f, -1.0f},
+                      MoveCase{"BothMoveForward", {0, 0, true, true}, 0.1f, 1.0f},
+                      MoveCase{"HalfTheTimeHalfTheWay", {0, 0, true, false}, 0.05f, 0.5f},
+                      MoveCase{"ShiftFliesFourTimesAsFar", {0, 0, true, false, true, false}, 0.1f, 4.0f},
+                      MoveCase{"CtrlAQuarter", {0, 0, false, true, false, true}, 0.1f, -0.25f},
+                      MoveCase{"AStallFliesNoFurtherThanATenthOfASecond", {0, 0, true, false}, 3.0f, 1.0f}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(Steering, RightButtonPansSidewaysAndUp)
 {

@@ -84,7 +84,7 @@ TEST(OrthoCameraAnimated, AFreeUpdateAfterAKeyLooksTheSameWay)
         camera.applyKeyframe(pose(turning({0, 0, 1}, target)), true);
         const glm::vec3 keyed = camera._direction;
         EXPECT_TRUE(vectorsNear(keyed, glm::normalize(target)));
-        camera.update(PointerState{});
+        camera.update(PointerState{}, 0.0f);
         EXPECT_TRUE(vectorsNear(camera._direction, keyed));
     }
 }
