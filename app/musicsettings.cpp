@@ -14,8 +14,8 @@ namespace {
 void report(const INIReader& reader, const std::string& section, const char* name, const std::string& settingsPath,
             const char* rule, const std::string& instead)
 {
-    Log::error() << name << " = " << reader.Get(section, name, "") << " in [" << section << "] of " << settingsPath
-                 << " is not " << rule << "; " << instead << ".";
+    Log::error() << name << " = " << firstValue(reader.Get(section, name, "")) << " in [" << section << "] of "
+                 << settingsPath << " is not " << rule << "; " << instead << ".";
 }
 
 std::optional<Tempo> readTempo(const INIReader& reader, const std::string& section, const std::string& settingsPath)
@@ -24,7 +24,7 @@ std::optional<Tempo> readTempo(const INIReader& reader, const std::string& secti
         return std::nullopt;
     }
     Tempo tempo;
-    const std::optional<double> beatsPerMinute = finiteNumber(reader.Get(section, "beatsPerMinute", ""));
+    const std::optional<double> beatsPerMinute = finiteNumber(firstValue(reader.Get(section, "beatsPerMinute", "")));
     if (!beatsPerMinute || !(*beatsPerMinute >= MinimumBeatsPerMinute && *beatsPerMinute <= MaximumBeatsPerMinute)) {
         report(reader, section, "beatsPerMinute", settingsPath, "a number from 1 to 1000",
                "the track has no beat grid");
@@ -32,7 +32,7 @@ std::optional<Tempo> readTempo(const INIReader& reader, const std::string& secti
     }
     tempo.beatsPerMinute = *beatsPerMinute;
     if (reader.HasValue(section, "beatsPerBar")) {
-        const std::optional<long long> beatsPerBar = wholeNumber(reader.Get(section, "beatsPerBar", ""));
+        const std::optional<long long> beatsPerBar = wholeNumber(firstValue(reader.Get(section, "beatsPerBar", "")));
         if (beatsPerBar && *beatsPerBar >= 1 && *beatsPerBar <= 64) {
             tempo.beatsPerBar = static_cast<int>(*beatsPerBar);
         } else {
@@ -41,7 +41,7 @@ std::optional<Tempo> readTempo(const INIReader& reader, const std::string& secti
         }
     }
     if (reader.HasValue(section, "firstBeat")) {
-        const std::optional<double> firstBeat = finiteNumber(reader.Get(section, "firstBeat", ""));
+        const std::optional<double> firstBeat = finiteNumber(firstValue(reader.Get(section, "firstBeat", "")));
         if (firstBeat && std::abs(*firstBeat) <= 3600.0) {
             tempo.firstBeat = *firstBeat;
         } else {

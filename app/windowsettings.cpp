@@ -19,8 +19,8 @@ constexpr const char* Section = "WindowParams";
 void report(const INIReader& reader, const char* name, const std::string& path, const char* rule,
             const std::string& instead)
 {
-    Log::error() << name << " = " << reader.Get(Section, name, "") << " in " << path << " is not " << rule << "; using "
-                 << instead << ".";
+    Log::error() << name << " = " << firstValue(reader.Get(Section, name, "")) << " in " << path << " is not " << rule
+                 << "; using " << instead << ".";
 }
 
 // A value beyond 32 bits keeps its side of the range instead of wrapping: a width of
@@ -30,7 +30,7 @@ int integer(const INIReader& reader, const char* name, int fallback, const std::
     if (!reader.HasValue(Section, name)) {
         return fallback;
     }
-    const std::optional<long long> value = wholeNumber(reader.Get(Section, name, ""));
+    const std::optional<long long> value = wholeNumber(firstValue(reader.Get(Section, name, "")));
     if (!value) {
         report(reader, name, path, "a whole number", std::to_string(fallback));
         return fallback;
@@ -44,7 +44,7 @@ bool truth(const INIReader& reader, const char* name, bool fallback, const std::
     if (!reader.HasValue(Section, name)) {
         return fallback;
     }
-    std::string word = reader.Get(Section, name, "");
+    std::string word = firstValue(reader.Get(Section, name, ""));
     std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
     constexpr std::array<std::pair<std::string_view, bool>, 8> Words{{{"true", true},
                                                                       {"yes", true},

@@ -70,3 +70,8 @@ std::optional<long long> wholeNumber(std::string_view text)
     }
     return negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
 }
+
+std::string firstValue(const std::string& joined)
+{
+    return joined.substr(0, joined.find('\n'));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Numbers as an author writes them into a settings file or onto a command line: the whole
@@ -9,3 +10,7 @@
 std::optional<double> finiteNumber(std::string_view text);
 // A whole decimal number in a long long's range; "5.0" and "1e9" are none.
 std::optional<long long> wholeNumber(std::string_view text);
+
+// The first of the values a settings file gives one name: inih joins a name given twice in a
+// section with a line end, and the settings have always read the first.
+std::string firstValue(const std::string& joined);

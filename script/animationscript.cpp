@@ -184,7 +184,7 @@ std::optional<float> finiteSetting(const INIReader& reader, const char* name, fl
     if (!reader.HasValue("Animation", name)) {
         return fallback;
     }
-    const std::optional<double> value = finiteNumber(reader.Get("Animation", name, ""));
+    const std::optional<double> value = finiteNumber(firstValue(reader.Get("Animation", name, "")));
     if (!value || !(std::abs(*value) <= std::numeric_limits<float>::max())) {
         return std::nullopt;
     }
@@ -195,8 +195,8 @@ std::optional<float> finiteSetting(const INIReader& reader, const char* name, fl
 // why, and what is used instead.
 void reportSetting(const std::string& path, const char* name, const INIReader& reader, const char* why, float instead)
 {
-    Log::error() << name << " = " << reader.Get("Animation", name, "") << " in " << path << " " << why << "; using "
-                 << instead << ".";
+    Log::error() << name << " = " << firstValue(reader.Get("Animation", name, "")) << " in " << path << " " << why
+                 << "; using " << instead << ".";
 }
 
 } // namespace

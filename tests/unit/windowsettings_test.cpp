@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"leading_zero", "[WindowParams]\nwidth = 010\n", {10, 900, false, 1}},
         SettingsCase{"garbage", "[WindowParams]\nwidth = abc\n", {1600, 900, false, 1}, 1},
         SettingsCase{"trailing_letters", "[WindowParams]\nwidth = 800px\nheight = 600.5\n", {1600, 900, false, 1}, 2},
+        SettingsCase{"given_twice", "[WindowParams]\nwidth = 320\nwidth = 320px\n", {320, 900, false, 1}},
         SettingsCase{"comment", "[WindowParams]\nwidth = 1280 ; wide enough\n", {1280, 900, false, 1}},
         SettingsCase{"case", "[windowparams]\nWidth = 800\nHEIGHT: 600\nSamples = 4\n", {800, 600, false, 4}},
         SettingsCase{"yes", "[WindowParams]\nfullscreen = Yes\n", {1600, 900, true, 1}},
