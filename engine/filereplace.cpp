@@ -59,13 +59,17 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, st
     }
     const std::filesystem::path aside = path.string() + ".saving";
     int file = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? 0600 : 0666);
+    // Only what this write made is taken away on a failure: a folder standing there is not its own.
+    const bool made = file >= 0;
     const auto fail = [&](const char* what) {
         whyNot = std::string(what) + " " + aside.string() + ": " + std::strerror(errno);
         if (file >= 0) {
             ::close(file);
         }
-        std::error_code ignored;
-        std::filesystem::remove(aside, ignored);
+        if (made) {
+            std::error_code ignored;
+            std::filesystem::remove(aside, ignored);
+        }
         return false;
     };
     if (file < 0) {

@@ -126,6 +126,8 @@ TEST_F(FailedWrite, KeepsTheLastGoodFileOfEveryKindAndSaysWhy)
             EXPECT_FALSE(written) << label;
             EXPECT_THAT(whyNot, ::testing::HasSubstr(reason)) << label;
             EXPECT_EQ(contents(target), LastGood) << label;
+            // What stood where the new file goes is not the write's to take away; what it made is.
+            EXPECT_EQ(fs::is_directory(target.string() + ".saving"), failure.room == RLIM_INFINITY) << label;
             fs::remove_all(target.string() + ".saving");
             EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
                 << label << ": nothing but the file left";
