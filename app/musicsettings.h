@@ -4,9 +4,15 @@
 
 #include <string>
 
+// The slowest and fastest tempo a track may have: a slower one would put beats hours apart,
+// and the clock a click on the timeline snaps to the beat would be no number at all.
+inline constexpr double MinimumBeatsPerMinute = 1.0;
+inline constexpr double MaximumBeatsPerMinute = 1000.0;
+
 // The "FirstTrack" and "SecondTrack" sections of the settings file: beatsPerMinute,
 // beatsPerBar (4 when missing) and firstBeat (0 when missing). A track without a
-// beatsPerMinute has no tempo; values that are not usable (a tempo that is not a positive
-// number, fewer than one or more than 64 beats a bar, a first beat more than an hour from the
-// file's start) are reported on one line and give the track none.
+// beatsPerMinute has no tempo. A value that is not usable is reported on one line naming it,
+// its value and what is used instead: a beatsPerMinute that is not a number from 1 to 1000
+// gives the track no tempo; a beatsPerBar that is not a whole number from 1 to 64 is 4, a
+// firstBeat that is not a number within an hour of the file's start is 0.
 MusicTempos readMusicTempos(const std::string& settingsPath);

@@ -359,7 +359,8 @@ void Quillmoor::followTracks(const TracksRequests& requests)
     if (requests.seek) {
         seek(*requests.seek);
     }
-    if (!_overlay) {
+    // Asked every frame: the rows are copied only for an edit, a long script's every key.
+    if (!_overlay || (!requests.move && !requests.remove && !requests.change)) {
         return;
     }
     KeySelection& selection = _overlay->selection();

@@ -11,8 +11,9 @@ struct WindowSettings {
     int samples = 1;
 };
 
-// A missing file, section, key or unreadable value gives the default, silently. Values
-// beyond what 32 bits hold become the nearest one they hold.
+// A missing file, section or key gives the default, silently; a value that is not a whole
+// decimal number (or, for fullscreen, true or false) gives it with one line naming the
+// setting and its value. Values beyond what 32 bits hold become the nearest one they hold.
 WindowSettings readWindowSettings(const std::string& path);
 
 // For after "Could not create window.": the line naming the setting that can make no window

@@ -48,11 +48,22 @@ namespace {
 
 using Clock = BenchClock;
 
+// Each copy of the village holds its own objects and records: past this many, memory runs out
+// before the frames are measured.
+constexpr long long MostCopies = 4096;
+
 struct Options : DrawOptions {
     int copies = 1;
     bool zoomedOut = false;
     std::string culling = "auto";
 };
+
+// One line naming the option and its value, as the program's own options are refused.
+[[noreturn]] void refuse(const std::string& fault)
+{
+    std::cerr << "scale_bench: " << fault << std::endl;
+    std::exit(2);
+}
 
 [[noreturn]] void usage(const std::string& fault)
 {
@@ -72,23 +83,24 @@ Options parseOptions(int argc, char** argv)
             usage(name + " needs a value");
         }
         const std::string value = argv[++i];
-        std::istringstream in(value);
-        bool read = false;
-        if (const std::optional<bool> drawn = readDrawOption(name, in, options)) {
-            read = *drawn;
+        std::string bounds;
+        if (const std::optional<std::string> drawn = readDrawOption(name, value, options)) {
+            bounds = *drawn;
         } else if (name == "--copies") {
-            read = static_cast<bool>(in >> options.copies) && options.copies > 0;
+            const std::optional<int> copies = wholeOption(value, 1, MostCopies);
+            bounds = copies ? "" : "a whole number from 1 to 4096";
+            options.copies = copies.value_or(options.copies);
         } else if (name == "--view") {
-            read = value == "show" || value == "all";
+            bounds = value == "show" || value == "all" ? "" : "show or all";
             options.zoomedOut = value == "all";
         } else if (name == "--culling") {
-            read = value == "auto" || value == "cpu" || value == "gpu";
+            bounds = value == "auto" || value == "cpu" || value == "gpu" ? "" : "auto, cpu or gpu";
             options.culling = value;
         } else {
             usage("unknown option " + name);
         }
-        if (!read) {
-            usage("bad value for " + name + ": " + value);
+        if (!bounds.empty()) {
+            refuse("bad value for " + name + ": " + value + " (" + bounds + ")");
         }
     }
     return options;
@@ -216,6 +228,7 @@ int main(int argc, char** argv)
         std::cerr << "scale_bench: no GL 4.6 core context" << std::endl;
         return 1;
     }
+    requireDriverCanDraw("scale_bench", options);
     glfwSwapInterval(0);
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 

@@ -112,6 +112,13 @@ struct Options : DrawOptions {
     int captureFrames = 0;
 };
 
+// One line naming the option and its value, as the program's own options are refused.
+[[noreturn]] void refuse(const std::string& fault)
+{
+    std::cerr << "show_bench: " << fault << std::endl;
+    std::exit(2);
+}
+
 [[noreturn]] void usage(const std::string& fault)
 {
     std::cerr << "show_bench: " << fault << "\n"
@@ -134,25 +141,32 @@ Options parseOptions(int argc, char** argv)
             usage(name + " needs a value");
         }
         const std::string value = argv[++i];
-        std::istringstream in(value);
-        bool read = false;
-        if (const std::optional<bool> drawn = readDrawOption(name, in, options)) {
-            read = *drawn;
+        std::string bounds;
+        if (const std::optional<std::string> drawn = readDrawOption(name, value, options)) {
+            bounds = *drawn;
         } else if (name == "--points") {
-            read = static_cast<bool>(in >> options.points) && options.points > 0;
+            const std::optional<int> points = wholeOption(value, 1, MostFrames);
+            bounds = points ? "" : "a whole number from 1 to 100000";
+            options.points = points.value_or(options.points);
         } else if (name == "--capture") {
-            read = static_cast<bool>(in >> options.captureFrames) && options.captureFrames > 0;
+            const std::optional<int> frames = wholeOption(value, 1, MostFrames);
+            bounds = frames ? "" : "a whole number from 1 to 100000";
+            options.captureFrames = frames.value_or(options.captureFrames);
         } else if (name == "--against") {
+            // Programs that cannot be read would leave the shipped ones measured under its name.
             options.against = value;
-            read = std::filesystem::is_directory(value);
+            for (const char* stage : {"phongPhong.vert", "phongPhong.frag"}) {
+                if (!std::filesystem::is_regular_file(std::filesystem::path(value) / stage)) {
+                    bounds = "a folder holding phongPhong.vert and phongPhong.frag";
+                }
+            }
         } else if (name == "--label") {
             options.label = value;
-            read = true;
         } else {
             usage("unknown option " + name);
         }
-        if (!read) {
-            usage("bad value for " + name + ": " + value);
+        if (!bounds.empty()) {
+            refuse("bad value for " + name + ": " + value + " (" + bounds + ")");
         }
     }
     options.points = std::min(options.points, options.frames);
@@ -331,6 +345,7 @@ int main(int argc, char** argv)
         std::cerr << "show_bench: no GL 4.6 core context" << std::endl;
         return 1;
     }
+    requireDriverCanDraw("show_bench", options);
     glfwSwapInterval(0);
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 
@@ -571,14 +586,19 @@ int main(int argc, char** argv)
             std::string fragment;
         };
         std::vector<VariantFiles> variantFiles;
+        // The first reason a program could not be made from the files; empty when all were.
         const auto usePrograms = [&](const std::string& vertex, const std::string& fragment) {
+            std::string problem;
             for (Shader* program : {&show.renderer().program(), show.renderer().gpu().cutoutProgram()}) {
                 if (program != nullptr) {
                     program->_stagePaths[GL_VERTEX_SHADER] = vertex;
                     program->_stagePaths[GL_FRAGMENT_SHADER] = fragment;
-                    program->reload();
+                    if (!program->reload(Shader::Failure::Kept) && problem.empty()) {
+                        problem = program->problem();
+                    }
                 }
             }
+            return problem;
         };
         if (turns) {
             std::filesystem::create_directories(variantFolder);
@@ -606,8 +626,18 @@ int main(int argc, char** argv)
             }
             if (!options.against.empty()) {
                 const std::filesystem::path against(options.against);
-                variantFiles.push_back({"from " + options.against, (against / "phongPhong.vert").string(),
-                                        (against / "phongPhong.frag").string()});
+                const VariantFiles files{"from " + options.against, (against / "phongPhong.vert").string(),
+                                         (against / "phongPhong.frag").string()};
+                // Files that make no program would leave the shipped one measured under their name.
+                std::string problem = usePrograms(files.vertex, files.fragment);
+                usePrograms(vertexPath, fragmentPath);
+                if (!problem.empty()) {
+                    std::replace(problem.begin(), problem.end(), '\n', ' ');
+                    std::filesystem::remove_all(variantFolder);
+                    refuse("bad value for --against: " + options.against + " (its programs cannot be made: " + problem
+                           + ")");
+                }
+                variantFiles.push_back(files);
             }
         }
         for (const VariantFiles& variant : variantFiles) {

@@ -1,5 +1,7 @@
 #include "capture/pngfile.h"
 
+#include "engine/filereplace.h"
+
 // stb_image_write is compiled into this file only; STB_IMAGE_WRITE_STATIC keeps its symbols
 // private.
 #define STB_IMAGE_WRITE_STATIC
@@ -13,11 +15,8 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,18 +45,5 @@ bool writePng(const std::string& path, const RgbaImage& image, std::string& whyN
         whyNot = "the picture could not be encoded";
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        whyNot = std::strerror(errno);
-        return false;
-    }
-    file.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
-    file.close();
-    if (!file) {
-        whyNot = "writing failed";
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
-    }
-    return true;
+    return replaceFile(path, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()), whyNot);
 }

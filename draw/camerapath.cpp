@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 std::array<glm::vec3, 4> framedRectangle(const Keyframe& key, const ViewBounds& bounds)
 {
@@ -15,7 +16,8 @@ std::array<glm::vec3, 4> framedRectangle(const Keyframe& key, const ViewBounds& 
     const glm::vec3 up = glm::cross(right, forward);
     // As OrthoCamera::setViewSize widens its base bounds by the key's scale.
     const float half = key.scale * 0.5f;
-    const float aspect = (std::abs(bounds.bottom) + std::abs(bounds.top)) / (std::abs(bounds.left) + std::abs(bounds.right));
+    const float aspect
+        = (std::abs(bounds.bottom) + std::abs(bounds.top)) / (std::abs(bounds.left) + std::abs(bounds.right));
     const float left = bounds.left - half;
     const float rightEdge = bounds.right + half;
     const float bottom = bounds.bottom - half * aspect;
@@ -53,11 +55,30 @@ std::vector<PathVertex> cameraPathLines(const AnimationTrack& track, const ViewB
         glm::vec3 last = track.keys[key].position;
         for (int piece = 1; piece <= PiecesPerMove; ++piece) {
             // The last piece ends on the key itself, as sampling exactly at its time gives it.
-            const float time = piece == PiecesPerMove ? to : from + (to - from) * static_cast<float>(piece) / PiecesPerMove;
+            const float time
+                = piece == PiecesPerMove ? to : from + (to - from) * static_cast<float>(piece) / PiecesPerMove;
             // Eased, as the show samples the camera's track.
             const glm::vec3 next = track.sample(time, true)->position;
             line(last, next, PathColour);
             last = next;
+        }
+    }
+    return lines;
+}
+
+std::vector<PathVertex> selectedKeyLines(const AnimationTrack& track, const ViewBounds& bounds,
+                                         std::span<const std::size_t> selected)
+{
+    std::vector<PathVertex> lines;
+    for (const std::size_t key : selected) {
+        if (key >= track.keys.size()) {
+            continue;
+        }
+        const std::array<glm::vec3, 4> corners = framedRectangle(track.keys[key], bounds);
+        for (const auto& [from, to] :
+             {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 0}, std::pair{0, 2}, std::pair{1, 3}}) {
+            lines.push_back({corners[static_cast<std::size_t>(from)], SelectedFrameColour});
+            lines.push_back({corners[static_cast<std::size_t>(to)], SelectedFrameColour});
         }
     }
     return lines;

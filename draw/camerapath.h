@@ -49,3 +49,8 @@ std::array<glm::vec3, 4> framedRectangle(const Keyframe& key, const ViewBounds& 
 // path: it has no line).
 std::vector<PathVertex> cameraPathLines(const AnimationTrack& track, const ViewBounds& bounds,
                                         std::span<const std::size_t> selected);
+// The lines of the keys `selected` alone (those within the track): each rectangle in the
+// selected colour, crossed. Drawn over cameraPathLines with nothing selected, they show what
+// it shows with them selected, so a new selection costs its own keys, not the track's.
+std::vector<PathVertex> selectedKeyLines(const AnimationTrack& track, const ViewBounds& bounds,
+                                         std::span<const std::size_t> selected);

@@ -37,7 +37,8 @@ std::string infoLog(GLuint name, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERI
 GLuint compileStage(const std::string& path, GLenum type, std::string_view defines, std::string& problem)
 {
     std::string whyNot;
-    const std::optional<std::string> source = shaderSource(path, defines, whyNot);
+    std::vector<std::string> files;
+    const std::optional<std::string> source = shaderSource(path, defines, whyNot, &files);
     if (!source) {
         problem = "Couldn't open shader file: " + path + (whyNot.empty() ? "" : "\n") + whyNot;
         return 0;
@@ -54,6 +55,16 @@ GLuint compileStage(const std::string& path, GLenum type, std::string_view defin
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE || glIsShader(shader) != GL_TRUE) {
         problem = "Failed to compile shader: " + path + '\n' + infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        // The compiler names each file by its number, before the line's.
+        if (files.size() > 1) {
+            if (!problem.ends_with('\n')) {
+                problem += '\n';
+            }
+            problem += "Files by number:";
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                problem += " " + std::to_string(i) + " " + files[i] + (i + 1 < files.size() ? "," : "");
+            }
+        }
         glDeleteShader(shader);
         return 0;
     }

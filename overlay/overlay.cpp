@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -99,11 +100,6 @@ OverlayRequests Overlay::build(const OverlayState& state)
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    // The frame has seen the keys pressed before it: the releases that waited for it come now.
-    _pressedSinceFrame.clear();
-    for (const KeyRelease& release : std::exchange(_heldReleases, {})) {
-        ImGui_ImplGlfw_KeyCallback(_window, release.key, release.scancode, GLFW_RELEASE, release.mods);
-    }
     OverlayRequests requests;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     shaderProblem(state.shaderProblem);
@@ -181,7 +177,53 @@ OverlayRequests Overlay::build(const OverlayState& state)
     }
 
     ImGui::Render();
+    passWaitingInput();
     return requests;
+}
+
+bool Overlay::changesAKeyAgain(const InputEvent& event) const
+{
+    return event.character == 0 && event.action != GLFW_REPEAT
+           && std::find(_changedSinceFrame.begin(), _changedSinceFrame.end(), event.key) != _changedSinceFrame.end();
+}
+
+void Overlay::pass(const InputEvent& event)
+{
+    if (event.character != 0) {
+        ImGui_ImplGlfw_CharCallback(_window, event.character);
+        return;
+    }
+    ImGui_ImplGlfw_KeyCallback(_window, event.key, event.scancode, event.action, event.mods);
+    if (_shown && event.action != GLFW_REPEAT) {
+        _changedSinceFrame.push_back(event.key);
+    }
+}
+
+void Overlay::feed(const InputEvent& event)
+{
+    // Only a shown overlay is built each frame, so only its input can wait for one.
+    if (!_shown) {
+        pass(event);
+        return;
+    }
+    if (_waiting.empty() && !changesAKeyAgain(event)) {
+        pass(event);
+    } else if (event.character != 0 || event.action != GLFW_REPEAT) {
+        // A held key's repeats mean nothing to this Dear ImGui, which repeats by itself.
+        _waiting.push_back(event);
+    }
+}
+
+void Overlay::passWaitingInput()
+{
+    // Between frames, where Dear ImGui takes input: within one, it holds the modifiers it read
+    // at its start and the modifier keys as they are now to be the same, and stops the show
+    // when they differ.
+    _changedSinceFrame.clear();
+    while (!_waiting.empty() && !changesAKeyAgain(_waiting.front())) {
+        pass(_waiting.front());
+        _waiting.pop_front();
+    }
 }
 
 void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
@@ -286,25 +328,17 @@ void Overlay::setShown(bool shown)
     _shown = shown;
     if (!shown) {
         // No frame will come for them now.
-        _pressedSinceFrame.clear();
-        for (const KeyRelease& release : std::exchange(_heldReleases, {})) {
-            ImGui_ImplGlfw_KeyCallback(_window, release.key, release.scancode, GLFW_RELEASE, release.mods);
+        _changedSinceFrame.clear();
+        for (const InputEvent& event : std::exchange(_waiting, {})) {
+            pass(event);
         }
+        _changedSinceFrame.clear();
     }
 }
 
 bool Overlay::takeKey(int key, int scancode, int action, int mods)
 {
-    // Only a shown overlay is built each frame, so only its releases can wait for one.
-    if (_shown && action == GLFW_RELEASE
-        && std::find(_pressedSinceFrame.begin(), _pressedSinceFrame.end(), key) != _pressedSinceFrame.end()) {
-        _heldReleases.push_back({key, scancode, mods});
-    } else {
-        ImGui_ImplGlfw_KeyCallback(_window, key, scancode, action, mods);
-        if (_shown && action == GLFW_PRESS) {
-            _pressedSinceFrame.push_back(key);
-        }
-    }
+    feed({key, scancode, action, mods, 0});
     // Keys are the overlay's only while something is typed into it; its own key always
     // reaches the show. A key whose press the overlay took is its own until let go: Escape
     // leaves the field as it goes down, and its release must not end the show.
@@ -334,5 +368,5 @@ bool Overlay::takeScroll(double xOffset, double yOffset)
 
 void Overlay::character(unsigned int codepoint)
 {
-    ImGui_ImplGlfw_CharCallback(_window, codepoint);
+    feed({0, 0, 0, 0, codepoint});
 }

@@ -6,6 +6,7 @@
 #include "engine/picturetexture.h"
 #include "engine/window.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
@@ -120,16 +121,24 @@ private:
     std::string _speedProblem;
     // This Dear ImGui reads keys as held or not at the start of a frame: a key pressed and let
     // go between two frames, as Enter is when frames are slow, would never be seen, and a
-    // field being typed into would keep every key. Such a release waits for the next frame.
-    struct KeyRelease {
+    // field being typed into would keep every key. So a key's second change before a frame
+    // waits for the next one, and all the input after it with it, in order: a frame sees the
+    // keys, the modifiers and the characters as they were typed, one step at a time.
+    struct InputEvent {
         int key;
         int scancode;
+        int action;
         int mods;
+        unsigned int character; // 0: a key event
     };
-    std::vector<int> _pressedSinceFrame;
+    bool changesAKeyAgain(const InputEvent& event) const;
+    void pass(const InputEvent& event);
+    void feed(const InputEvent& event);
+    void passWaitingInput();
+    std::vector<int> _changedSinceFrame;
+    std::deque<InputEvent> _waiting;
     // Keys whose press the overlay took, so that their releases are its too.
     std::vector<int> _takenKeys;
-    std::vector<KeyRelease> _heldReleases;
     Area _area;
     Picture _timelinePicture;
     DrawnMarks _drawnMarks;

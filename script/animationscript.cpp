@@ -1,5 +1,6 @@
 #include "script/animationscript.h"
 
+#include "engine/numbertext.h"
 #include "log/log.h"
 #include "scene/sceneobject.h"
 
@@ -97,6 +98,20 @@ std::optional<std::vector<std::size_t>> sortByTime(const std::string& fragment, 
     return order;
 }
 
+// An element past the scale that is no word, where a move belongs, is a move the author
+// meant and the show cannot tell: said once a track, for its first such key.
+void reportNoMoveWord(const std::string& fragment, const json& keyframes)
+{
+    for (const json& keyframe : keyframes) {
+        if (keyframe.size() >= 5 && !keyframe.back().is_string()) {
+            Log::warning() << "the keyframe at " << keyframe.at(0).dump() << " ticks of \"" << fragment
+                           << "\" ends with " << keyframe.back().dump()
+                           << " where its move (\"linear\", \"step\" or \"smooth\") goes; it moves as its track does.";
+            return;
+        }
+    }
+}
+
 AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, float ticksPerSecond)
 {
     AnimationTrack track;
@@ -108,6 +123,7 @@ AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, fl
         track.moves.push_back(scriptInterpolation(keyframe));
         saysMove = saysMove || track.moves.back() != Interpolation::Unsaid;
     }
+    reportNoMoveWord(fragment, keyframes);
     if (!saysMove) {
         track.moves.clear();
     }
@@ -121,9 +137,17 @@ AnimationTrack parseTrack(const std::string& fragment, const json& keyframes, fl
 ClipSchedule parseClips(const std::string& fragment, const json& entries, float ticksPerSecond)
 {
     ClipSchedule clips;
+    bool saidExtra = false;
     for (const json& entry : entries) {
         clips.startTimes.push_back(number(entry.at(0)) / ticksPerSecond);
         clips.clipNames.push_back(entry.at(1).get<std::string>());
+        // A clip plays from its start to the next: a move or anything else after it means nothing.
+        if (entry.size() > 2 && !saidExtra) {
+            Log::warning() << "the clip entry at " << entry.at(0).dump() << " ticks of \"" << fragment << "\" has "
+                           << entry.at(2).dump() << " after its clip; a clip entry is a time and a clip, the rest is "
+                           << "left unread.";
+            saidExtra = true;
+        }
     }
     sortByTime(fragment, "clip entries", clips.startTimes, clips.clipNames);
     return clips;
@@ -153,22 +177,25 @@ ScriptMember parseMember(const std::string& fragment, const json& value, float t
     return result;
 }
 
-// The value as a float; nothing when it is not a finite number a float can hold ("nan",
-// "inf", 1e300): such a speed or offset would stall the clock or run away with it.
+// The value as a float; nothing when it is not wholly a finite number a float can hold ("2x",
+// "nan", "inf", 1e300): such a speed or offset would stall the clock or run away with it.
 std::optional<float> finiteSetting(const INIReader& reader, const char* name, float fallback)
 {
-    const double value = reader.GetReal("Animation", name, fallback);
-    if (!(std::abs(value) <= std::numeric_limits<float>::max())) {
+    if (!reader.HasValue("Animation", name)) {
+        return fallback;
+    }
+    const std::optional<double> value = finiteNumber(firstValue(reader.Get("Animation", name, "")));
+    if (!value || !(std::abs(*value) <= std::numeric_limits<float>::max())) {
         return std::nullopt;
     }
-    return static_cast<float>(value);
+    return static_cast<float>(*value);
 }
 
 // One line for a setting that cannot mean what it says: the setting, its value as written,
 // why, and what is used instead.
 void reportSetting(const std::string& path, const char* name, const INIReader& reader, const char* why, float instead)
 {
-    Log::error() << name << " = " << reader.Get("Animation", name, "") << " in " << path << " " << why
+    Log::error() << name << " = " << firstValue(reader.Get("Animation", name, "")) << " in " << path << " " << why
                  << "; using " << instead << ".";
 }
 
@@ -202,11 +229,11 @@ AnimationSettings readAnimationSettings(const std::string& settingsPath)
         }
     }
     const std::optional<float> ticks = finiteSetting(reader, "ticksPerSecond", settings.ticksPerSecond);
-    if (ticks && *ticks > 0.0f) {
+    if (ticks && *ticks >= MinimumTicksPerSecond && *ticks <= MaximumTicksPerSecond) {
         settings.ticksPerSecond = *ticks;
     } else {
-        Log::error() << "ticksPerSecond in " << settingsPath << " must be a positive number; using "
-                     << settings.ticksPerSecond << ".";
+        reportSetting(settingsPath, "ticksPerSecond", reader, "is not a number from 1 to 100000",
+                      settings.ticksPerSecond);
     }
     settings.animationPath = reader.Get("Animation", "animationPath", settings.animationPath);
     settings.followMusic = reader.GetBoolean("Animation", "followMusic", settings.followMusic);

@@ -26,12 +26,16 @@ struct AnimationSettings {
 
 // The fastest speed the clock is set to: the whole show in a few seconds.
 inline constexpr float MaximumSpeed = 100.0f;
+// The tick rates a script may count in: from whole seconds to hundredths of a millisecond.
+inline constexpr float MinimumTicksPerSecond = 1.0f;
+inline constexpr float MaximumTicksPerSecond = 100000.0f;
 
 // Missing values fall back to their defaults. A value that cannot mean what it says is
 // reported on one line naming the setting, its value and what is used instead: a speed that
 // is not a finite number above 0 (the default) or is above MaximumSpeed (that), a time offset
-// that is not a finite number or is negative (0), a tick rate that is not a positive finite
-// number (the default). A time offset past the end of the show is the caller's to report.
+// that is not a finite number or is negative (0), a tick rate that is not a number from
+// MinimumTicksPerSecond to MaximumTicksPerSecond (the default). A number is the whole value:
+// "2x" is none. A time offset past the end of the show is the caller's to report.
 AnimationSettings readAnimationSettings(const std::string& settingsPath);
 
 // One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds).

@@ -474,6 +474,7 @@ ScriptEntries entryTicks(std::string_view script, const ScriptTrack& track)
 ScriptEdit insertEntry(std::string_view script, const ScriptTrack& track, double ticks, std::string_view entry)
 {
     return editTrack(script, track, [&](Scanner& scanner, const TrackText& found) {
+        requireFinite(ticks);
         return placeEntry(script, scanner, found, ticks, entry);
     });
 }

@@ -35,11 +35,6 @@ public:
     bool redo(std::string& whyNot);
     bool canRedo() const { return !_redo.empty(); }
 
-    // Replaces the file's whole content by writing `text` beside it and renaming it over the
-    // file, so the file is never seen half written and a failure leaves it whole. The file
-    // keeps its identity: through a symbolic link the file it names is replaced, with the
-    // mode it had; a file the user may not write is refused, not replaced.
-    static bool writeSafely(const std::filesystem::path& path, std::string_view text, std::string& whyNot);
     static bool read(const std::filesystem::path& path, std::string& text);
 
 private:

@@ -124,6 +124,20 @@ class Storyboard(unittest.TestCase):
                 self.assertTrue(complaints[0].startswith(says), complaints)
                 self.assertFalse(path.exists())
 
+    def test_a_write_that_fails_keeps_the_last_board_and_says_why(self):
+        board = self.folder / "kept.png"
+        board.write_bytes(b"the last good board")
+        # Where the new sheet is written first stands a folder: the write fails late, as on a full disk.
+        (self.folder / "kept.png.saving").mkdir()
+        self.addCleanup((self.folder / "kept.png.saving").rmdir)
+        run = self.run_program("--storyboard", board, "--every", "60", "--size", "32x18", timeout=300)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        complaints = error_lines(run.stdout.splitlines())
+        self.assertEqual(len(complaints), 1, run.stdout)
+        self.assertTrue(complaints[0].startswith("Error: Cannot write the storyboard %s: " % board), complaints)
+        self.assertIn("Is a directory", complaints[0])
+        self.assertEqual(board.read_bytes(), b"the last good board")
+
     def test_bad_options_say_how_to_call(self):
         for args in (["--storyboard", "b.jpg"], ["--storyboard", "b.png", "--every", "0"], ["--every", "5"],
                      ["--storyboard", "b.png", "--from", "3"]):

@@ -101,6 +101,29 @@ class Tracks(unittest.TestCase):
 
         self.assertEqual(error_lines(show.output()), [])
 
+    def test_the_inspector_takes_edits_typed_fast_after_every_modifier_combination(self):
+        # An author's edit again and again, each begun with another set of modifiers held
+        # over a letter, the keys sent as fast as they come: every edit lands and the show
+        # goes on.
+        show = self.show
+        self.click_at(key_x(10.0), CRATE_Y)
+        show.mouse_move(YAW_X, INSPECTOR_Y)
+        show.sync()
+        modifiers = ("ctrl", "shift", "alt", "super")
+        combinations = [[m for bit, m in enumerate(modifiers) if number >> bit & 1] for number in range(16)]
+        for yaw, held in enumerate(combinations, start=20):
+            show.mouse_button(1, True)
+            show.mouse_button(1, False)
+            time.sleep(0.3)
+            start = len(show.lines)
+            chord = "+".join(held + ["a"])
+            show._focus()
+            xdotool("key", "--delay", "5", chord, chord, "ctrl+a", *str(yaw), "Return")
+            self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), (held, show.errors[-2:]))
+            self.assertIn("[240, [0, 0, 0], [0, %d, 0]]" % yaw, self.script.read_text(), held)
+            self.assertTrue(show.running(), (held, show.output()[-5:]))
+        self.assertEqual(error_lines(show.output()), [])
+
     def test_k_with_a_key_of_an_object_selected_writes_that_key_at_the_current_time(self):
         show = self.show
         original = self.script.read_text()

@@ -144,4 +144,35 @@ TEST_F(CameraPathRendererTest, KeysWhereTheViewerStandsAndBehindItAreDrawn)
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_CLAMP)) << "left as it was";
 }
 
+// A long recorded flight: keys two units apart along x. A frame draws the runs of lines that
+// reach into the view, and the keys there are drawn as before, a selected one too.
+TEST_F(CameraPathRendererTest, ALongTrackDrawsWhatIsInViewAndNoMore)
+{
+    AnimationTrack track;
+    for (int i = 0; i < 20000; ++i) {
+        Keyframe key;
+        key.position = {2.0f * static_cast<float>(i) - 5.0f, 0.0f, 0.0f};
+        key.scale = 1.0f;
+        track.times.push_back(static_cast<float>(i));
+        track.keys.push_back(key);
+    }
+    CameraPathRenderer path;
+    const Offscreen target(Size, Size);
+    path.show(track, 1, ShowBounds, {3});
+    path.draw(FromTheFront);
+    std::vector<unsigned char> pixels = readPixels(Size, Size);
+    EXPECT_TRUE(drawnNear(pixels, -5.0f, 0.73f, FrameColour)) << "the first key";
+    EXPECT_TRUE(drawnNear(pixels, 1.0f, 0.73f, SelectedFrameColour)) << "the selected key";
+    EXPECT_TRUE(drawnNear(pixels, 4.0f, 0.0f, PathColour)) << "the path between keys in view";
+    EXPECT_LT(path.drawnVertexCount() * 20, path.vertexCount()) << "the keys out of view stay out of the draw";
+
+    // Far along the flight, the keys there come into the draw.
+    const glm::mat4 farOn = glm::translate(FromTheFront, glm::vec3(-30000.0f, 0.0f, 0.0f));
+    glClear(GL_COLOR_BUFFER_BIT);
+    path.draw(farOn);
+    pixels = readPixels(Size, Size);
+    EXPECT_TRUE(drawnNear(pixels, 30001.0f - 30000.0f, 0.73f, FrameColour)) << "key 15003, at x = 30001";
+    EXPECT_LT(path.drawnVertexCount() * 20, path.vertexCount());
+}
+
 } // namespace

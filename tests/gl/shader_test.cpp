@@ -410,6 +410,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   "^Failed to create 35633\n$"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
+// A fault in an included file, after lines of the stage's own file and of the include: the
+// compiler names that file by its number and the line as the file counts it.
+TEST_F(ShaderTest, AFaultInAnIncludedFileIsReportedAtItsOwnLine)
+{
+    folder().write("shared.h", "// shared\n#define LIFTED 1.0\n");
+    folder().write("faulty.h", "#include \"shared.h\"\nfloat fine = 2.0;\n\nfloat broken = oops;\n");
+    folder().write("program.frag", "#version 460 core\n#include \"shared.h\"\n#include \"faulty.h\"\nout vec4 "
+                                   "colour;\nvoid main() { colour = vec4(LIFTED + fine + broken); }\n");
+    const LogCapture log;
+    Shader shader(_base, {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
+    EXPECT_FALSE(shader.built());
+    expectOnlyCompilerErrors(log.text());
+    // Files: 0 the stage, 1 shared.h, 2 faulty.h, 3 shared.h again; the fault is line 4 of 2.
+    EXPECT_THAT(log.text(), ::testing::ContainsRegex("2:4\\([0-9]+\\): error"));
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("Files by number: 0 " + _base + ".frag, 1 "));
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("2 " + (folder().path() / "faulty.h").string()));
+}
+
 // The cache keeps a program that failed, so its files are read and reported once however
 // often it is asked for.
 TEST_F(ShaderTest, CachedProgramThatFailedIsReportedOnce)

@@ -94,6 +94,40 @@ TEST(AnimationScript, ScriptsThatNameNoMoveLoadAsBefore)
     }
 }
 
+// What stands where a word belongs and is none is said, once a track, naming the member, the
+// key and the value; the key moves as its track does, the clip plays as it would.
+TEST(AnimationScript, WhatIsNoMoveWordIsSaidOnceATrack)
+{
+    struct Case {
+        const char* script;
+        const char* says; // empty: nothing is said
+    };
+    const Case cases[] = {
+        {R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,0], 4, null], [24, [1,0,0], [0,0,0], 4, null]]}})",
+         "the keyframe at 0 ticks of \"Cart\" ends with null where its move"},
+        {R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,0]], [24, [1,0,0], [0,0,0], 4, 7]]}})",
+         "the keyframe at 24 ticks of \"Cart\" ends with 7 where its move"},
+        {R"({"Doll": {"RiggedAnimation": [[0, "Lift", "step"], [24, "Lift", "linear"]]}})",
+         "the clip entry at 0 ticks of \"Doll\" has \"step\" after its clip"},
+        {R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,0], 4, "step"], [24, [1,0,0], [0,0,0], null]]}})", ""},
+        {R"({"Doll": {"RiggedAnimation": [[0, "Lift"]]}})", ""},
+    };
+    for (const Case& c : cases) {
+        const LogCapture log;
+        const auto members = parse(c.script);
+        ASSERT_EQ(members.size(), 1u) << c.script;
+        if (std::string(c.says).empty()) {
+            EXPECT_EQ(log.text(), "") << c.script;
+            continue;
+        }
+        ASSERT_EQ(log.lines().size(), 1u) << log.text();
+        EXPECT_THAT(log.lines()[0], ::testing::HasSubstr(c.says));
+        if (members[0].track) {
+            EXPECT_EQ(members[0].track->move(0), Interpolation::Unsaid) << c.script;
+        }
+    }
+}
+
 TEST(AnimationScript, SortingKeepsEachKeyWithItsMove)
 {
     const LogCapture log;
@@ -312,6 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"timeOffset = 12.5", 1.0f, 12.5f, ""},
                       SettingCase{"timeOffset = -5", 1.0f, 0.0f, "must not be negative; using 0."},
                       SettingCase{"timeOffset = -inf", 1.0f, 0.0f, "is not a finite number; using 0."},
-                      SettingCase{"timeOffset = 1e39", 1.0f, 0.0f, "is not a finite number; using 0."}));
+                      SettingCase{"timeOffset = 1e39", 1.0f, 0.0f, "is not a finite number; using 0."},
+                      SettingCase{"speed = 2abc", 1.0f, 0.0f, "is not a finite number; using 1."},
+                      SettingCase{"speed = 0x2", 1.0f, 0.0f, "is not a finite number; using 1."},
+                      SettingCase{"timeOffset = soon", 1.0f, 0.0f, "is not a finite number; using 0."},
+                      SettingCase{"ticksPerSecond = 0.5", 1.0f, 0.0f, "is not a number from 1 to 100000; using 24."},
+                      SettingCase{"ticksPerSecond = 24fps", 1.0f, 0.0f, "is not a number from 1 to 100000; using 24."},
+                      SettingCase{"ticksPerSecond = 1e-30", 1.0f, 0.0f,
+                                  "is not a number from 1 to 100000; using 24."}));
 
 } // namespace

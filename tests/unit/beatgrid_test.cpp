@@ -140,12 +140,22 @@ TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
         {"[FirstTrack]\nbeatsPerMinute = 90\nbeatsPerBar = 3\nfirstBeat = 0.5\n[SecondTrack]\nbeatsPerMinute = 112\n",
          Tempo{90, 3, 0.5}, Tempo{112, 4, 0}, 0},
         {"[Animation]\nspeed = 1\n", std::nullopt, std::nullopt, 0},
+        // A tempo that is no number or out of range leaves the track without a grid; a bar or a
+        // first beat that is, the default in its place. Each is one line.
         {"[FirstTrack]\nbeatsPerMinute = 0\n[SecondTrack]\nbeatsPerMinute = 100\nbeatsPerBar = 0\n", std::nullopt,
-         std::nullopt, 2},
+         Tempo{100, 4, 0}, 2},
         {"[FirstTrack]\nbeatsPerMinute = fast\n", std::nullopt, std::nullopt, 1},
-        {"[FirstTrack]\nbeatsPerMinute = 90\nfirstBeat = nan\n", std::nullopt, std::nullopt, 1},
-        {"[FirstTrack]\nbeatsPerMinute = 90\nfirstBeat = 1e300\n[SecondTrack]\nbeatsPerMinute = 1e300\n", std::nullopt,
-         std::nullopt, 2},
+        {"[FirstTrack]\nbeatsPerMinute = 90\nfirstBeat = nan\n", Tempo{90, 4, 0}, std::nullopt, 1},
+        {"[FirstTrack]\nbeatsPerMinute = 90\nfirstBeat = 1e300\n[SecondTrack]\nbeatsPerMinute = 1e300\n",
+         Tempo{90, 4, 0}, std::nullopt, 2},
+        {"[FirstTrack]\nbeatsPerMinute = 1e-320\n", std::nullopt, std::nullopt, 1},
+        {"[FirstTrack]\nbeatsPerMinute = 90abc\n", std::nullopt, std::nullopt, 1},
+        {"[FirstTrack]\nbeatsPerMinute = 1001\n", std::nullopt, std::nullopt, 1},
+        {"[FirstTrack]\nbeatsPerMinute = 0x5A\n", std::nullopt, std::nullopt, 1},
+        {"[FirstTrack]\nbeatsPerMinute = +90.5\nbeatsPerBar = 010\nfirstBeat = -1.5\n", Tempo{90.5, 10, -1.5},
+         std::nullopt, 0},
+        {"[FirstTrack]\nbeatsPerMinute = 90\nbeatsPerBar = 3.5\nfirstBeat = soon\n", Tempo{90, 4, 0}, std::nullopt, 2},
+        {"[FirstTrack]\nbeatsPerMinute = 90\nbeatsPerBar = 65\n", Tempo{90, 4, 0}, std::nullopt, 1},
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;
@@ -161,6 +171,16 @@ TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
             }
         }
         EXPECT_EQ(log.messages().size(), static_cast<std::size_t>(c.lines)) << c.text;
+        // Each line names the setting and its value as written.
+        for (const LogCapture::Message& message : log.messages()) {
+            const std::size_t start = message.text.find(": ") + 2;
+            const std::string named = message.text.substr(start, message.text.find(" in [") - start);
+            const std::string setting = named.substr(0, named.find(" = "));
+            EXPECT_NE(std::string(c.text).find(named), std::string::npos) << message.text;
+            EXPECT_THAT(message.text,
+                        ::testing::AnyOf(::testing::HasSubstr("no beat grid"), ::testing::HasSubstr("using ")))
+                << setting;
+        }
     }
     std::filesystem::remove(path);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <unistd.h>
@@ -83,6 +84,26 @@ TEST_F(ScriptFileTest, AFailureWhileWritingLeavesTheOldFileWhole)
     EXPECT_THAT(whyNot, ::testing::HasSubstr("cannot create"));
     EXPECT_EQ(contents(), Original);
     EXPECT_FALSE(script.canUndo());
+}
+
+TEST_F(ScriptFileTest, ANumberTheScriptCouldNotReadBackIsNeverWritten)
+{
+    // A clock gone NaN or infinite, as a key's time or inside the key K prints.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double ticks;
+        std::string key;
+    };
+    for (const Case& c : {Case{nan, keyframeText(nan, {1, 2, 3}, 0, 0, 4)}, Case{-inf, Key},
+                          Case{1200, keyframeText(1200, {nan, 2, 3}, 0, 0, 4)},
+                          Case{1200, keyframeText(1200, {1, 2, 3}, 0, 0, static_cast<float>(inf))}}) {
+        EXPECT_FALSE(script.insertKeyframe("Camera", c.ticks, c.key, whyNot)) << c.key;
+        EXPECT_THAT(whyNot, ::testing::AnyOf(::testing::HasSubstr("finite"), ::testing::HasSubstr("read back")))
+            << c.key;
+        EXPECT_EQ(contents(), Original) << c.key;
+        EXPECT_FALSE(script.canUndo()) << c.key;
+    }
 }
 
 // After a keyframe (and, for a redo, its undo), whatever else touches the file: Ctrl+Z and

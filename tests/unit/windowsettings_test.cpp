@@ -1,4 +1,5 @@
 #include "app/windowsettings.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ struct SettingsCase {
     const char* name;
     const char* text; // nullptr: no settings file at all
     WindowSettings expected;
+    // Values that are not what they must be, each said on one line.
+    int lines = 0;
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os)
@@ -33,12 +36,18 @@ TEST_P(WindowSettingsTest, ReadsValuesAndFallsBackToDefaults)
         std::ofstream(path) << c.text;
     }
 
+    const LogCapture log;
     const WindowSettings s = readWindowSettings(path.string());
 
     EXPECT_EQ(s.width, c.expected.width);
     EXPECT_EQ(s.height, c.expected.height);
     EXPECT_EQ(s.fullscreen, c.expected.fullscreen);
     EXPECT_EQ(s.samples, c.expected.samples);
+    ASSERT_EQ(log.messages().size(), static_cast<std::size_t>(c.lines)) << log.text();
+    for (const LogCapture::Message& message : log.messages()) {
+        EXPECT_NE(message.text.find(" in " + path.string() + " is not "), std::string::npos) << message.text;
+        EXPECT_NE(message.text.find("; using "), std::string::npos) << message.text;
+    }
     std::filesystem::remove(path);
 }
 
@@ -46,14 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WindowSettingsTest,
     ::testing::Values(
         SettingsCase{"missing", nullptr, {1600, 900, false, 1}},
+        // A number is the whole value, read as C's strtol with base 0 reads it.
         SettingsCase{"hex", "[WindowParams]\nwidth = 0x400\n", {1024, 900, false, 1}},
         SettingsCase{"octal", "[WindowParams]\nwidth = 010\n", {8, 900, false, 1}},
-        SettingsCase{"garbage", "[WindowParams]\nwidth = abc\n", {1600, 900, false, 1}},
+        SettingsCase{"garbage", "[WindowParams]\nwidth = abc\n", {1600, 900, false, 1}, 1},
+        SettingsCase{"trailing_letters", "[WindowParams]\nwidth = 800px\nheight = 600.5\n", {1600, 900, false, 1}, 2},
+        SettingsCase{"given_twice", "[WindowParams]\nwidth = 320\nwidth = 320px\n", {320, 900, false, 1}},
         SettingsCase{"comment", "[WindowParams]\nwidth = 1280 ; wide enough\n", {1280, 900, false, 1}},
         SettingsCase{"case", "[windowparams]\nWidth = 800\nHEIGHT: 600\nSamples = 4\n", {800, 600, false, 4}},
         SettingsCase{"yes", "[WindowParams]\nfullscreen = Yes\n", {1600, 900, true, 1}},
         SettingsCase{"on", "[WindowParams]\nfullscreen = ON\n", {1600, 900, true, 1}},
-        SettingsCase{"two", "[WindowParams]\nfullscreen = 2\n", {1600, 900, false, 1}},
+        SettingsCase{"two", "[WindowParams]\nfullscreen = 2\n", {1600, 900, false, 1}, 1},
         SettingsCase{"broken_line", "[WindowParams]\nthis line is not a key\nheight = 720\n", {1600, 720, false, 1}},
         SettingsCase{"other_section", "[Animation]\nwidth = 10\n", {1600, 900, false, 1}},
         SettingsCase{"beyond_32_bits",
