@@ -17,7 +17,6 @@ every word handed on reaches the program as it is, through no shell (parallel qu
 """
 
 import argparse
-import configparser
 import os
 import re
 import shlex
@@ -100,21 +99,12 @@ def fail(message):
     sys.exit(1)
 
 
-def time_offset(settings_file):
-    settings = configparser.ConfigParser(strict=False, inline_comment_prefixes=(";", "#"))
-    settings.read(settings_file)
-    try:
-        return float(settings.get("Animation", "timeOffset", fallback="0"))
-    except ValueError:
-        return 0.0
-
-
 def sshlogins(hosts):
     try:
         lines = [line.strip() for line in Path(hosts).read_text().splitlines()]
     except (OSError, UnicodeDecodeError) as error:
-        print("tools/capture.sh: cannot read the hosts file %s: %s" % (hosts, getattr(error, "strerror", None) or error),
-              file=sys.stderr, flush=True)
+        reason = getattr(error, "strerror", None) or error
+        print("tools/capture.sh: cannot read the hosts file %s: %s" % (hosts, reason), file=sys.stderr, flush=True)
         sys.exit(2)
     return [line for line in lines if line and not line.startswith("#")]
 
@@ -248,11 +238,6 @@ def main(argv):
 
 def share(options, out, root, show, program, work, extension, logins, children):
     fps = options.fps
-    settings = (show / "settings.ini") if show else (root / "assets" / "settings.ini")
-    start = time_offset(settings) if options.start is None else options.start
-    first = round(start * fps)
-    if abs(first / fps - start) > 1e-9:
-        print("Note: a shared capture starts on a whole frame: %s s instead of %s s." % (seconds(first, fps), start))
     if options.hosts:
         logins = reachable(logins, children)
         if not logins:
@@ -274,16 +259,29 @@ def share(options, out, root, show, program, work, extension, logins, children):
     # The sound of the whole range, mixed and encoded once: one continuous track. The program
     # checks the size here too, so a size it refuses is one line before any part starts.
     sound = "sound" + (".mka" if extension == ".mkv" else ".m4a")
-    mix = ["bash", part_script, str(work), str(root), program, sound, show_word, "--sound-only", "--progress", "-",
-           *picture_options, "--from", seconds(first, fps)]
-    if options.end is not None:
-        mix += ["--to", repr(options.end)]
-    mixed = children.run(mix, cwd=work)
-    report = dict(KEY_VALUE.match(line).groups() for line in mixed.stdout.splitlines() if KEY_VALUE.match(line))
-    if mixed.returncode != 0 or "frames" not in report:
-        # The program's own lines say why (a refused option goes to standard error, with no report).
-        human = [line for line in (mixed.stdout + mixed.stderr).splitlines() if not KEY_VALUE.match(line)]
-        fail("\n".join(human).strip() or "Error: The sound could not be mixed: %s." % report.get("error", "no reason"))
+
+    def mix(start):
+        words = ["bash", part_script, str(work), str(root), program, sound, show_word, "--sound-only", "--progress",
+                 "-", *picture_options, *(["--from", start] if start is not None else [])]
+        if options.end is not None:
+            words += ["--to", repr(options.end)]
+        mixed = children.run(words, cwd=work)
+        report = dict(KEY_VALUE.match(line).groups() for line in mixed.stdout.splitlines() if KEY_VALUE.match(line))
+        if mixed.returncode != 0 or "frames" not in report:
+            # The program's own lines say why (a refused option goes to standard error, with no report).
+            human = [line for line in (mixed.stdout + mixed.stderr).splitlines() if not KEY_VALUE.match(line)]
+            fail("\n".join(human).strip()
+                 or "Error: The sound could not be mixed: %s." % report.get("error", "no reason given"))
+        return report
+
+    # Without --from the show starts where its settings say: the program reports where.
+    report = mix(None if options.start is None else repr(options.start))
+    start = float(report["from"])
+    first = round(start * fps)
+    if abs(first / fps - start) > 1e-9:
+        print("Note: a shared capture starts on a whole frame: %s s instead of %.7g s."
+              % (seconds(first, fps), start))
+        report = mix(seconds(first, fps))
     total = int(report["frames"])
 
     slots = options.jobs * len(logins)

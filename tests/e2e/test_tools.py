@@ -281,7 +281,8 @@ class JobsAndHosts(ToolsTest):
             (["--jobs", 100000], usage % "--jobs must be a whole number from 1 to 1000, not 100000"),
             (["--jobs", 0], usage % "--jobs must be a whole number from 1 to 1000, not 0"),
             (["--jobs", "many"], usage % "argument --jobs: invalid int value: 'many'"),
-            (["--hosts", missing], "tools/capture.sh: cannot read the hosts file %s: No such file or directory" % missing),
+            (["--hosts", missing],
+             "tools/capture.sh: cannot read the hosts file %s: No such file or directory" % missing),
         ]
         for words, line in cases:
             with self.subTest(words=words):
@@ -298,6 +299,17 @@ class JobsAndHosts(ToolsTest):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("in 5 parts on 5 job slots", run.stdout)
         self.assertEqual(frame_count(self.project.base / "many.mkv"), 5)
+
+    def test_without_from_the_show_starts_where_its_settings_say_on_a_whole_frame(self):
+        show = self.show_copy()
+        with open(show / "settings.ini", "a") as settings:
+            settings.write("\n[Animation]\ntimeOffset = 229.53\n")
+        run = self.project.run("capture.sh", "offset.mkv", "--jobs", 2, "--fps", FPS, "--size", "64x36", "--to", TO,
+                               show)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("Note: a shared capture starts on a whole frame: 229.5 s instead of 229.53 s.", run.stdout)
+        self.assertIn("Capturing 5 frames (229.5 s to 230.0 s of the show)", run.stdout)
+        self.assertEqual(frame_count(self.project.base / "offset.mkv"), 5)
 
     def test_a_dead_host_is_named_and_its_parts_go_to_the_others(self):
         with socket.socket() as probe:
