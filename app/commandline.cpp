@@ -72,8 +72,8 @@ CommandLine invalid(std::string error)
 std::string usageLine()
 {
     return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay] "
-           "[--video-only | --sound-only] [--progress-every SECONDS]] [--storyboard FILE.png [--every SECONDS] "
-           "[--size WxH]] [--help]";
+           "[--video-only | --sound-only] [--progress-every SECONDS] [--progress FILE|-]] "
+           "[--storyboard FILE.png [--every SECONDS] [--size WxH]] [--help]";
 }
 
 std::string helpText()
@@ -91,6 +91,8 @@ std::string helpText()
              "  --video-only     write the pictures without the sound\n"
              "  --sound-only     write the sound without the pictures (nothing is drawn)\n"
              "  --progress-every SECONDS  without a terminal, a progress line at least this often\n"
+             "  --progress FILE  also write the progress and the outcome as key=value lines into\n"
+             "                   FILE (- for standard output), for a program that follows the capture\n"
              "With --storyboard, draws the film every few seconds onto one picture instead:\n"
              "  --storyboard FILE.png  write the pictures, each labelled with its time, into FILE.png\n"
              "  --every SECONDS  show time between two pictures (default 5, at least 0.1)\n"
@@ -121,7 +123,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         }
         const bool takesValue = option == "--capture" || option == "--storyboard" || option == "--fps"
                                 || option == "--size" || option == "--from" || option == "--to"
-                                || option == "--progress-every" || option == "--every";
+                                || option == "--progress-every" || option == "--progress" || option == "--every";
         if (!takesValue) {
             return invalid("unknown option " + option);
         }
@@ -164,7 +166,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             continue;
         }
         captureOnly = true;
-        if (option == "--fps") {
+        if (option == "--progress") {
+            if (value.empty()) {
+                return invalid("--progress needs a file name, or - for standard output");
+            }
+            capture.progressFile = value;
+        } else if (option == "--fps") {
             const auto fps = wholeNumber(value);
             if (!fps || *fps < 1 || *fps > MaximumCaptureFps) {
                 return invalid("--fps must be a whole number from 1 to " + std::to_string(MaximumCaptureFps) + ", not "
@@ -184,8 +191,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (line.mode == CommandLine::Mode::Storyboard) {
         if (captureOnly) {
-            return invalid("--fps, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
-                           "with --capture, not --storyboard");
+            return invalid(
+                "--fps, --from, --to, --overlay, --video-only, --sound-only, --progress-every and --progress go "
+                "with --capture, not --storyboard");
         }
         if (size) {
             const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
@@ -202,8 +210,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         return invalid("--every goes with --storyboard");
     }
     if ((captureOnly || size) && line.mode != CommandLine::Mode::Capture) {
-        return invalid("--fps, --size, --from, --to, --overlay, --video-only, --sound-only and --progress-every go "
-                       "with --capture");
+        return invalid(
+            "--fps, --size, --from, --to, --overlay, --video-only, --sound-only, --progress-every and --progress go "
+            "with --capture");
     }
     if (size) {
         if (const auto problem = captureSizeProblem(size->width, size->height)) {

@@ -2,6 +2,7 @@
 #include "app/quillmoor.h"
 #include "app/windowsettings.h"
 #include "capture/capture.h"
+#include "capture/captureprogressreport.h"
 #include "capture/storyboard.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
@@ -44,12 +45,15 @@ int play()
 }
 
 // The show drawn offscreen, frame by frame, into a video file; its music is mixed, not played.
-int capture(const CaptureOptions& options)
+int captureWithReport(const CaptureOptions& options, CaptureProgressReport* report)
 {
     const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
     const int width = options.width.value_or(settings.width);
     const int height = options.height.value_or(settings.height);
     Capture capture(options, width, height, settings.samples);
+    if (report != nullptr) {
+        capture.reportProgressTo(*report);
+    }
     if (!capture.open()) {
         return 1;
     }
@@ -59,6 +63,20 @@ int capture(const CaptureOptions& options)
     }
     show.setOverlayShown(options.overlay);
     return capture.run(show);
+}
+
+int capture(const CaptureOptions& options)
+{
+    if (!options.progressFile) {
+        return captureWithReport(options, nullptr);
+    }
+    CaptureProgressReport report(*options.progressFile);
+    if (!report.open()) {
+        return 1;
+    }
+    const int exitCode = captureWithReport(options, &report);
+    report.finished(exitCode);
+    return exitCode;
 }
 
 // Pictures of the film every few seconds on one sheet, drawn offscreen as a capture draws them.

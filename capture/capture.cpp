@@ -1,6 +1,7 @@
 #include "capture/capture.h"
 
 #include "capture/captureprogress.h"
+#include "capture/captureprogressreport.h"
 #include "capture/capturereadback.h"
 #include "capture/capturestages.h"
 #include "capture/framewriter.h"
@@ -141,6 +142,15 @@ int Capture::run(Film& film)
     Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
                 << " frames a second into " << _options.file << ".";
     CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0, _options.progressEvery);
+    if (_report != nullptr) {
+        _report->started(frames, fps, from, to);
+    }
+    const auto frameDone = [&](std::int64_t done, double showTime) {
+        progress.frameDone(done, showTime);
+        if (_report != nullptr) {
+            _report->frameDone(done, fps, showTime);
+        }
+    };
     StopOnSignal stop;
     const auto started = Clock::now();
     CaptureStages stages;
@@ -176,7 +186,7 @@ int Capture::run(Film& film)
         while (ok && drawn < frames && stop.signal() == 0) {
             ok = writeSound(drawn);
             ++drawn;
-            progress.frameDone(drawn, grid.time(firstStep + drawn - 1));
+            frameDone(drawn, grid.time(firstStep + drawn - 1));
         }
     } else {
         // While this thread draws frame n + 1 (and the GPU reads frames back), the writer
@@ -221,7 +231,7 @@ int Capture::run(Film& film)
             if (reads.full()) {
                 ok = handOverOldest();
             }
-            progress.frameDone(drawn, time);
+            frameDone(drawn, time);
         }
         while (ok && !reads.empty()) {
             ok = handOverOldest();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CaptureProgressReport;
 class Film;
 class VideoEncoder;
 
@@ -25,6 +26,9 @@ public:
     int width() const { return _width; }
     int height() const { return _height; }
 
+    // run() writes its frames into `report` too, which must outlive the run.
+    void reportProgressTo(CaptureProgressReport& report) { _report = &report; }
+
     // Films `film`, drawn on the current GL context, into the file `open` made. The process's
     // exit code: 0 when the file is complete, 1 when it could not be written (one line says
     // why, and no file is left), 130 or 143 when stopped by a signal (the file then holds what
@@ -45,4 +49,5 @@ private:
     int _samples;
     std::unique_ptr<VideoEncoder> _encoder;
     double _framesSeconds = 0.0;
+    CaptureProgressReport* _report = nullptr;
 };

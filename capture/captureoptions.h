@@ -21,6 +21,8 @@ struct CaptureOptions {
     // Without a terminal, a progress line at least this often, in seconds (by default every
     // tenth of the way): the lines a shared capture adds up into one.
     std::optional<double> progressEvery;
+    // Where the progress and the outcome go as key=value lines ("-": standard output).
+    std::optional<std::string> progressFile;
 };
 
 // The sides a capture may have: the video encoder takes even sides (odd ones are rounded

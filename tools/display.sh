@@ -13,11 +13,21 @@ fi
 # client that connects meanwhile, which breaks tests that start one program after another.
 # -displayfd: the server picks a free display itself and writes its number, so scripts
 # started at the same moment (the parts of a shared capture) never pick the same one.
+# setsid: Ctrl+C goes to the terminal's whole process group, and the server would end at
+# once, under the program still drawing on it; the EXIT trap ends it after the program.
+QUILLMOOR_XVFB_PID=""
+quillmoor_stop_xvfb() {
+  if [ -n "$QUILLMOOR_XVFB_PID" ]; then
+    kill "$QUILLMOOR_XVFB_PID" 2>/dev/null || true
+    wait "$QUILLMOOR_XVFB_PID" 2>/dev/null || true
+    QUILLMOOR_XVFB_PID=""
+  fi
+}
 if [ -z "${DISPLAY:-}" ]; then
   QUILLMOOR_XVFB_NUMBER=$(mktemp)
-  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$QUILLMOOR_XVFB_NUMBER" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$QUILLMOOR_XVFB_NUMBER" >/dev/null 2>&1 &
   QUILLMOOR_XVFB_PID=$!
-  trap 'kill $QUILLMOOR_XVFB_PID 2>/dev/null' EXIT
+  trap quillmoor_stop_xvfb EXIT
   for _ in $(seq 1 100); do
     [ -s "$QUILLMOOR_XVFB_NUMBER" ] && break
     sleep 0.05

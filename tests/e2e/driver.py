@@ -5,11 +5,13 @@ import array
 import atexit
 import ctypes
 import functools
+import getpass
 import io
 import json
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -550,3 +552,41 @@ def colour_spread(png):
     out = subprocess.run(["convert", str(png), "-colorspace", "Gray", "-format", "%[fx:standard_deviation]", "info:"],
                          capture_output=True, text=True, check=True).stdout
     return float(out)
+
+
+def loopback_ssh(test):
+    """An sshd of the test's own on a loopback port, ended when `test` ends, and the ssh
+    command line (as a hosts file lists it) that logs in to it; skips `test` where sshd,
+    ssh or rsync is missing or cannot run."""
+    sshd = shutil.which("sshd") or "/usr/sbin/sshd"
+    if not Path(sshd).exists() or shutil.which("ssh") is None or shutil.which("rsync") is None:
+        test.skipTest("sshd, ssh or rsync is not installed (tools/setup.sh installs them)")
+    keys = Path(tempfile.mkdtemp(prefix="quillmoor-ssh-"))
+    test.addCleanup(shutil.rmtree, keys, True)
+    for name in ("host", "user"):
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(keys / name)], check=True)
+    (keys / "authorized_keys").write_text((keys / "user.pub").read_text())
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    (keys / "sshd_config").write_text(
+        "Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s\nPidFile %s\n"
+        "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
+        % (port, keys / "host", keys / "authorized_keys", keys / "sshd.pid"))
+    if os.geteuid() == 0:
+        Path("/run/sshd").mkdir(exist_ok=True)  # sshd's privilege separation needs it
+    daemon = subprocess.Popen([sshd, "-D", "-e", "-f", str(keys / "sshd_config")], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+    test.addCleanup(daemon.stdout.close)
+    test.addCleanup(daemon.wait, 10)
+    test.addCleanup(daemon.terminate)
+    login = ["ssh", "-p", str(port), "-i", str(keys / "user"), "-o", "StrictHostKeyChecking=no", "-o",
+             "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR",
+             "%s@127.0.0.1" % getpass.getuser()]
+    for _ in range(50):
+        if subprocess.run([*login, "true"], capture_output=True, timeout=30).returncode == 0:
+            return login
+        if daemon.poll() is not None:
+            test.skipTest("sshd cannot run here: " + daemon.stdout.read().strip())
+        time.sleep(0.2)
+    test.skipTest("sshd on port %d takes no login" % port)

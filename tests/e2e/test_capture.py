@@ -1,12 +1,10 @@
 """quillmoor --capture as a user runs it: a video file with the show's pictures and music,
 checked with ffprobe and by decoding it."""
 
-import getpass
 import hashlib
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -15,7 +13,7 @@ import unittest
 import wave
 from pathlib import Path
 
-from driver import BINARY, SOURCE, Show, error_lines, sound_windows, stand_in_music
+from driver import BINARY, SOURCE, Show, error_lines, loopback_ssh, sound_windows, stand_in_music
 
 SHARED_CAPTURE = SOURCE / "tools" / "sharedcapture.py"
 
@@ -459,7 +457,7 @@ class SharedCapture(unittest.TestCase):
 
     def share(self, name, *options, program=BINARY, env=None, timeout=900):
         video = self.folder / name
-        run = subprocess.run([sys.executable, str(SHARED_CAPTURE), str(video), "--show", str(self.show.folder),
+        run = subprocess.run([sys.executable, str(SHARED_CAPTURE), str(video), "--root", str(self.show.folder),
                               "--program", str(program), "--fps", str(FPS), "--size", "160x90", "--from",
                               str(self.FROM), "--to", str(self.TO), *map(str, options)], cwd=self.folder,
                              env=dict(self.show.env, **(env or {})), capture_output=True, text=True,
@@ -493,6 +491,7 @@ for argument in "$@"; do
     if [ "$failed" -lt %d ]; then
       echo $((failed + 1)) > %s
       echo "Error: a failure put here by the test."
+      printf 'progress=end\nresult=error\nerror=a failure put here by the test.\n'
       exit 1
     fi
   fi
@@ -510,45 +509,13 @@ exec %s "$@"
     def test_a_part_that_fails_twice_names_its_range_and_leaves_no_file(self):
         video, run = self.share("failed.mkv", "--jobs", 2, program=self.flaky_program(2))
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        self.assertIn("Error: The part from 231.5 s to 232.5 s failed twice: Error: a failure put here by the test.",
+        self.assertIn("Error: The part from 231.5 s to 232.5 s failed twice: a failure put here by the test.",
                       run.stdout)
         self.assertFalse(video.exists())
         self.assertEqual(list(self.folder.glob(".quillmoor-capture-*")), [], "work files left")
 
     def test_parts_sent_through_ssh_join_into_the_frames_of_one_capture(self):
-        sshd = shutil.which("sshd") or "/usr/sbin/sshd"
-        if not Path(sshd).exists() or shutil.which("ssh") is None or shutil.which("rsync") is None:
-            self.skipTest("sshd, ssh or rsync is not installed (tools/setup.sh installs them)")
-        keys = Path(tempfile.mkdtemp(prefix="quillmoor-ssh-"))
-        self.addCleanup(shutil.rmtree, keys, True)
-        for name in ("host", "user"):
-            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(keys / name)], check=True)
-        (keys / "authorized_keys").write_text((keys / "user.pub").read_text())
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
-        (keys / "sshd_config").write_text(
-            "Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s\nPidFile %s\n"
-            "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
-            % (port, keys / "host", keys / "authorized_keys", keys / "sshd.pid"))
-        if os.geteuid() == 0:
-            Path("/run/sshd").mkdir(exist_ok=True)  # sshd's privilege separation needs it
-        daemon = subprocess.Popen([sshd, "-D", "-e", "-f", str(keys / "sshd_config")], stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, text=True)
-        self.addCleanup(daemon.stdout.close)
-        self.addCleanup(daemon.wait, 10)
-        self.addCleanup(daemon.terminate)
-        login = ["ssh", "-p", str(port), "-i", str(keys / "user"), "-o", "StrictHostKeyChecking=no", "-o",
-                 "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR",
-                 "%s@127.0.0.1" % getpass.getuser()]
-        for _ in range(50):
-            if subprocess.run([*login, "true"], capture_output=True, timeout=30).returncode == 0:
-                break
-            if daemon.poll() is not None:
-                self.skipTest("sshd cannot run here: " + daemon.stdout.read().strip())
-            time.sleep(0.2)
-        else:
-            self.skipTest("sshd on port %d takes no login" % port)
+        login = loopback_ssh(self)
         hosts = self.folder / "hosts"
         hosts.write_text("# the test's own sshd\n%s\n" % " ".join(login))
         video, run = self.share("remote.mkv", "--jobs", 1, "--hosts", hosts)

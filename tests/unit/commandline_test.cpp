@@ -42,6 +42,10 @@ TEST(CommandLine, APartOfASharedCaptureTakesPicturesOrSoundAloneAndAProgressPace
     EXPECT_FALSE(sound.capture.pictures);
     EXPECT_TRUE(sound.capture.sound);
     EXPECT_FALSE(sound.capture.progressEvery);
+    EXPECT_FALSE(sound.capture.progressFile);
+    const CommandLine reported = parseCommandLine({"--capture", "part.mkv", "--progress", "-"});
+    ASSERT_EQ(reported.mode, CommandLine::Mode::Capture) << reported.error;
+    EXPECT_EQ(reported.capture.progressFile, "-");
 }
 
 TEST(CommandLine, CaptureDefaultsAreLeftToTheShow)
@@ -136,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--video-only"}, "go with --capture"},
         BadCase{{"--capture", "a.mkv", "--video-only", "--sound-only"}, "leave nothing"},
         BadCase{{"--capture", "a.mkv", "--progress-every", "soon"}, "--progress-every"},
+        BadCase{{"--capture", "a.mkv", "--progress", ""}, "--progress needs a file name"},
+        BadCase{{"--capture", "a.mkv", "--progress"}, "needs a value"},
+        BadCase{{"--progress", "-"}, "go with --capture"},
+        BadCase{{"--storyboard", "b.png", "--progress", "-"}, "not --storyboard"},
         BadCase{{"show.mp4"}, "unknown option show.mp4"}, BadCase{{"--storyboard", "board.jpg"}, "must end in .png"},
         BadCase{{"--storyboard", "png"}, "must end in .png"}, BadCase{{"--storyboard", ""}, "file name"},
         BadCase{{"--storyboard", "b.png", "--every", "0"}, "--every"},
