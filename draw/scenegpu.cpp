@@ -179,7 +179,7 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
       _opaqueCommands(_culling.opaqueCapacity()),
       _cutoutCommands(_culling.cutoutCapacity()),
       _cullProgram(std::make_unique<Shader>(
-          std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, assetRoot + "shader/sceneculling.comp"}})),
+          std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, shaderFolder() + "sceneculling.comp"}})),
       _cullNodes(cullNodes(_culling)),
       _culledOpaqueAt(FrameRing::aligned(2 * sizeof(std::uint32_t))),
       _culledCutoutAt(_culledOpaqueAt + FrameRing::aligned(atLeastOne(_culling.opaqueCapacity()) * CommandSize)),
@@ -191,8 +191,8 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
     _path = _nodes >= GpuCullingFrom && gpuCullingBuilt() ? CullingPath::Gpu : CullingPath::Cpu;
     if (_culling.cutoutCapacity() > 0) {
         _cutoutProgram = std::make_unique<Shader>(
-            std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, assetRoot + "shader/phongPhong.vert"},
-                                                    {GL_FRAGMENT_SHADER, assetRoot + "shader/phongPhong.frag"}},
+            std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, shaderFolder() + "phongPhong.vert"},
+                                                    {GL_FRAGMENT_SHADER, shaderFolder() + "phongPhong.frag"}},
             "#define ALPHA_TEST\n");
         _cutoutProgram->setLabel("phongPhong alpha-tested");
     }

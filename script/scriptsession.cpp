@@ -103,6 +103,7 @@ bool ScriptSession::apply(ScriptRead read)
     _end = read.end;
     _file.loaded(read.path, std::move(read.text));
     _cameraMember = std::move(read.cameraMember);
+    reportUnmatched(std::move(read.unmatched), read.path);
     _rows = std::move(read.rows);
     _clipNames.clear();
     for (const ScriptRow& row : _rows) {
@@ -118,6 +119,19 @@ bool ScriptSession::apply(ScriptRead read)
     }
     applyAnimationScript(std::move(read.members), &_sceneRoot);
     return true;
+}
+
+void ScriptSession::reportUnmatched(std::vector<std::string> unmatched, const std::string& path)
+{
+    // Each member is named once when it stops matching: the show's own edits load the script
+    // again and again, and its lines would drown what the author is doing.
+    for (const std::string& member : unmatched) {
+        if (!_unmatched.contains(member)) {
+            Log::warning() << "The member \"" << member << "\" of " << path
+                           << " names no object of the scene, so it drives nothing.";
+        }
+    }
+    _unmatched = std::set<std::string>(unmatched.begin(), unmatched.end());
 }
 
 void ScriptSession::watch(const std::string& path)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,6 +98,9 @@ private:
     bool apply(ScriptRead read);
     bool swapInFinished(std::chrono::milliseconds patience);
     void watch(const std::string& path);
+    // One line for each member that names no object, unless it named none in the script
+    // swapped in before too.
+    void reportUnmatched(std::vector<std::string> unmatched, const std::string& path);
 
     std::string _assetRoot;
     SceneObject& _sceneRoot;
@@ -106,6 +110,7 @@ private:
     std::optional<FileWatcher> _watcher;
     ScriptFile _file;
     std::string _cameraMember;
+    std::set<std::string> _unmatched;
     std::vector<ScriptRow> _rows;
     std::map<std::string, std::vector<std::string>> _clipNames;
     AnimationTrack _cameraTrack;
