@@ -58,11 +58,17 @@ class Package(unittest.TestCase):
 
     def test_plays_its_show_from_any_folder_as_the_build_plays_the_repositorys(self):
         installed = self.folder / "installed.mkv"
-        run = subprocess.run([str(self.program), "--capture", str(installed), "--size", "64x36", "--from", "0", "--to",
-                              "1"], cwd=self.away, capture_output=True, text=True, timeout=600,
-                             stdin=subprocess.DEVNULL)
+        # Every file it touches is listed, to prove it takes nothing from the repository.
+        files = self.folder / "files.txt"
+        run = subprocess.run(["strace", "-f", "-qq", "-e", "trace=%file", "-o", str(files), str(self.program),
+                              "--capture", str(installed), "--size", "64x36", "--from", "0", "--to", "1"],
+                             cwd=self.away, capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("Captured 30 frames (1 s)", run.stdout)
+        touched = files.read_text()
+        self.assertIn(str(self.root / "usr" / "share" / "quillmoor" / "shader" / "phongPhong.frag"), touched)
+        self.assertIn(str(self.root / "usr" / "share" / "quillmoor" / "show" / "animation.json"), touched)
+        self.assertNotIn(str(SOURCE), touched)
         built = self.folder / "built.mkv"
         run = subprocess.run([BINARY, "--capture", str(built), "--size", "64x36", "--from", "0", "--to", "1"],
                              cwd=SOURCE, capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)

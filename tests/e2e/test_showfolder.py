@@ -87,8 +87,7 @@ class ShowFolder(unittest.TestCase):
         (unreadable / "settings.ini").unlink()
         (unreadable / "settings.ini").mkdir()
         renamed = copy_show(self.folder / "renamed")
-        with open(renamed / "settings.ini", "a") as settings:
-            settings.write("\n[Animation]\nanimationPath = story.json\n")
+        (renamed / "settings.ini").write_text("[Animation]\nanimationPath = story.json\n")
         nowhere = self.folder / "nowhere"
         nowhere.mkdir()
         cases = {
@@ -98,13 +97,12 @@ class ShowFolder(unittest.TestCase):
                           % (empty, empty / "animation.json")),
             "settings that cannot be read": ([unreadable], "Error: Cannot read the show's settings %s: Is a directory."
                                              % (unreadable / "settings.ini")),
-            "a script the settings name that is not there": ([renamed, "--storyboard", self.folder / "b.png"],
-                                                              "Error: The show folder %s has no script: %s" % (
-                                                                  renamed, renamed / "story.json")),
+            "a script the settings name that is not there": ([renamed], "Error: The show folder %s has no script: %s "
+                                                              "does not exist." % (renamed, renamed / "story.json")),
             "no show named and none at hand": ([], "Error: The show folder ./assets/ does not exist."),
         }
         for what, (args, says) in cases.items():
-            for mode in ([], ["--capture", self.folder / "x.mkv"]):
+            for mode in ([], ["--capture", self.folder / "x.mkv"], ["--storyboard", self.folder / "b.png"]):
                 with self.subTest(what, mode=mode):
                     run = self.run_program(*args, *mode, cwd=nowhere, timeout=60)
                     self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
