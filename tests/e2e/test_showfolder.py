@@ -113,7 +113,7 @@ class ShowFolder(unittest.TestCase):
 
 
 class UnmatchedMembers(unittest.TestCase):
-    def test_a_member_that_names_no_object_is_named_once_until_it_comes_back(self):
+    def test_a_member_that_names_no_object_is_named_once_a_load_and_not_again_on_k(self):
         script = json.loads((SOURCE / "tests" / "data" / "e2e" / "animation.json").read_text())
         script["Lantern"] = {"ObjectAnimation": [[0, [0, 1, 0], [0, 0, 0]]]}
         show = Show.fixture(animation=script)
@@ -126,14 +126,14 @@ class UnmatchedMembers(unittest.TestCase):
             named = [UNMATCHED.match(line).group(1) for line in show.output() if UNMATCHED.match(line)]
             self.assertEqual(named, ["Lantern"], show.output())
 
-            # A save that adds another names only the new one.
+            # A save is a load of its own, which names both, in name order.
             script = json.loads((show.assets / "animation.json").read_text())
             script["Lamp"] = {"ObjectAnimation": [[0, [0, 1, 0], [0, 0, 0]]]}
             show.write_script(script)
             self.assertIsNotNone(show.wait_for_line(lambda line: '"Lamp"' in line))
             show.sync()
             named = [UNMATCHED.match(line).group(1) for line in show.output() if UNMATCHED.match(line)]
-            self.assertEqual(named, ["Lantern", "Lamp"], show.output())
+            self.assertEqual(named, ["Lantern", "Lamp", "Lantern"], show.output())
         finally:
             show.close()
 
