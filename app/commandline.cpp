@@ -71,16 +71,17 @@ CommandLine invalid(std::string error)
 
 std::string usageLine()
 {
-    return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay] "
-           "[--video-only | --sound-only] [--progress-every SECONDS] [--progress FILE|-]] "
-           "[--storyboard FILE.png [--every SECONDS] [--size WxH]] [--help]";
+    return "Usage: quillmoor [SHOW] [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] "
+           "[--overlay] [--video-only | --sound-only] [--progress-every SECONDS] [--progress FILE|-]] "
+           "[--storyboard FILE.png [--every SECONDS] [--size WxH] [--from SECONDS] [--to SECONDS]] [--help]";
 }
 
 std::string helpText()
 {
     return usageLine()
            + "\n"
-             "Plays the show in a window. With --capture, renders it into a video file instead:\n"
+             "Plays the show in the folder SHOW (default ./assets/) in a window. With --capture, renders it\n"
+             "into a video file instead:\n"
              "  --capture FILE   write H.264 video and AAC sound to FILE (.mp4, .mov); lossless FFV1\n"
              "                   video in a .mkv; sound alone in a .mka or .m4a\n"
              "  --fps N          frames per second of the video (default 30, at most 240)\n"
@@ -97,6 +98,7 @@ std::string helpText()
              "  --storyboard FILE.png  write the pictures, each labelled with its time, into FILE.png\n"
              "  --every SECONDS  show time between two pictures (default 5, at least 0.1)\n"
              "  --size WxH       size of each picture (default 320 wide, in the window's proportions)\n"
+             "  --from SECONDS, --to SECONDS  the part of the show drawn, as for --capture\n"
              "  --help           print this and exit\n";
 }
 
@@ -108,11 +110,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     bool storyboardOnly = false;
     std::optional<Size> size;
     std::string sizeText;
+    // The part of the show to draw, for either mode.
+    std::optional<double> from;
+    std::optional<double> to;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") {
             line.mode = CommandLine::Mode::Help;
             return line;
+        }
+        if (!option.starts_with("-")) {
+            if (line.show) {
+                return invalid("one show folder at a time: " + *line.show + " and " + option);
+            }
+            line.show = option;
+            continue;
         }
         if (option == "--overlay" || option == "--video-only" || option == "--sound-only") {
             line.capture.overlay = line.capture.overlay || option == "--overlay";
@@ -165,6 +177,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             storyboardOnly = true;
             continue;
         }
+        if (option == "--from" || option == "--to") {
+            const auto time = seconds(value);
+            if (!time) {
+                return invalid(option + " must be a number of seconds, not " + value);
+            }
+            if (*time < 0.0) {
+                return invalid(option + " must not be negative, not " + value);
+            }
+            (option == "--from" ? from : to) = *time;
+            continue;
+        }
         captureOnly = true;
         if (option == "--progress") {
             if (value.empty()) {
@@ -186,15 +209,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             if (*time < 0.0) {
                 return invalid(option + " must not be negative, not " + value);
             }
-            (option == "--from" ? capture.from : option == "--to" ? capture.to : capture.progressEvery) = *time;
+            capture.progressEvery = *time;
         }
+    }
+    if (from && to && *from >= *to) {
+        return invalid("--from must come before --to");
     }
     if (line.mode == CommandLine::Mode::Storyboard) {
         if (captureOnly) {
-            return invalid(
-                "--fps, --from, --to, --overlay, --video-only, --sound-only, --progress-every and --progress go "
-                "with --capture, not --storyboard");
+            return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go "
+                           "with --capture, not --storyboard");
         }
+        line.storyboard.from = from;
+        line.storyboard.to = to;
         if (size) {
             const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
             if (!fits(size->width) || !fits(size->height)) {
@@ -209,11 +236,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (storyboardOnly) {
         return invalid("--every goes with --storyboard");
     }
-    if ((captureOnly || size) && line.mode != CommandLine::Mode::Capture) {
-        return invalid(
-            "--fps, --size, --from, --to, --overlay, --video-only, --sound-only, --progress-every and --progress go "
-            "with --capture");
+    if ((captureOnly || size || from || to) && line.mode != CommandLine::Mode::Capture) {
+        return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go with "
+                       "--capture; --size, --from and --to with --capture or --storyboard");
     }
+    line.capture.from = from;
+    line.capture.to = to;
     if (size) {
         if (const auto problem = captureSizeProblem(size->width, size->height)) {
             return invalid("--size " + sizeText + ": " + *problem);
@@ -223,9 +251,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (!line.capture.pictures && !line.capture.sound) {
         return invalid("--video-only and --sound-only leave nothing to capture together");
-    }
-    if (line.capture.from && line.capture.to && *line.capture.from >= *line.capture.to) {
-        return invalid("--from must come before --to");
     }
     return line;
 }

@@ -13,6 +13,8 @@ struct CommandLine {
     Mode mode = Mode::Play;
     CaptureOptions capture;
     StoryboardOptions storyboard;
+    // The show's folder, when one is named.
+    std::optional<std::string> show;
     // What is wrong, for Invalid.
     std::string error;
 };

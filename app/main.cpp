@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/quillmoor.h"
+#include "app/showfolder.h"
 #include "app/windowsettings.h"
 #include "capture/capture.h"
 #include "capture/captureprogressreport.h"
@@ -20,7 +21,7 @@ namespace {
 // before the process ends.
 int play()
 {
-    const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
+    const WindowSettings settings = readWindowSettings(assetRoot() + "settings.ini");
     auto show = std::make_unique<Quillmoor>(settings.width, settings.height, settings.fullscreen, settings.samples);
     int exitCode = 0;
     switch (show->run()) {
@@ -28,7 +29,7 @@ int play()
     case Application::Start::Stopped:
         break;
     case Application::Start::NoWindow:
-        if (const auto problem = windowSizeProblem(settings, assetRoot + "settings.ini")) {
+        if (const auto problem = windowSizeProblem(settings, assetRoot() + "settings.ini")) {
             Log::error() << *problem;
         }
         // Leave the message on screen until the user has read it.
@@ -47,7 +48,7 @@ int play()
 // The show drawn offscreen, frame by frame, into a video file; its music is mixed, not played.
 int captureWithReport(const CaptureOptions& options, CaptureProgressReport* report)
 {
-    const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
+    const WindowSettings settings = readWindowSettings(assetRoot() + "settings.ini");
     const int width = options.width.value_or(settings.width);
     const int height = options.height.value_or(settings.height);
     Capture capture(options, width, height, settings.samples);
@@ -82,7 +83,7 @@ int capture(const CaptureOptions& options)
 // Pictures of the film every few seconds on one sheet, drawn offscreen as a capture draws them.
 int storyboard(const StoryboardOptions& options)
 {
-    const WindowSettings settings = readWindowSettings(assetRoot + "settings.ini");
+    const WindowSettings settings = readWindowSettings(assetRoot() + "settings.ini");
     const int width = options.width.value_or(StoryboardOptions::DefaultWidth);
     const int height = options.height.value_or(StoryboardOptions::defaultHeight(settings.width, settings.height));
     Storyboard storyboard(options, width, height, settings.samples);
@@ -108,12 +109,21 @@ int main(int argc, char** argv)
     case CommandLine::Mode::Help:
         std::cout << helpText() << std::flush;
         return 0;
-    case CommandLine::Mode::Capture:
-        return capture(command.capture);
-    case CommandLine::Mode::Storyboard:
-        return storyboard(command.storyboard);
-    case CommandLine::Mode::Play:
+    default:
         break;
+    }
+    // Every mode reads one show, so its folder is settled before any of them starts.
+    const ChosenShow show = chooseShowFolder(command.show, installedDataFolder() / "show");
+    if (show.folder.empty()) {
+        Log::error() << show.problem;
+        return 1;
+    }
+    setAssetRoot(show.folder);
+    if (command.mode == CommandLine::Mode::Capture) {
+        return capture(command.capture);
+    }
+    if (command.mode == CommandLine::Mode::Storyboard) {
+        return storyboard(command.storyboard);
     }
     return play();
 }

@@ -48,7 +48,7 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
     : Application(WindowParams{width, height, fullscreen, "Quillmoor", samples}),
       _soundDevice(playback == Playback::Offline ? DeviceChoice::None : sound),
       _playback(playback),
-      _sceneFiles(std::make_unique<SceneFiles>(assetRoot + "objects")),
+      _sceneFiles(std::make_unique<SceneFiles>(assetRoot() + "objects")),
       _camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f),
                                                     ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f))
 {
@@ -56,7 +56,7 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
     console::clear();
     // The music opens while the window does, and every way out of the start-up finds the
     // sound engine running and stops it in order.
-    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot, false));
+    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot(), false));
 }
 
 Quillmoor::~Quillmoor()
@@ -89,11 +89,11 @@ Application::Start Quillmoor::init()
     if (!_cameraPath->built()) {
         return Start::Failed;
     }
-    _shaderWatcher.emplace(assetRoot + "shader");
+    _shaderWatcher.emplace(std::filesystem::path(shaderFolder()).parent_path().string());
     if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
         Log::error(Log::Form::AsWritten) << Soundtrack::NoEngineMessage;
     }
-    _script = std::make_unique<ScriptSession>(assetRoot, *_sceneRoot);
+    _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot);
     _script->load();
     scriptLoaded();
     setCursorMode();
@@ -108,7 +108,7 @@ Application::Start Quillmoor::init()
 void Quillmoor::attachOverlay(GLFWwindow* window)
 {
     _overlay = std::make_unique<Overlay>(window);
-    _waveform = std::make_unique<Waveform>(assetRoot, _script->end());
+    _waveform = std::make_unique<Waveform>(assetRoot(), _script->end());
 }
 
 void Quillmoor::setOverlayShown(bool shown)
@@ -160,12 +160,12 @@ void Quillmoor::scriptLoaded()
     float offset = settings.timeOffset;
     const double end = _transport->timeline().end();
     if (offset >= end) {
-        Log::error() << "timeOffset = " << offset << " in " << assetRoot << "settings.ini is past the end of the show ("
-                     << end << " s); using 0.";
+        Log::error() << "timeOffset = " << offset << " in " << assetRoot()
+                     << "settings.ini is past the end of the show (" << end << " s); using 0.";
         offset = 0.0f;
     }
     _transport->applySettings(settings.speed, offset, settings.followMusic);
-    _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot + "settings.ini"));
+    _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot() + "settings.ini"));
 }
 
 void Quillmoor::update(float dt)

@@ -248,11 +248,11 @@ int main(int argc, char** argv)
         target.bind();
         const Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
         const auto started = Clock::now();
-        std::unique_ptr<SceneObject> root = loadScene(assetRoot + "objects");
+        std::unique_ptr<SceneObject> root = loadScene(assetRoot() + "objects");
         const Box all = layOut(*root, options.copies);
         SceneRenderer scene(*root);
         built = millisecondsSince(started);
-        ScriptSession script(assetRoot, *root);
+        ScriptSession script(assetRoot(), *root);
         script.load();
         scene.tracksChanged();
         OrthoCameraAnimated camera(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f,

@@ -120,7 +120,7 @@ int Capture::run(Film& film)
     QM_CHECK(_encoder != nullptr, "Capture: run needs a file that open() made");
     VideoEncoder& encoder = *_encoder;
     const int fps = _options.fps;
-    const OfflineMix mix(assetRoot, film.lastKeyTime(), SampleRate);
+    const OfflineMix mix(assetRoot(), film.lastKeyTime(), SampleRate);
     const double from = _options.from.value_or(film.startTime());
     const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());
     if (!(from < to)) {

@@ -58,8 +58,14 @@ bool Storyboard::open()
 
 int Storyboard::run(Film& film)
 {
-    const double start = film.startTime();
-    const std::vector<double> times = storyboardTimes(start, film.endTime(), _options.every);
+    const double start = _options.from.value_or(film.startTime());
+    const double end = std::min(_options.to.value_or(film.endTime()), film.endTime());
+    if (!(start < end)) {
+        Log::error() << "Nothing to draw from " << start << " s to " << end << " s: the show ends at "
+                     << film.endTime() << " s.";
+        return 1;
+    }
+    const std::vector<double> times = storyboardTimes(start, end, _options.every);
     const StoryboardLayout layout(_width, _height, static_cast<int>(times.size()));
     if (layout.sheetWidth() > StoryboardOptions::MaximumSheetSide
         || layout.sheetHeight() > StoryboardOptions::MaximumSheetSide) {

@@ -14,6 +14,9 @@ struct StoryboardOptions {
     // settings' proportions.
     std::optional<int> width;
     std::optional<int> height;
+    // Show times in seconds; the time offset and the end of the show when not given.
+    std::optional<double> from;
+    std::optional<double> to;
 
     static constexpr int DefaultWidth = 320;
     // The pictures' height when only the window's size is known: its proportions at

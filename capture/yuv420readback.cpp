@@ -33,7 +33,7 @@ std::string samplesDefine(const RenderTarget& target)
 Yuv420Readback::Yuv420Readback(const RenderTarget& target, std::size_t depth)
     : _layout(target.width(), target.height()),
       _ring(_layout.bytes, depth),
-      _program(std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, assetRoot + "shader/yuv420.comp"}},
+      _program(std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, shaderFolder() + "yuv420.comp"}},
                samplesDefine(target))
 {
     _program.setLabel("yuv420");

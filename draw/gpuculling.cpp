@@ -71,7 +71,7 @@ GpuCulling::GpuCulling(const SceneCulling& culling)
       _opaqueCapacity(culling.opaqueCapacity()),
       _cutoutCapacity(culling.cutoutCapacity()),
       _program(std::make_unique<Shader>(
-          std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, assetRoot + "shader/sceneculling.comp"}})),
+          std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, shaderFolder() + "sceneculling.comp"}})),
       _nodes(cullNodes(culling)),
       _opaqueAt(FrameRing::aligned(2 * sizeof(std::uint32_t))),
       _cutoutAt(_opaqueAt + FrameRing::aligned(atLeastOne(_opaqueCapacity) * CommandSize)),

@@ -253,7 +253,7 @@ std::shared_ptr<Shader> getShader(const std::string& name)
     static std::map<std::string, std::shared_ptr<Shader>> programs;
     std::shared_ptr<Shader>& entry = programs[name];
     if (!entry) {
-        entry = std::make_shared<Shader>(assetRoot + "shader/" + name,
+        entry = std::make_shared<Shader>(shaderFolder() + name,
                                          std::unordered_set<GLenum>{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
     }
     return entry;

@@ -84,6 +84,6 @@ private:
 };
 
 // The process-wide program cache: one shared vertex-plus-fragment program per name,
-// built from assetRoot + "shader/" + name on first request and kept until exit. A program
+// built from shaderFolder() + name on first request and kept until exit. A program
 // whose files failed is kept too (not built()), so the failure is reported once.
 std::shared_ptr<Shader> getShader(const std::string& name);

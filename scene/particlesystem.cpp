@@ -77,7 +77,7 @@ glm::vec3 trailVelocity(const glm::vec3& lastPosition, const glm::vec3& position
 ParticleSystem::ParticleSystem()
 {
     QM_CHECK(_maximumCount % particleGroupSize == 0, "ParticleSystem: the slots must fill whole work groups");
-    const std::string particleProgram = assetRoot + "shader/particles";
+    const std::string particleProgram = shaderFolder() + "particles";
     _renderShader
         = std::make_unique<Shader>(particleProgram, std::unordered_set<GLenum>{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER});
     glUseProgram(_renderShader->_program);

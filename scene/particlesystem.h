@@ -61,7 +61,7 @@ using EmitterPath = std::function<Keyframe(float time)>;
 // a time can be rebuilt from the time alone.
 class ParticleSystem {
 public:
-    // Needs a current GL context; reads assetRoot + "shader/particles" (.comp, .vert, .frag).
+    // Needs a current GL context; reads shaderFolder() + "particles" (.comp, .vert, .frag).
     ParticleSystem();
 
     // False when the particle programs' files did not give programs (reported as they were read).

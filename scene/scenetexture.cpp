@@ -42,7 +42,11 @@ struct DecodedImage {
 
 namespace {
 
-const std::string textureFolder = assetRoot + "textures/";
+std::string textureFolder()
+{
+    return assetRoot() + "textures/";
+}
+
 constexpr TextureParams sceneTextureParams{TextureFilter::Linear, TextureWrap::ClampToEdge};
 
 struct FileCloser {
@@ -153,11 +157,11 @@ std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInM
 {
     const std::optional<std::string> inFolder = normalTexturePath(pathInModelFile);
     if (!inFolder) {
-        Log::error() << "Texture path " << pathInModelFile << " leaves " << textureFolder
+        Log::error() << "Texture path " << pathInModelFile << " leaves " << textureFolder()
                      << "; it is refused and a placeholder is used.";
         return placeholderTexture();
     }
-    const std::string path = textureFolder + *inFolder;
+    const std::string path = textureFolder() + *inFolder;
     auto [entry, added] = _decoded.try_emplace(path);
     if (added) {
         entry->second = std::make_unique<const DecodedImage>(decodeRgba(path));

@@ -8,7 +8,7 @@
 class Texture2DBL;
 struct DecodedImage;
 
-// Diffuse textures of imported materials, read from assetRoot + "textures/" + the path the
+// Diffuse textures of imported materials, read from assetRoot() + "textures/" + the path the
 // model file gives. One loader serves the materials of one model file, which often name
 // the same image many times: each file is read and decoded once, and every load makes a
 // texture of its own, so nothing outlives the context. The decoded files are kept only as

@@ -44,6 +44,11 @@ std::optional<ScriptRead> readScript(const AnimationSettings& settings, std::str
         read.cameraMember = cameraMember(read.members, matches);
         read.rows = scriptRows(read.text, parsed, matches, read.cameraMember);
         read.end = lastScriptTime(read.members);
+        for (const auto& [fragment, value] : parsed.items()) {
+            if (matches && !matches(fragment)) {
+                read.unmatched.push_back(fragment);
+            }
+        }
     } catch (const Stopped&) {
         return std::nullopt;
     } catch (const std::exception& error) {

@@ -18,6 +18,8 @@ struct ScriptRead {
     RoutedTracks tracks;
     std::vector<ScriptRow> rows;
     std::string cameraMember;
+    // The members that name no object of the scene, which drive nothing.
+    std::vector<std::string> unmatched;
     float end = 0.0f;
     // Why the script does not load; empty when it does.
     std::string error;

@@ -43,12 +43,22 @@ ScriptSession::Source ScriptSession::source() const
 
 bool ScriptSession::load()
 {
+    return readNow(Origin::Outside);
+}
+
+bool ScriptSession::loadEdit()
+{
+    return readNow(Origin::OwnEdit);
+}
+
+bool ScriptSession::readNow(Origin origin)
+{
     // Whatever is being read off the frame's thread is no newer than what is read here.
     _loader.cancel();
     const Source script = source();
     watch(script.path);
     std::optional<ScriptRead> read = readScript(script.settings, script.path, membersMatchingNames(&_sceneRoot));
-    return apply(std::move(*read));
+    return apply(std::move(*read), origin);
 }
 
 bool ScriptSession::reload()
@@ -79,10 +89,10 @@ void ScriptSession::startReading()
 bool ScriptSession::swapInFinished(std::chrono::milliseconds patience)
 {
     std::optional<ScriptRead> read = _loader.take(patience);
-    return read && apply(std::move(*read));
+    return read && apply(std::move(*read), Origin::Outside);
 }
 
-bool ScriptSession::apply(ScriptRead read)
+bool ScriptSession::apply(ScriptRead read, Origin origin)
 {
     if (!read.loaded()) {
         Log::error() << "Could not load the animation script " << read.path << ": " << read.error;
@@ -103,6 +113,7 @@ bool ScriptSession::apply(ScriptRead read)
     _end = read.end;
     _file.loaded(read.path, std::move(read.text));
     _cameraMember = std::move(read.cameraMember);
+    reportUnmatched(std::move(read.unmatched), read.path, origin);
     _rows = std::move(read.rows);
     _clipNames.clear();
     for (const ScriptRow& row : _rows) {
@@ -118,6 +129,19 @@ bool ScriptSession::apply(ScriptRead read)
     }
     applyAnimationScript(std::move(read.members), &_sceneRoot);
     return true;
+}
+
+void ScriptSession::reportUnmatched(std::vector<std::string> unmatched, const std::string& path, Origin origin)
+{
+    // The show's own edits load the script again and again without touching its members: said
+    // on each, the lines would drown what the author is doing.
+    for (const std::string& member : unmatched) {
+        if (origin == Origin::Outside || !_unmatched.contains(member)) {
+            Log::warning() << "The member \"" << member << "\" of " << path
+                           << " names no object of the scene, so it drives nothing.";
+        }
+    }
+    _unmatched = std::set<std::string>(unmatched.begin(), unmatched.end());
 }
 
 void ScriptSession::watch(const std::string& path)
@@ -137,7 +161,7 @@ bool ScriptSession::placeCameraKey(double ticks, const std::string& keyframe)
         whyNot = "the script has no camera track (a member named like \"Camera\")";
     } else if (_file.insertKeyframe(_cameraMember, ticks, keyframe, whyNot)) {
         Log::info() << "Camera keyframe at tick " << ticks << " written to " << _file.path().string() << ".";
-        load();
+        loadEdit();
         return true;
     }
     Log::error() << "Cannot place the camera keyframe: " << whyNot << ".";
@@ -152,7 +176,7 @@ bool ScriptSession::undo()
         return false;
     }
     Log::info() << "Restored " << _file.path().string() << " as it was before the last edit.";
-    load();
+    loadEdit();
     return true;
 }
 
@@ -164,7 +188,7 @@ bool ScriptSession::redo()
         return false;
     }
     Log::info() << "Made the undone edit of " << _file.path().string() << " again.";
-    load();
+    loadEdit();
     return true;
 }
 
@@ -176,7 +200,7 @@ bool ScriptSession::edit(const std::function<ScriptEdit(std::string_view text)>&
         return false;
     }
     Log::info() << "Edited " << _file.path().string() << " to " << what << ".";
-    load();
+    loadEdit();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,7 +35,7 @@ public:
 
     // Reads the settings and the script, all or nothing; false, with one line, when the script
     // does not load. The first load takes the settings either way, so the show still starts at
-    // its offset and speed.
+    // its offset and speed. Each member that names no object of the scene is one line.
     bool load();
     // F2: reads the settings, then the script on the loader's thread. True when a script was
     // swapped in before this returns (a small one is: it waits a moment for it).
@@ -93,10 +94,19 @@ private:
     };
     Source source() const;
     void startReading();
+    // Where a script comes from: the author's file (the first load, F2, a save) or the show's
+    // own edit of it, which changes no member.
+    enum class Origin { Outside, OwnEdit };
+    // After an edit of the show's own: as load(), naming only members that newly match nothing.
+    bool loadEdit();
+    bool readNow(Origin origin);
     // Swaps `read` in (all or nothing): true when it loaded.
-    bool apply(ScriptRead read);
+    bool apply(ScriptRead read, Origin origin);
     bool swapInFinished(std::chrono::milliseconds patience);
     void watch(const std::string& path);
+    // One line for each member that names no object; after the show's own edit, only for those
+    // that named one before it.
+    void reportUnmatched(std::vector<std::string> unmatched, const std::string& path, Origin origin);
 
     std::string _assetRoot;
     SceneObject& _sceneRoot;
@@ -106,6 +116,7 @@ private:
     std::optional<FileWatcher> _watcher;
     ScriptFile _file;
     std::string _cameraMember;
+    std::set<std::string> _unmatched;
     std::vector<ScriptRow> _rows;
     std::map<std::string, std::vector<std::string>> _clipNames;
     AnimationTrack _cameraTrack;

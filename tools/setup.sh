@@ -36,7 +36,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libimgui-dev
   xvfb xdotool imagemagick lame sox libsox-fmt-mp3 xauth x11-utils
-  python3 parallel openssh-server openssh-client rsync gnuplot-nox
+  python3 parallel openssh-server openssh-client rsync gnuplot-nox strace
 )
 mesa=(libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgbm1 libglapi-mesa mesa-vulkan-drivers libdrm2 mesa-utils)
 

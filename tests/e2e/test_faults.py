@@ -113,14 +113,12 @@ class Faults(unittest.TestCase):
         self.end(show)
 
     def test_script_that_does_not_load_at_start_leaves_a_show_without_tracks(self):
-        cases = {"missing": None, "not JSON": "{ Crate: ", "of the wrong kind": '{"Crate": {"ObjectAnimation": 7}}'}
+        # A show folder without its script is not a show: test_showfolder sees it refused.
+        cases = {"not JSON": "{ Crate: ", "of the wrong kind": '{"Crate": {"ObjectAnimation": 7}}'}
         for name, text in cases.items():
             with self.subTest(script=name):
                 show = Show.fixture(settings="[Animation]\ntimeOffset = 5\n")
-                if text is None:
-                    (show.assets / "animation.json").unlink()
-                else:
-                    show.write_script(text)
+                show.write_script(text)
                 self.start(show)
                 started = show.show_time()[0]
                 self.assertGreater(started, 5.0, "the settings were not applied")

@@ -109,11 +109,29 @@ class Storyboard(unittest.TestCase):
         self.assertEqual(len(set(pictures)), len(pictures), "pictures repeat")
         self.assertEqual(len(set(labels)), len(labels), "labels repeat")
 
+    def test_draws_the_part_of_the_film_from_and_to_as_a_capture_does(self):
+        board = self.folder / "part.png"
+        run = self.run_program("--storyboard", board, "--from", 30, "--to", 100, "--every", EVERY, "--size",
+                               "%dx%d" % SIZE)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual(error_lines(lines), [])
+        wrote = WROTE.match(lines[-1])
+        self.assertIsNotNone(wrote, lines[-1])
+        # 30, 60 and 90 s; 120 s lies past --to.
+        self.assertEqual(int(wrote.group(2)), 3)
+        sheet = rgb(board, int(wrote.group(3)), int(wrote.group(4)))
+        for moment, times in ((30, 1), (90, 1), (0, 0), (120, 0)):
+            with self.subTest(moment=moment):
+                self.assertEqual(len(find(sheet, self.frame(moment))), times)
+
     def test_refuses_what_it_cannot_do_with_one_line_and_no_file(self):
         cases = {
             "a folder that does not exist": (self.folder / "missing" / "b.png", [], "Error: Cannot write the storyboard"),
             "a sheet too large to see": (self.folder / "huge.png", ["--every", "0.1", "--size", "4000x2000"],
                                          "Error: A storyboard of"),
+            "a part past the end of the show": (self.folder / "late.png", ["--from", "300"],
+                                                "Error: Nothing to draw from 300 s"),
         }
         for what, (path, extra, says) in cases.items():
             with self.subTest(what):
@@ -140,7 +158,7 @@ class Storyboard(unittest.TestCase):
 
     def test_bad_options_say_how_to_call(self):
         for args in (["--storyboard", "b.jpg"], ["--storyboard", "b.png", "--every", "0"], ["--every", "5"],
-                     ["--storyboard", "b.png", "--from", "3"]):
+                     ["--storyboard", "b.png", "--fps", "24"], ["--storyboard", "b.png", "--from", "9", "--to", "3"]):
             with self.subTest(args=args):
                 run = self.run_program(*args, timeout=30)
                 self.assertEqual(run.returncode, 2, run.stdout + run.stderr)

@@ -463,13 +463,14 @@ TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
 TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
 {
     std::ofstream("assets/animation.json") << R"({"Camera": {"ObjectAnimation": [[0, [1, 2, 3], [0, 0, 0], 20]]}})";
-    // The fixture has no object named Camera: the member is ignored.
+    // The fixture has no object named Camera: the member drives nothing, and the load says so.
     show.seek(42.0f);
     show.transport().setSpeed(2.0f); // as the overlay's speed field does
     {
         const LogCapture log;
         show.key(released(GLFW_KEY_F2));
-        EXPECT_EQ(log.text(), "");
+        EXPECT_EQ(log.text(), "Warning: The member \"Camera\" of ./assets/animation.json names no object of the "
+                              "scene, so it drives nothing.\n");
     }
     EXPECT_EQ(show.transport().clock().time(), 42.0f);
     EXPECT_EQ(show.transport().clock().speed(), 2.0f) << "a reload keeps the speed chosen while playing";

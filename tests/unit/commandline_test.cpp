@@ -94,8 +94,32 @@ TEST(CommandLine, StoryboardTakesItsStepAndPictureSize)
     ASSERT_EQ(defaults.mode, CommandLine::Mode::Storyboard) << defaults.error;
     EXPECT_EQ(defaults.storyboard.every, 5.0);
     EXPECT_FALSE(defaults.storyboard.width);
+    EXPECT_FALSE(defaults.storyboard.from);
+    EXPECT_FALSE(defaults.storyboard.to);
     EXPECT_THAT(helpText(), ::testing::HasSubstr("--storyboard FILE.png"));
     EXPECT_THAT(usageLine(), ::testing::HasSubstr("--every SECONDS"));
+}
+
+TEST(CommandLine, StoryboardTakesThePartOfTheShowLikeACapture)
+{
+    const CommandLine line = parseCommandLine({"--from", "10", "--storyboard", "board.png", "--to", "40.5"});
+    ASSERT_EQ(line.mode, CommandLine::Mode::Storyboard) << line.error;
+    EXPECT_EQ(line.storyboard.from, 10.0);
+    EXPECT_EQ(line.storyboard.to, 40.5);
+    EXPECT_FALSE(line.capture.from) << "the part is the storyboard's";
+}
+
+TEST(CommandLine, TheShowFolderGoesAnywhereAmongTheOptionsOfEveryMode)
+{
+    for (const Arguments& arguments :
+         {Arguments{"myshow"}, Arguments{"myshow", "--capture", "a.mkv", "--to", "1"},
+          Arguments{"--capture", "a.mkv", "myshow"}, Arguments{"--storyboard", "b.png", "myshow", "--every", "2"}}) {
+        const CommandLine line = parseCommandLine(arguments);
+        ASSERT_NE(line.mode, CommandLine::Mode::Invalid) << line.error;
+        EXPECT_EQ(line.show, "myshow");
+    }
+    EXPECT_FALSE(parseCommandLine({"--capture", "a.mkv"}).show);
+    EXPECT_THAT(usageLine(), ::testing::StartsWith("Usage: quillmoor [SHOW]"));
 }
 
 struct BadCase {
@@ -144,19 +168,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--capture", "a.mkv", "--progress"}, "needs a value"},
         BadCase{{"--progress", "-"}, "go with --capture"},
         BadCase{{"--storyboard", "b.png", "--progress", "-"}, "not --storyboard"},
-        BadCase{{"show.mp4"}, "unknown option show.mp4"}, BadCase{{"--storyboard", "board.jpg"}, "must end in .png"},
+        BadCase{{"-show.mp4"}, "unknown option -show.mp4"}, BadCase{{"--storyboard", "board.jpg"}, "must end in .png"},
         BadCase{{"--storyboard", "png"}, "must end in .png"}, BadCase{{"--storyboard", ""}, "file name"},
         BadCase{{"--storyboard", "b.png", "--every", "0"}, "--every"},
         BadCase{{"--storyboard", "b.png", "--every", "0.05"}, "--every"},
         BadCase{{"--storyboard", "b.png", "--every", "soon"}, "--every"},
         BadCase{{"--every", "5"}, "--every goes with --storyboard"},
         BadCase{{"--capture", "a.mp4", "--every", "5"}, "--every goes with --storyboard"},
-        BadCase{{"--storyboard", "b.png", "--from", "3"}, "not --storyboard"},
+        BadCase{{"--storyboard", "b.png", "--fps", "3"}, "not --storyboard"},
         BadCase{{"--storyboard", "b.png", "--overlay"}, "not --storyboard"},
         BadCase{{"--storyboard", "b.png", "--capture", "a.mp4"}, "cannot go together"},
         BadCase{{"--capture", "a.mp4", "--storyboard", "b.png"}, "cannot go together"},
         BadCase{{"--size", "64x36"}, "go with --capture"},
         BadCase{{"--storyboard", "b.png", "--size", "0x3"}, "--size"},
         BadCase{{"--storyboard", "b.png", "--size", "16385x3"}, "sides from 1 to 16384"}));
+
+// A show folder is the one word that is not an option; the storyboard takes its part of the
+// show as a capture does.
+INSTANTIATE_TEST_SUITE_P(
+    ShowAndPart, BadOptions,
+    ::testing::Values(BadCase{{"myshow", "show.mp4"}, "one show folder at a time: myshow and show.mp4"},
+                      BadCase{{"--storyboard", "b.png", "--from", "8", "--to", "2"}, "--from must come before --to"},
+                      BadCase{{"--storyboard", "b.png", "--to", "-1"}, "--to must not be negative"},
+                      BadCase{{"--from", "2"}, "go with --capture"}));
 
 } // namespace
