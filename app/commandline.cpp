@@ -73,7 +73,7 @@ std::string usageLine()
 {
     return "Usage: quillmoor [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] [--overlay] "
            "[--video-only | --sound-only] [--progress-every SECONDS]] [--storyboard FILE.png [--every SECONDS] "
-           "[--size WxH]] [--help]";
+           "[--size WxH]] [--new DIR [--music FILE]...] [--help]";
 }
 
 std::string helpText()
@@ -95,6 +95,10 @@ std::string helpText()
              "  --storyboard FILE.png  write the pictures, each labelled with its time, into FILE.png\n"
              "  --every SECONDS  show time between two pictures (default 5, at least 0.1)\n"
              "  --size WxH       size of each picture (default 320 wide, in the window's proportions)\n"
+             "With --new, makes a starter show in a new folder instead:\n"
+             "  --new DIR        write a ground, a camera, a script and settings into DIR (new or empty)\n"
+             "  --music FILE     copy FILE in as the show's music, its beat found; twice for a finale\n"
+             "                   (default: a silent show of 30 s)\n"
              "  --help           print this and exit\n";
 }
 
@@ -117,6 +121,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             line.capture.sound = line.capture.sound && option != "--video-only";
             line.capture.pictures = line.capture.pictures && option != "--sound-only";
             captureOnly = true;
+            continue;
+        }
+        if (option == "--new" || option == "--music") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+                return invalid(option + " needs a " + (option == "--new" ? "folder" : "file"));
+            }
+            if (option == "--music") {
+                line.music.push_back(arguments[++i]);
+                continue;
+            }
+            if (!line.newShow.empty()) {
+                return invalid("--new makes one show at a time");
+            }
+            line.newShow = arguments[++i];
             continue;
         }
         const bool takesValue = option == "--capture" || option == "--storyboard" || option == "--fps"
@@ -181,6 +199,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             }
             (option == "--from" ? capture.from : option == "--to" ? capture.to : capture.progressEvery) = *time;
         }
+    }
+    if (!line.newShow.empty() || !line.music.empty()) {
+        if (line.newShow.empty()) {
+            return invalid("--music goes with --new");
+        }
+        if (line.mode != CommandLine::Mode::Play || captureOnly || storyboardOnly || size) {
+            return invalid("--new takes only --music");
+        }
+        if (line.music.size() > 2) {
+            return invalid("--music goes at most twice: a show has a first track and a finale");
+        }
+        line.mode = CommandLine::Mode::NewShow;
+        return line;
     }
     if (line.mode == CommandLine::Mode::Storyboard) {
         if (captureOnly) {

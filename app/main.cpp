@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/newshow.h"
 #include "app/quillmoor.h"
 #include "app/windowsettings.h"
 #include "capture/capture.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
         return capture(command.capture);
     case CommandLine::Mode::Storyboard:
         return storyboard(command.storyboard);
+    case CommandLine::Mode::NewShow:
+        return NewShow::make(command.newShow, command.music) ? 0 : 1;
     case CommandLine::Mode::Play:
         break;
     }
