@@ -85,7 +85,9 @@ Application::Start Quillmoor::init()
     _script = std::make_unique<ScriptSession>(assetRoot, *_sceneRoot);
     _script->load();
     scriptLoaded();
-    if (_playback == Playback::Live) {
+    // Looked for while the music is heard; a show without a sound device (tests) leaves its
+    // settings as they are.
+    if (_playback == Playback::Live && _transport->soundtrack().hasEngine()) {
         searchTempos();
     }
     setCursorMode();

@@ -125,12 +125,12 @@ int Capture::run(Film& film)
     const auto mix = _options.sound ? std::make_optional<OfflineMix>(assetRoot, film.musicPlan(), film.lastKeyTime(),
                                                                      SampleRate)
                                     : std::nullopt;
-    const double end = mix ? mix->timeline().end() : film.endTime();
+    const double showEnd = mix ? mix->timeline().end() : film.endTime();
     const double from = _options.from.value_or(film.startTime());
-    const double to = std::min(_options.to.value_or(end), end);
+    const double to = std::min(_options.to.value_or(showEnd), showEnd);
     if (!(from < to)) {
-        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at " << end
-                     << " s.";
+        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at "
+                     << showEnd << " s.";
         return 1;
     }
     const auto frames = std::max<std::int64_t>(1, std::llround((to - from) * fps));

@@ -206,8 +206,12 @@ class OwnShow(NewShowCase):
 
     def test_the_live_show_ends_by_itself_at_its_end(self):
         settings = self.show / "settings.ini"
-        # The last five seconds are enough to see it end; the offset is the author's setting.
-        settings.write_text(settings.read_text().replace("timeOffset = 0", "timeOffset = 20"))
+        # The last ten seconds, small, are enough to see it end.
+        text = settings.read_text()
+        for made, small in (("timeOffset = 0", "timeOffset = 15"), ("width = 1600", "width = 320"),
+                            ("height = 900", "height = 180"), ("samples = 4", "samples = 1")):
+            text = text.replace(made, small)
+        settings.write_text(text)
         env, _ = recording_env(self.work)
         show = Show(link=())
         self.addCleanup(show.close)

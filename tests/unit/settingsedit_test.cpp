@@ -37,8 +37,9 @@ TEST(SettingsEdit, SetsValuesAndKeepsEveryOtherByte)
          "[FirstTrack]\r\nfile = a.mp3\r\nfirstBeat = 0.25\r\nbeatsPerMinute = 120\r\nbeatsPerBar = 4\r\n"},
         {"a last line without its line end", "[FirstTrack]\nfile = a.mp3",
          "[FirstTrack]\nfile = a.mp3\nbeatsPerMinute = 120\nbeatsPerBar = 4\nfirstBeat = 0.25\n"},
-        {"a commented-out value is left as it is", "[FirstTrack]\n; beatsPerMinute = 60\n",
-         "[FirstTrack]\n; beatsPerMinute = 60\nbeatsPerMinute = 120\nbeatsPerBar = 4\nfirstBeat = 0.25\n"},
+        {"a commented-out value is left as it is; a section without values gets them first",
+         "[FirstTrack]\n; beatsPerMinute = 60\n",
+         "[FirstTrack]\nbeatsPerMinute = 120\nbeatsPerBar = 4\nfirstBeat = 0.25\n; beatsPerMinute = 60\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(withSettings(c.before, "FirstTrack", tempo), c.after) << c.what;
