@@ -12,7 +12,7 @@ import unittest
 import wave
 from pathlib import Path
 
-from driver import ASSETS, BINARY, Show, error_lines, recording_env
+from driver import ASSETS, BINARY, Show, error_lines, private_display, recording_env
 
 
 def click_track(path, bpm, beats_per_bar, offset, seconds):
@@ -159,6 +159,7 @@ class OwnShow(NewShowCase):
 
     def setUp(self):
         super().setUp()
+        private_display()
         self.track = click_track(self.work / "short.wav", 120, 4, 0.25, self.SECONDS)
         # The show is opened as ./assets of the folder the program starts in.
         self.show = self.work / "assets"
