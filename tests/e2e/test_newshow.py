@@ -205,13 +205,13 @@ class OwnShow(NewShowCase):
             got = max(abs(v) for v in captured[start:start + window])
             self.assertAlmostEqual(got, want, delta=0.1 * 32768, msg="at %.2f s" % (start / rate))
 
-    def test_the_live_show_ends_by_itself_at_its_end(self):
+    def play(self, changes):
+        """The show started live, its settings changed first by (made, changed) pairs, and small."""
         settings = self.show / "settings.ini"
-        # The last ten seconds, small, are enough to see it end.
         text = settings.read_text()
-        for made, small in (("timeOffset = 0", "timeOffset = 15"), ("width = 1600", "width = 320"),
-                            ("height = 900", "height = 180"), ("samples = 4", "samples = 1")):
-            text = text.replace(made, small)
+        for made, changed in (*changes, ("width = 1600", "width = 320"), ("height = 900", "height = 180"),
+                              ("samples = 4", "samples = 1")):
+            text = text.replace(made, changed)
         settings.write_text(text)
         env, _ = recording_env(self.work)
         show = Show(link=())
@@ -221,10 +221,30 @@ class OwnShow(NewShowCase):
         show.env.update(env)
         show.start()
         self.assertTrue(show.ready(), show.output())
+        return show, text
+
+    def test_the_live_show_ends_by_itself_at_its_end(self):
+        # The last ten seconds are enough to see it end.
+        show, _ = self.play([("timeOffset = 0", "timeOffset = 15")])
         started = time.monotonic()
         self.assertEqual(show.wait_for_exit(60), 0, show.output())
         self.assertGreater(time.monotonic() - started, 3.0, "the show ended before its music")
         self.assertEqual(error_lines(show.output()), [])
+
+    def test_a_track_left_without_a_tempo_gets_one_while_the_show_plays(self):
+        tempo = [line for line in (self.show / "settings.ini").read_text().splitlines(True)
+                 if line.startswith(("beatsPerMinute", "beatsPerBar", "firstBeat"))]
+        self.assertEqual(len(tempo), 3)
+        show, before = self.play([(line, "") for line in tempo])
+        line = show.wait_for_line(lambda l: "beats a minute" in l, timeout=60)
+        self.assertIsNotNone(line, show.output())
+        self.assertIn("./assets/music/short.wav: 120 beats a minute, 4 a bar", line)
+        self.assertIn("written into [FirstTrack] of ./assets/settings.ini", line)
+        self.assertTrue(show.running(), "the show goes on while the beat is looked for")
+        after = (self.show / "settings.ini").read_text()
+        self.assertAlmostEqual(float(settings_of(self.show)["FirstTrack"]["beatsPerMinute"]), 120.0, delta=1.0)
+        self.assertEqual("".join(l for l in after.splitlines(True) if l not in tempo), before,
+                         "a byte other than the tempo changed")
 
 
 if __name__ == "__main__":
