@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -74,8 +75,9 @@ struct Detected {
     std::vector<double> onsets;
 };
 
-// The beat tracker's beats and the onsets, both in seconds from the file's start.
-Detected detect(const Sound& sound, const std::stop_token& stop)
+// The beat tracker's beats and the onsets, both in seconds from the file's start; nothing
+// when aubio takes no sound at the file's rate.
+std::optional<Detected> detect(const Sound& sound, const std::stop_token& stop)
 {
     const auto rate = static_cast<uint_t>(sound.rate);
     const std::unique_ptr<aubio_tempo_t, decltype(&del_aubio_tempo)> tempo(new_aubio_tempo("default", WindowSize,
@@ -84,6 +86,9 @@ Detected detect(const Sound& sound, const std::stop_token& stop)
     const std::unique_ptr<aubio_onset_t, decltype(&del_aubio_onset)> onset(new_aubio_onset("default", WindowSize,
                                                                                            HopSize, rate),
                                                                            del_aubio_onset);
+    if (!tempo || !onset) {
+        return std::nullopt;
+    }
     const std::unique_ptr<fvec_t, decltype(&del_fvec)> input(new_fvec(HopSize), del_fvec);
     const std::unique_ptr<fvec_t, decltype(&del_fvec)> beatOut(new_fvec(1), del_fvec);
     const std::unique_ptr<fvec_t, decltype(&del_fvec)> onsetOut(new_fvec(1), del_fvec);
@@ -244,30 +249,24 @@ struct Meter {
 // when no beat does.
 Meter meter(const Sound& sound, const Grid& grid, long long firstIndex, long long lastIndex)
 {
-    Meter best;
+    const auto phaseOf = [](long long beat, int beatsPerBar) {
+        return static_cast<int>(((beat % beatsPerBar) + beatsPerBar) % beatsPerBar);
+    };
+    Meter best{4, phaseOf(firstIndex, 4)};
     double bestContrast = AccentContrast;
     for (const int beatsPerBar : {3, 4}) {
         std::vector<double> sums(static_cast<std::size_t>(beatsPerBar), 0.0);
         for (long long n = firstIndex; n <= lastIndex; ++n) {
-            const auto phase = static_cast<std::size_t>(((n % beatsPerBar) + beatsPerBar) % beatsPerBar);
-            sums[phase] += loudness(sound, grid.origin + static_cast<double>(n) * grid.period);
+            sums[static_cast<std::size_t>(phaseOf(n, beatsPerBar))]
+                += loudness(sound, grid.origin + static_cast<double>(n) * grid.period);
         }
         const auto loudest = std::max_element(sums.begin(), sums.end());
-        const double others = ([&] {
-            double total = 0.0;
-            for (const double sum : sums) {
-                total += sum;
-            }
-            return (total - *loudest) / (beatsPerBar - 1);
-        })();
+        const double others = (std::accumulate(sums.begin(), sums.end(), 0.0) - *loudest) / (beatsPerBar - 1);
         const double contrast = others > 0.0 ? *loudest / others : 0.0;
         if (contrast > bestContrast) {
             bestContrast = contrast;
             best = Meter{beatsPerBar, static_cast<int>(loudest - sums.begin())};
         }
-    }
-    if (bestContrast == AccentContrast) {
-        best.firstBeatIndex = static_cast<int>(((firstIndex % 4) + 4) % 4);
     }
     return best;
 }
@@ -280,11 +279,16 @@ std::optional<Tempo> TempoFinder::find(const std::string& path, std::string& why
     if (!sound) {
         return std::nullopt;
     }
-    const Detected detected = detect(*sound, stop);
+    const std::optional<Detected> detection = detect(*sound, stop);
     if (stop.stop_requested()) {
         whyNot = "the search was stopped";
         return std::nullopt;
     }
+    if (!detection) {
+        whyNot = "its rate of " + std::to_string(sound->rate) + " samples a second cannot be analysed";
+        return std::nullopt;
+    }
+    const Detected& detected = *detection;
     const auto noBeat = [&] {
         whyNot = "no steady beat was heard";
         return std::nullopt;
