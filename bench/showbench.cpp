@@ -52,6 +52,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -259,92 +260,20 @@ private:
     std::size_t _next = 0;
 };
 
-GLuint compile(GLenum stage, const char* source)
+// A floor program from the benchmark's own stage files, which read the scene's records from
+// the files the show's programs read them from.
+std::unique_ptr<Shader> floorProgram(const std::string& name)
 {
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        std::array<char, 4096> log{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        std::cerr << "show_bench: floor program: " << log.data() << std::endl;
+    const std::string base = std::string(QUILLMOOR_BENCH_SHADERS) + "/" + name;
+    auto program
+        = std::make_unique<Shader>(std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, base + ".vert"},
+                                                                           {GL_FRAGMENT_SHADER, base + ".frag"}});
+    if (!program->built()) {
+        std::cerr << "show_bench: the floor program " << name << " does not build" << std::endl;
         std::exit(1);
     }
-    return shader;
-}
-
-GLuint link(const char* vertex, const char* fragment)
-{
-    const GLuint program = glCreateProgram();
-    const GLuint v = compile(GL_VERTEX_SHADER, vertex);
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment);
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    program->setLabel(name);
     return program;
-}
-
-// Positions only, placed by each object's own record, one flat colour: the raster floor.
-GLuint floorProgram()
-{
-    const char* vertex = R"(#version 460 core
-layout(location = 0) in vec3 position;
-struct ObjectRecord { mat4 modelMatrix; mat4 normalMatrix; float twist; float flagPhase; uint r0; uint r1; };
-layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
-struct DrawCommand { uint count; uint instanceCount; uint firstIndex; int baseVertex; uint baseInstance; };
-layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
-uniform mat4 viewProjMatrix;
-void main()
-{
-    gl_Position = viewProjMatrix * objects[commands[gl_DrawID].baseInstance].modelMatrix * vec4(position, 1.0);
-}
-)";
-    const char* fragment = R"(#version 460 core
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-    return link(vertex, fragment);
-}
-
-// The geometry in view, one bindless texture sample a pixel and nothing else: each object's
-// own texture, or `fallbackHandle` for an object whose material has a colour instead, so that
-// every pixel pays for one sample as the show's textured pixels do, without their lighting.
-GLuint texturedFloorProgram()
-{
-    const char* vertex = R"(#version 460 core
-#extension GL_ARB_bindless_texture : require
-layout(location = 0) in vec3 position;
-layout(location = 2) in vec2 uv;
-struct ObjectRecord { mat4 modelMatrix; mat4 normalMatrix; float twist; float flagPhase; uint r0; uint r1; };
-layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
-struct FragmentData { vec4 color; float specular; uint shadow; uvec2 textureHandle; };
-layout(std430, binding = 4) readonly buffer Materials { FragmentData materials[]; };
-struct DrawCommand { uint count; uint instanceCount; uint firstIndex; int baseVertex; uint baseInstance; };
-layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
-uniform mat4 viewProjMatrix;
-uniform uvec2 fallbackHandle;
-out vec2 textureUv;
-flat out uvec2 handle;
-void main()
-{
-    uint id = commands[gl_DrawID].baseInstance;
-    handle = materials[id].color.r < 0.0 ? materials[id].textureHandle : fallbackHandle;
-    textureUv = uv;
-    gl_Position = viewProjMatrix * objects[id].modelMatrix * vec4(position, 1.0);
-}
-)";
-    const char* fragment = R"(#version 460 core
-#extension GL_ARB_bindless_texture : require
-in vec2 textureUv;
-flat in uvec2 handle;
-out vec4 fragColor;
-void main() { fragColor = texture(sampler2D(handle), textureUv); }
-)";
-    return link(vertex, fragment);
 }
 
 // The parts of the scene's fragment program the benchmark can take out (--variants): a name,
@@ -548,15 +477,16 @@ int main(int argc, char** argv)
         std::vector<DrawElementsIndirectCommand> none;
         const std::uint64_t commandsAt = FrameRing::aligned(std::max<std::size_t>(nodes, 1) * sizeof(ObjectRecord));
         FrameRing ring(commandsAt + std::max<std::size_t>(nodes, 1) * sizeof(DrawElementsIndirectCommand));
-        const GLuint plainProgram = floorProgram();
-        const GLuint texturedProgram = texturedFloorProgram();
+        // Positions only, one flat colour: the raster floor; and one texture sample a pixel.
+        const std::unique_ptr<Shader> plainProgram = floorProgram("floor");
+        const std::unique_ptr<Shader> texturedProgram = floorProgram("texturedfloor");
         const Buffer& materials = show.renderer().gpu().materials();
         std::vector<FragmentData> materialRecords(materials._size / sizeof(FragmentData));
         materials.read(materialRecords);
         const auto textured = std::find_if(materialRecords.begin(), materialRecords.end(),
                                            [](const FragmentData& m) { return m.color.x < 0.0f; });
         const std::uint64_t fallbackHandle = textured == materialRecords.end() ? 0 : textured->textureHandle;
-        glProgramUniform2ui(texturedProgram, glGetUniformLocation(texturedProgram, "fallbackHandle"),
+        glProgramUniform2ui(texturedProgram->_program, texturedProgram->getUniformLocation("fallbackHandle"),
                             static_cast<GLuint>(fallbackHandle), static_cast<GLuint>(fallbackHandle >> 32));
 
         enum class Floor { Clear, AllGeometry, VisibleGeometry, TexturedGeometry };
@@ -578,10 +508,9 @@ int main(int argc, char** argv)
             gpu.begin(0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             if (drawn > 0) {
-                const GLuint program = kind == Floor::TexturedGeometry ? texturedProgram : plainProgram;
-                glUseProgram(program);
-                glProgramUniformMatrix4fv(program, glGetUniformLocation(program, "viewProjMatrix"), 1, GL_FALSE,
-                                          &state.viewProjection[0][0]);
+                Shader& program = kind == Floor::TexturedGeometry ? *texturedProgram : *plainProgram;
+                program.setUniform("viewProjMatrix", state.viewProjection);
+                glUseProgram(program._program);
                 glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4, materials._id);
                 glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, ring.buffer(), static_cast<GLintptr>(ring.offset()),
                                   static_cast<GLsizeiptr>(commandsAt));
@@ -807,8 +736,6 @@ int main(int argc, char** argv)
         }
 
         timers.clear();
-        glDeleteProgram(plainProgram);
-        glDeleteProgram(texturedProgram);
         madeShow.reset();
     }
     glfwDestroyWindow(context);

@@ -1,12 +1,14 @@
 #include "capture/yuv420layout.h"
 
+#include "assets/shader/yuv420constants.h"
+
 #include "log/check.h"
 
 namespace {
 
 std::size_t wholeBlocks(int width)
 {
-    return (static_cast<std::size_t>(width) + 7) / 8 * 8;
+    return (static_cast<std::size_t>(width) + QM_YUV_BLOCK_WIDTH - 1) / QM_YUV_BLOCK_WIDTH * QM_YUV_BLOCK_WIDTH;
 }
 
 } // namespace

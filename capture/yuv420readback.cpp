@@ -1,5 +1,7 @@
 #include "capture/yuv420readback.h"
 
+#include "assets/shader/yuv420constants.h"
+
 #include "engine/assetroot.h"
 #include "engine/gldebug.h"
 #include "engine/rendertarget.h"
@@ -10,15 +12,10 @@
 
 namespace {
 
-// Each invocation converts a block of 8 x 2 pixels; a workgroup is 8 x 8 blocks.
-constexpr GLuint BlockWidth = 8;
-constexpr GLuint BlockHeight = 2;
-constexpr GLuint GroupSide = 8;
-
 GLuint groups(std::size_t pixels, GLuint perBlock)
 {
     const auto blocks = static_cast<GLuint>((pixels + perBlock - 1) / perBlock);
-    return (blocks + GroupSide - 1) / GroupSide;
+    return (blocks + QM_YUV_GROUP_SIDE - 1) / QM_YUV_GROUP_SIDE;
 }
 
 GLuint words(std::size_t bytes)
@@ -62,8 +59,8 @@ void Yuv420Readback::start()
     glUseProgram(_program._program);
     glBindImageTexture(0, _words, 0, GL_FALSE, 0, GL_READ_ONLY, GL_R32UI);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, _ring.next());
-    glDispatchCompute(groups(_layout.lumaStride, BlockWidth),
-                      groups(static_cast<std::size_t>(_layout.height), BlockHeight), 1);
+    glDispatchCompute(groups(_layout.lumaStride, QM_YUV_BLOCK_WIDTH),
+                      groups(static_cast<std::size_t>(_layout.height), QM_YUV_BLOCK_HEIGHT), 1);
     // The planes are read back with glGetBufferSubData once the fence has passed.
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     glUseProgram(0);

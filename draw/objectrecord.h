@@ -1,24 +1,29 @@
 #pragma once
 
-#include <glm/mat4x4.hpp>
+#include "assets/shader/scenerecords.h"
+#include "engine/drawcommands.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <type_traits>
 
-// Per-object data of the scene program, one per mesh node: record k belongs to draw k.
-struct ObjectRecord {
-    glm::mat4 modelMatrix{1.0f};
-    glm::mat4 normalMatrix{1.0f};
-    float twist = 0.0f;      // radians about the object's local vertical axis
-    float flagPhase = -1.0f; // negative: the object is not a flag
-    std::uint32_t reserved[2] = {0, 0};
-};
-
+// ObjectRecord, DrawCommand and CullNode are declared in the file the scene's programs read too; what the
+// C++ adds is the check that both see the same bytes.
 static_assert(sizeof(ObjectRecord) == 144);
 static_assert(offsetof(ObjectRecord, modelMatrix) == 0);
 static_assert(offsetof(ObjectRecord, normalMatrix) == 64);
 static_assert(offsetof(ObjectRecord, twist) == 128);
 static_assert(offsetof(ObjectRecord, flagPhase) == 132);
-static_assert(offsetof(ObjectRecord, reserved) == 136);
+static_assert(offsetof(ObjectRecord, reserved0) == 136);
+static_assert(offsetof(ObjectRecord, reserved1) == 140);
 static_assert(std::is_trivially_copyable_v<ObjectRecord>);
+
+static_assert(sizeof(CullNode) == 48);
+static_assert(offsetof(CullNode, bones) == 12 && offsetof(CullNode, boundsMax) == 16
+              && offsetof(CullNode, flags) == 28);
+static_assert(offsetof(CullNode, count) == 32 && offsetof(CullNode, baseVertex) == 40);
+static_assert(std::is_trivially_copyable_v<CullNode>);
+
+static_assert(sizeof(DrawCommand) == sizeof(DrawElementsIndirectCommand));
+static_assert(offsetof(DrawCommand, firstIndex) == offsetof(DrawElementsIndirectCommand, firstIndex));
+static_assert(offsetof(DrawCommand, baseVertex) == offsetof(DrawElementsIndirectCommand, baseVertex));
+static_assert(offsetof(DrawCommand, baseInstance) == offsetof(DrawElementsIndirectCommand, baseInstance));

@@ -4,8 +4,8 @@
 
 #include "engine/assetroot.h"
 #include "engine/basegeometry.h"
-#include "log/check.h"
 #include "engine/texture2dbl.h"
+#include "log/check.h"
 #include "scene/material.h"
 #include "scene/sceneobject.h"
 #include "scene/texturematerial.h"
@@ -14,10 +14,10 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <type_traits>
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -98,55 +98,6 @@ std::uint64_t atLeastOne(std::size_t count)
     return std::max<std::uint64_t>(count, 1);
 }
 
-// What sceneculling.comp reads of a mesh node: its stored bounds, the bones that move it,
-// whether its own matrix does too and whether it is alpha-tested, and its command.
-struct CullNode {
-    glm::vec3 boundsMin{0.0f};
-    std::uint32_t bones = 0;
-    glm::vec3 boundsMax{0.0f};
-    std::uint32_t flags = 0;
-    std::uint32_t count = 0;
-    std::uint32_t firstIndex = 0;
-    std::int32_t baseVertex = 0;
-    std::uint32_t reserved = 0;
-};
-
-static_assert(sizeof(CullNode) == 48);
-static_assert(offsetof(CullNode, bones) == 12 && offsetof(CullNode, boundsMax) == 16 && offsetof(CullNode, flags) == 28);
-static_assert(offsetof(CullNode, count) == 32 && offsetof(CullNode, baseVertex) == 40);
-static_assert(std::is_trivially_copyable_v<CullNode>);
-
-Buffer cullNodes(const SceneCulling& culling)
-{
-    std::vector<CullNode> nodes;
-    for (std::size_t k = 0; k < culling.commands().size(); ++k) {
-        const ObjectMotion& motion = culling.motions()[k];
-        const DrawElementsIndirectCommand& command = culling.commands()[k];
-        CullNode& node = nodes.emplace_back();
-        node.boundsMin = motion.local.min;
-        node.boundsMax = motion.local.max;
-        node.bones = motion.bones;
-        node.flags = (motion.ownMatrix ? QM_CULL_OWN_MATRIX : 0u) | (culling.cutout()[k] != 0 ? QM_CULL_CUTOUT : 0u);
-        node.count = command.count;
-        node.firstIndex = command.firstIndex;
-        node.baseVertex = command.baseVertex;
-    }
-    Buffer buffer = storageBuffer(nodes);
-    buffer.setLabel("scene culling nodes");
-    return buffer;
-}
-
-// The GPU's sort works on a power of two of keys.
-std::uint64_t sortKeys(std::uint32_t nodes)
-{
-    return std::bit_ceil(std::max<std::uint32_t>(nodes, 1));
-}
-
-constexpr std::uint64_t SortKeySize = 2 * sizeof(std::uint32_t);
-
-const std::array<std::string, 6> PlaneNames
-    = {"planes[0]", "planes[1]", "planes[2]", "planes[3]", "planes[4]", "planes[5]"};
-
 } // namespace
 
 std::vector<ObjectMotion> motionsOf(const SceneRecords& records)
@@ -178,22 +129,16 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
       _materials(storageBuffer(records.materials)),
       _opaqueCommands(_culling.opaqueCapacity()),
       _cutoutCommands(_culling.cutoutCapacity()),
-      _cullProgram(std::make_unique<Shader>(
-          std::unordered_map<GLenum, std::string>{{GL_COMPUTE_SHADER, assetRoot + "shader/sceneculling.comp"}})),
-      _cullNodes(cullNodes(_culling)),
-      _culledOpaqueAt(FrameRing::aligned(2 * sizeof(std::uint32_t))),
-      _culledCutoutAt(_culledOpaqueAt + FrameRing::aligned(atLeastOne(_culling.opaqueCapacity()) * CommandSize)),
-      _culledKeysAt(_culledCutoutAt + FrameRing::aligned(atLeastOne(_culling.cutoutCapacity()) * CommandSize)),
-      _culled(nullptr, _culledKeysAt + sortKeys(_nodes) * SortKeySize, 0)
+      _gpuCulling(_culling)
 {
-    _cullProgram->setLabel("scene culling");
-    _culled.setLabel("scene culled commands");
     _path = _nodes >= GpuCullingFrom && gpuCullingBuilt() ? CullingPath::Gpu : CullingPath::Cpu;
     if (_culling.cutoutCapacity() > 0) {
-        _cutoutProgram = std::make_unique<Shader>(
-            std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, assetRoot + "shader/phongPhong.vert"},
-                                                    {GL_FRAGMENT_SHADER, assetRoot + "shader/phongPhong.frag"}},
-            "#define ALPHA_TEST\n");
+        _cutoutProgram
+            = std::make_unique<Shader>(std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER,
+                                                                                assetRoot + "shader/phongPhong.vert"},
+                                                                               {GL_FRAGMENT_SHADER,
+                                                                                assetRoot + "shader/phongPhong.frag"}},
+                                       "#define ALPHA_TEST\n");
         _cutoutProgram->setLabel("phongPhong alpha-tested");
     }
     upload(records.objects, records.boneMatrices);
@@ -253,9 +198,7 @@ DrawCounts SceneGpu::drawn() const
     if (_path == CullingPath::Cpu) {
         return _drawn;
     }
-    std::uint32_t counts[2] = {};
-    glGetNamedBufferSubData(_culled._id, 0, sizeof(counts), counts);
-    return {counts[0], counts[1]};
+    return _gpuCulling.readCounts();
 }
 
 BufferRange SceneGpu::objects() const
@@ -270,34 +213,32 @@ BufferRange SceneGpu::bones() const
 
 BufferRange SceneGpu::opaqueCommands() const
 {
-    const std::uint64_t size = atLeastOne(_culling.opaqueCapacity()) * CommandSize;
     if (_path == CullingPath::Gpu) {
-        return {_culled._id, _culledOpaqueAt, size};
+        return _gpuCulling.opaqueCommands();
     }
-    return {_draws.buffer(), _draws.offset(), size};
+    return {_draws.buffer(), _draws.offset(), atLeastOne(_culling.opaqueCapacity()) * CommandSize};
 }
 
 BufferRange SceneGpu::cutoutCommands() const
 {
-    const std::uint64_t size = atLeastOne(_culling.cutoutCapacity()) * CommandSize;
     if (_path == CullingPath::Gpu) {
-        return {_culled._id, _culledCutoutAt, size};
+        return _gpuCulling.cutoutCommands();
     }
-    return {_draws.buffer(), _draws.offset() + _cutoutAt, size};
+    return {_draws.buffer(), _draws.offset() + _cutoutAt, atLeastOne(_culling.cutoutCapacity()) * CommandSize};
 }
 
 BufferRange SceneGpu::drawCounts() const
 {
     if (_path == CullingPath::Gpu) {
-        return {_culled._id, 0, 2 * sizeof(std::uint32_t)};
+        return _gpuCulling.counts();
     }
     return {_draws.buffer(), _draws.offset() + _countsAt, 2 * sizeof(std::uint32_t)};
 }
 
 std::uint64_t SceneGpu::bufferBytes() const
 {
-    return FrameRing::Regions * (_records.regionSize() + _draws.regionSize()) + _weights._size
-           + _weightOffsets._size + _materials._size + _cullNodes._size + _culled._size;
+    return FrameRing::Regions * (_records.regionSize() + _draws.regionSize()) + _weights._size + _weightOffsets._size
+           + _materials._size + _gpuCulling.bufferBytes();
 }
 
 void SceneGpu::bind() const
@@ -315,40 +256,21 @@ void SceneGpu::bind() const
 
 void SceneGpu::cullOnGpu(const glm::mat4& viewProjection)
 {
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    Shader& program = *_cullProgram;
-    const ViewVolume volume(viewProjection);
-    for (std::size_t i = 0; i < PlaneNames.size(); ++i) {
-        program.setUniform(PlaneNames[i], volume.planes()[i]);
-    }
-    program.setUniform("depthRow", volume.depthRow());
-    program.setUniform("nodeCount", _nodes);
-    program.setUniform("boneCount", std::min<GLuint>(_uploadedBones, BoneWeights::MaximumBones));
-    program.setUniform("cull", _cull ? 1u : 0u);
-    program.setUniform("keysAt", static_cast<GLuint>(_culledKeysAt / sizeof(std::uint32_t)));
-    program.setUniform("opaqueAt", static_cast<GLuint>(_culledOpaqueAt / sizeof(std::uint32_t)));
-    program.setUniform("cutoutAt", static_cast<GLuint>(_culledCutoutAt / sizeof(std::uint32_t)));
-    glUseProgram(program._program);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, _cullNodes._id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 7, _culled._id);
-    glDispatchCompute(1, 1, 1);
-    glMemoryBarrier(GL_COMMAND_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT);
-    glUseProgram(static_cast<GLuint>(current));
+    _gpuCulling.cull(viewProjection, _cull, objects(), bones(),
+                     std::min<GLuint>(_uploadedBones, BoneWeights::MaximumBones));
 }
 
 void SceneGpu::draw(const BaseGeometry& mesh, const glm::mat4& viewProjection)
 {
-    GLuint commandBuffer = _culled._id;
-    std::uint64_t countsAt = 0;
+    GLuint commandBuffer = _gpuCulling.counts().buffer;
+    std::uint64_t countsAt = _gpuCulling.counts().offset;
     if (_path == CullingPath::Gpu) {
         cullOnGpu(viewProjection);
     } else {
         _drawn = _culling.write(viewProjection, _cull, _opaqueCommands, _cutoutCommands);
         const std::span<std::byte> region = _draws.next();
         copyInto(region, 0, std::span<const DrawElementsIndirectCommand>(_opaqueCommands).first(_drawn.opaque));
-        copyInto(region, _cutoutAt,
-                 std::span<const DrawElementsIndirectCommand>(_cutoutCommands).first(_drawn.cutout));
+        copyInto(region, _cutoutAt, std::span<const DrawElementsIndirectCommand>(_cutoutCommands).first(_drawn.cutout));
         const std::uint32_t counts[2] = {_drawn.opaque, _drawn.cutout};
         copyInto(region, _countsAt, std::span<const std::uint32_t>(counts));
         commandBuffer = _draws.buffer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "draw/gpuculling.h"
 #include "draw/objectrecord.h"
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
@@ -17,13 +18,6 @@
 
 class BaseGeometry;
 class SceneObject;
-
-// A part of a buffer, as bound with glBindBufferRange.
-struct BufferRange {
-    GLuint buffer = 0;
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-};
 
 // How each mesh node of the gathered records can move: its mesh and, when skinned, its weights.
 std::vector<ObjectMotion> motionsOf(const SceneRecords& records);
@@ -80,12 +74,12 @@ public:
     void setCullingPath(CullingPath path);
     CullingPath cullingPath() const { return _path; }
     // False when the GPU's culling program did not build; the CPU then culls whatever the count.
-    bool gpuCullingBuilt() const { return _cullProgram->built(); }
+    bool gpuCullingBuilt() const { return _gpuCulling.built(); }
 
     // Null when the scene has no alpha-tested material.
     Shader* cutoutProgram() const { return _cutoutProgram.get(); }
     // The GPU's culling; F5 rebuilds it with the scene's programs.
-    Shader& cullProgram() const { return *_cullProgram; }
+    Shader& cullProgram() const { return _gpuCulling.program(); }
 
     BufferRange objects() const;
     BufferRange bones() const;
@@ -127,12 +121,5 @@ private:
     std::uint32_t _staleRegions = FrameRing::Regions;
     // The CPU's bounds must be brought up to date for every node at the next upload.
     bool _boundsStale = true;
-    // The GPU's culling: its program, each node's bounds, command and kind, and what it writes:
-    // the two counts, its sort keys and the two lists of commands.
-    std::unique_ptr<Shader> _cullProgram;
-    Buffer _cullNodes;
-    std::uint64_t _culledOpaqueAt;
-    std::uint64_t _culledCutoutAt;
-    std::uint64_t _culledKeysAt;
-    Buffer _culled;
+    GpuCulling _gpuCulling;
 };

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <glm/vec4.hpp>
+#include "assets/shader/materialrecord.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <type_traits>
 
-// The material record the scene shaders read, one per mesh draw. A colour of
-// (−1, −1, −1, −1) tells the shader to sample `textureHandle` instead.
-struct FragmentData {
-    glm::vec4 color{0.0f};
-    float specular = 0.0f;
-    std::uint32_t shadow = 0; // 0 or 1
-    std::uint64_t textureHandle = 0;
-
-    bool operator==(const FragmentData&) const = default;
-};
+// FragmentData is declared in the file the scene's programs read too. A colour of
+// (−1, −1, −1, −1) tells them to sample `textureHandle` instead.
+inline bool operator==(const FragmentData& a, const FragmentData& b)
+{
+    return a.color == b.color && a.specular == b.specular && a.shadow == b.shadow && a.textureHandle == b.textureHandle;
+}
 
 static_assert(sizeof(FragmentData) == 32, "FragmentData is a packed 32-byte shader record");
 static_assert(offsetof(FragmentData, color) == 0);

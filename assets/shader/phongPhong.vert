@@ -1,7 +1,8 @@
 #version 460 core
 
 #include "sceneconstants.h"
-#include "scenerecords.glsl"
+#include "materialrecord.h"
+#include "scenerecords.h"
 
 // The scene in one multi-draw over the commands of the objects in view, nearest first. A
 // command's baseInstance names its object: the object, material and weight-offset records
@@ -21,12 +22,6 @@ layout(std430, binding = 3) readonly buffer WeightOffsets { uint weightOffsets[]
 // reads them (the software one cannot), so both come from the draw's command instead.
 layout(std430, binding = 5) readonly buffer DrawCommands { DrawCommand commands[]; };
 
-struct FragmentData {
-    vec4 color;         // negative: the material is textured
-    float specular;
-    uint shadow;
-    uvec2 textureHandle;
-};
 layout(std430, binding = 4) readonly buffer Materials { FragmentData materials[]; };
 
 uniform mat4 viewProjMatrix;

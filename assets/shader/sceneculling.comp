@@ -1,7 +1,7 @@
 #version 460 core
 
 #include "sceneconstants.h"
-#include "scenerecords.glsl"
+#include "scenerecords.h"
 
 // The scene's culling on the GPU: each mesh node's bounds, grown by what this frame's record
 // and bones can do to its vertices, tested against the view, and the commands of the nodes in
@@ -18,16 +18,6 @@ layout(local_size_x = QM_CULL_GROUP) in;
 layout(std430, binding = 0) readonly buffer Objects { ObjectRecord objects[]; };
 layout(std430, binding = 1) readonly buffer Bones { mat4 bones[]; };
 
-struct CullNode {
-    vec3 boundsMin;
-    uint bones; // bit k: bone k weighs on some vertex
-    vec3 boundsMax;
-    uint flags; // QM_CULL_OWN_MATRIX, QM_CULL_CUTOUT
-    uint count;
-    uint firstIndex;
-    int baseVertex;
-    uint reserved;
-};
 layout(std430, binding = 6) readonly buffer Nodes { CullNode nodes[]; };
 
 // Words 0 and 1: the opaque and alpha-tested counts; from `keysAt` the (depth, node) keys, from

@@ -8,7 +8,9 @@
 // pass of its own. Integer arithmetic on the 8-bit values keeps the planes the same on every
 // GPU that drew the same frame.
 
-layout(local_size_x = 8, local_size_y = 8) in;
+#include "yuv420constants.h"
+
+layout(local_size_x = QM_YUV_GROUP_SIDE, local_size_y = QM_YUV_GROUP_SIDE) in;
 
 // The frame's RGBA8 texels seen as one word each (a view of the texture), red lowest.
 #if SAMPLES > 1
@@ -71,15 +73,15 @@ uint chroma(ivec3 weights, ivec3 sum)
 void main()
 {
     uvec2 block = gl_GlobalInvocationID.xy;
-    uint x0 = block.x * 8u;
-    uint y0 = block.y * 2u;
+    uint x0 = block.x * QM_YUV_BLOCK_WIDTH;
+    uint y0 = block.y * QM_YUV_BLOCK_HEIGHT;
     if (x0 >= width || y0 >= height) {
         return;
     }
     ivec3 sums[4] = ivec3[4](ivec3(0), ivec3(0), ivec3(0), ivec3(0));
-    for (uint row = 0u; row < 2u; ++row) {
+    for (uint row = 0u; row < QM_YUV_BLOCK_HEIGHT; ++row) {
         uint ys[2] = uint[2](0u, 0u);
-        for (uint i = 0u; i < 8u; ++i) {
+        for (uint i = 0u; i < QM_YUV_BLOCK_WIDTH; ++i) {
             ivec3 c = pixel(x0 + i, y0 + row);
             ys[i / 4u] |= luma(c) << (8u * (i % 4u));
             sums[i / 2u] += c;

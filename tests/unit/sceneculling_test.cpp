@@ -1,4 +1,5 @@
 #include "draw/sceneculling.h"
+#include "support/cullingcases.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
@@ -9,17 +10,9 @@
 
 namespace {
 
-// Looks down -z from z = 10 and sees x and y from -1 to 1 and z from -90 to 9.9.
-glm::mat4 view()
-{
-    return glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f)
-           * glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
-}
-
-glm::mat4 moved(glm::vec3 by)
-{
-    return glm::translate(glm::mat4(1.0f), by);
-}
+using cullingcases::command;
+using cullingcases::moved;
+using cullingcases::view;
 
 TEST(ViewVolume, SeesBoxesInsideOrAcrossItsPlanesAndNotBoxesWhollyOutsideOne)
 {
@@ -118,11 +111,6 @@ TEST(WorldBounds, CoverSkinningTwistAndWave)
     EXPECT_FLOAT_EQ(worldBounds(cloth, record, {}).min.z, 10.0f - 0.12f * 3.2f);
 }
 
-DrawElementsIndirectCommand command(std::uint32_t node)
-{
-    return {3 * (node + 1), 1, 100 * node, static_cast<std::int32_t>(10 * node), node};
-}
-
 TEST(SceneCulling, WritesTheSeenNodesNearestFirstWithOpaqueAndAlphaTestedApart)
 {
     // Nodes 0 to 4 at z -5, 5, out of view, 0 and 3; nodes 3 and 4 are alpha-tested.
@@ -187,6 +175,28 @@ TEST(SceneCulling, BringsUpToDateTheListedNodesAndThoseBonesMove)
     EXPECT_FLOAT_EQ(culling.bounds()[0].min.x, -0.1f) << "an unlisted node keeps its bounds";
     EXPECT_FLOAT_EQ(culling.bounds()[1].min.x, 3.9f) << "a listed node follows its record";
     EXPECT_FLOAT_EQ(culling.bounds()[2].min.y, 5.9f) << "a skinned node follows its bones";
+}
+
+// The table the GPU's culling is held to as well (tests/gl/gpuculling_test.cpp).
+TEST(SceneCulling, DrawsWhatTheSharedTableOfCasesSays)
+{
+    for (const CullingCase& c : cullingcases::all()) {
+        SceneCulling culling(c.motions, cullingcases::commands(c.motions.size()), c.cutout);
+        culling.updateBounds(c.records, c.bones);
+        std::vector<DrawElementsIndirectCommand> opaque(culling.opaqueCapacity());
+        std::vector<DrawElementsIndirectCommand> cutout(culling.cutoutCapacity());
+        const DrawCounts counts = culling.write(cullingcases::view(), c.cull, opaque, cutout);
+        const auto nodes = [](std::span<const DrawElementsIndirectCommand> written) {
+            std::vector<std::uint32_t> result;
+            for (const DrawElementsIndirectCommand& command : written) {
+                result.push_back(command.baseInstance);
+                EXPECT_EQ(command.count, cullingcases::command(command.baseInstance).count);
+            }
+            return result;
+        };
+        EXPECT_EQ(nodes(std::span(opaque).first(counts.opaque)), c.opaque) << c.name;
+        EXPECT_EQ(nodes(std::span(cutout).first(counts.cutout)), c.cutoutDrawn) << c.name;
+    }
 }
 
 } // namespace

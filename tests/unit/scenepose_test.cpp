@@ -86,22 +86,22 @@ TEST_F(ScenePoseTest, RewritesOnlyTheRecordsOfWhatMovesAndTheyMatchAWholePose)
 
     // A mark no pose writes: a record that keeps it was not written.
     for (ObjectRecord& record : objects) {
-        record.reserved[0] = 7;
+        record.reserved0 = 7;
     }
     for (const float time : {1.0f, 2.5f, 4.0f}) {
         EXPECT_FALSE(pose.pose(time, objects, bones)) << time;
         const std::vector<ObjectRecord> whole = wholePose(time);
-        EXPECT_EQ(objects[Rider].reserved[0], 0u) << "the animated object's record is written at " << time;
-        EXPECT_EQ(objects[Flag].reserved[0], 0u) << "the waving flag's too";
-        EXPECT_EQ(objects[Still].reserved[0], 7u) << "the still object's record is left alone";
-        EXPECT_EQ(objects[Dancer].reserved[0], 7u) << "and so is that of a skeleton node without clips";
+        EXPECT_EQ(objects[Rider].reserved0, 0u) << "the animated object's record is written at " << time;
+        EXPECT_EQ(objects[Flag].reserved0, 0u) << "the waving flag's too";
+        EXPECT_EQ(objects[Still].reserved0, 7u) << "the still object's record is left alone";
+        EXPECT_EQ(objects[Dancer].reserved0, 7u) << "and so is that of a skeleton node without clips";
         for (std::size_t k = 0; k < Records; ++k) {
             ObjectRecord posed = objects[k];
-            posed.reserved[0] = 0;
+            posed.reserved0 = 0;
             EXPECT_TRUE(sameRecord(posed, whole[k])) << "record " << k << " at " << time;
         }
         for (ObjectRecord& record : objects) {
-            record.reserved[0] = 7;
+            record.reserved0 = 7;
         }
     }
     EXPECT_FLOAT_EQ(objects[Rider].modelMatrix[3].x, 8.0f);

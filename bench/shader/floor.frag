@@ -1,0 +1,8 @@
+#version 460 core
+
+out vec4 fragColor;
+
+void main()
+{
+    fragColor = vec4(1.0);
+}
