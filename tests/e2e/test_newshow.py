@@ -3,6 +3,7 @@ found for them, then opened, captured to its end and played until it ends by its
 
 import array
 import configparser
+import json
 import os
 import shutil
 import subprocess
@@ -227,6 +228,14 @@ class OwnShow(NewShowCase):
         # The last ten seconds are enough to see it end.
         show, _ = self.play([("timeOffset = 0", "timeOffset = 15")])
         started = time.monotonic()
+        # K works from the first minute: the camera is a member the scene has.
+        line = show.press("k", r"^Camera keyframe at tick [\d.]+ written to \./assets/animation\.json\.$")
+        self.assertIsNotNone(line, show.output())
+        # On a beat of the grid found for the track.
+        first = float(settings_of(self.show)["FirstTrack"]["firstBeat"])
+        beats = (float(line.split()[4]) / 24 - first) / 0.5
+        self.assertAlmostEqual(beats, round(beats), delta=0.01)
+        self.assertEqual(len(json.loads((self.show / "animation.json").read_text())["Camera"]["ObjectAnimation"]), 3)
         self.assertEqual(show.wait_for_exit(60), 0, show.output())
         self.assertGreater(time.monotonic() - started, 3.0, "the show ended before its music")
         self.assertEqual(error_lines(show.output()), [])
