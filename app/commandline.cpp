@@ -73,7 +73,8 @@ std::string usageLine()
 {
     return "Usage: quillmoor [SHOW] [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] "
            "[--overlay] [--video-only | --sound-only] [--progress-every SECONDS] [--progress FILE|-]] "
-           "[--storyboard FILE.png [--every SECONDS] [--size WxH] [--from SECONDS] [--to SECONDS]] [--help]";
+           "[--storyboard FILE.png [--every SECONDS] [--size WxH] [--from SECONDS] [--to SECONDS]] "
+           "[--new DIR [--music FILE]...] [--help]";
 }
 
 std::string helpText()
@@ -99,6 +100,10 @@ std::string helpText()
              "  --every SECONDS  show time between two pictures (default 5, at least 0.1)\n"
              "  --size WxH       size of each picture (default 320 wide, in the window's proportions)\n"
              "  --from SECONDS, --to SECONDS  the part of the show drawn, as for --capture\n"
+             "With --new, makes a starter show in a new folder instead:\n"
+             "  --new DIR        write a ground, a camera, a script and settings into DIR (new or empty)\n"
+             "  --music FILE     copy FILE in as the show's music, its beat found; twice for a finale\n"
+             "                   (default: a silent show of 30 s)\n"
              "  --help           print this and exit\n";
 }
 
@@ -131,6 +136,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             line.capture.sound = line.capture.sound && option != "--video-only";
             line.capture.pictures = line.capture.pictures && option != "--sound-only";
             captureOnly = true;
+            continue;
+        }
+        if (option == "--new" || option == "--music") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+                return invalid(option + " needs a " + (option == "--new" ? "folder" : "file"));
+            }
+            if (option == "--music") {
+                line.music.push_back(arguments[++i]);
+                continue;
+            }
+            if (!line.newShow.empty()) {
+                return invalid("--new makes one show at a time");
+            }
+            line.newShow = arguments[++i];
             continue;
         }
         const bool takesValue = option == "--capture" || option == "--storyboard" || option == "--fps"
@@ -211,6 +230,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             }
             capture.progressEvery = *time;
         }
+    }
+    if (!line.newShow.empty() || !line.music.empty()) {
+        if (line.newShow.empty()) {
+            return invalid("--music goes with --new");
+        }
+        if (line.mode != CommandLine::Mode::Play || captureOnly || storyboardOnly || size || from || to || line.show) {
+            return invalid("--new takes only --music");
+        }
+        if (line.music.size() > 2) {
+            return invalid("--music goes at most twice: a show has a first track and a finale");
+        }
+        line.mode = CommandLine::Mode::NewShow;
+        return line;
     }
     if (from && to && *from >= *to) {
         return invalid("--from must come before --to");

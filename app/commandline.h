@@ -9,12 +9,15 @@
 
 // What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Play, Capture, Storyboard, Help, Invalid };
+    enum class Mode { Play, Capture, Storyboard, NewShow, Help, Invalid };
     Mode mode = Mode::Play;
     CaptureOptions capture;
     StoryboardOptions storyboard;
     // The show's folder, when one is named.
     std::optional<std::string> show;
+    // NewShow: the folder to make, and the music to put in it.
+    std::string newShow;
+    std::vector<std::string> music;
     // What is wrong, for Invalid.
     std::string error;
 };

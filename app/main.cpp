@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/newshow.h"
 #include "app/quillmoor.h"
 #include "app/showfolder.h"
 #include "app/windowsettings.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
     case CommandLine::Mode::Help:
         std::cout << helpText() << std::flush;
         return 0;
+    case CommandLine::Mode::NewShow:
+        return NewShow::make(command.newShow, command.music) ? 0 : 1;
     default:
         break;
     }

@@ -51,10 +51,68 @@ std::optional<Tempo> readTempo(const INIReader& reader, const std::string& secti
     return tempo;
 }
 
+void readFile(const INIReader& reader, const std::string& section, std::string& file)
+{
+    if (reader.HasValue(section, "file")) {
+        file = reader.Get(section, "file", file);
+    }
+}
+
+// A time of the timeline: a number of seconds from 0 on, or `fallback` with a line.
+float readMoment(const INIReader& reader, const char* name, float fallback, const std::string& settingsPath)
+{
+    if (!reader.HasValue("Timeline", name)) {
+        return fallback;
+    }
+    const double value = reader.GetReal("Timeline", name, -1.0);
+    if (!(value >= 0.0 && value < 1e7)) {
+        Log::error() << name << " = " << reader.Get("Timeline", name, "") << " in " << settingsPath
+                     << " is not a time in seconds from 0 on; using " << fallback << ".";
+        return fallback;
+    }
+    return static_cast<float>(value);
+}
+
 } // namespace
+
+MusicPlan readMusicPlan(const std::string& settingsPath)
+{
+    const INIReader reader(settingsPath);
+    MusicPlan plan;
+    readFile(reader, "FirstTrack", plan.firstFile);
+    readFile(reader, "SecondTrack", plan.secondFile);
+    const MusicPlan shipped;
+    plan.fadeStart = readMoment(reader, "fadeStart", shipped.fadeStart, settingsPath);
+    plan.fadeEnd = readMoment(reader, "fadeEnd", shipped.fadeEnd, settingsPath);
+    plan.finaleStart = readMoment(reader, "finaleStart", shipped.finaleStart, settingsPath);
+    if (!(plan.fadeStart <= plan.fadeEnd && plan.fadeEnd <= plan.finaleStart)) {
+        Log::error() << "[Timeline] in " << settingsPath << " needs fadeStart <= fadeEnd <= finaleStart, not "
+                     << plan.fadeStart << ", " << plan.fadeEnd << " and " << plan.finaleStart
+                     << "; using the shipped show's " << shipped.fadeStart << ", " << shipped.fadeEnd << " and "
+                     << shipped.finaleStart << ".";
+        plan.fadeStart = shipped.fadeStart;
+        plan.fadeEnd = shipped.fadeEnd;
+        plan.finaleStart = shipped.finaleStart;
+    }
+    if (reader.HasValue("Timeline", "end")) {
+        const double end = reader.GetReal("Timeline", "end", 0.0);
+        if (end > 0.0 && end < 1e7) {
+            plan.end = end;
+        } else {
+            Log::error() << "end = " << reader.Get("Timeline", "end", "") << " in " << settingsPath
+                         << " is not a time in seconds after 0; the show ends with its music.";
+        }
+    }
+    return plan;
+}
 
 MusicTempos readMusicTempos(const std::string& settingsPath)
 {
     const INIReader reader(settingsPath);
     return {readTempo(reader, "FirstTrack", settingsPath), readTempo(reader, "SecondTrack", settingsPath)};
+}
+
+bool namesTempo(const std::string& settingsPath, const std::string& section)
+{
+    return INIReader(settingsPath).HasValue(section, "beatsPerMinute");
 }

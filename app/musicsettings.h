@@ -1,6 +1,7 @@
 #pragma once
 
 #include "time/beatgrid.h"
+#include "time/musicplan.h"
 
 #include <string>
 
@@ -16,3 +17,14 @@ inline constexpr double MaximumBeatsPerMinute = 1000.0;
 // gives the track no tempo; a beatsPerBar that is not a whole number from 1 to 64 is 4, a
 // firstBeat that is not a number within an hour of the file's start is 0.
 MusicTempos readMusicTempos(const std::string& settingsPath);
+
+// Which files are the music and the show's timeline: `file` in "FirstTrack" and "SecondTrack"
+// (below the asset root; empty for none), and fadeStart, fadeEnd, finaleStart and end in
+// "Timeline". What is missing is the shipped show's; a time that is not a number from 0 on, a
+// fade or finale out of order, or an end that is not after 0 is reported on one line and the
+// shipped value (no end) is used.
+MusicPlan readMusicPlan(const std::string& settingsPath);
+
+// Whether `section` of the settings gives a beatsPerMinute at all, usable or not: a track
+// without one has its beat looked for.
+bool namesTempo(const std::string& settingsPath, const std::string& section);

@@ -54,9 +54,10 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
 {
     // Before anything of the show is said, so that no message of it is wiped.
     console::clear();
+    _musicPlan = readMusicPlan(assetRoot() + "settings.ini");
     // The music opens while the window does, and every way out of the start-up finds the
     // sound engine running and stops it in order.
-    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot(), false));
+    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot(), _musicPlan, false));
 }
 
 Quillmoor::~Quillmoor()
@@ -96,6 +97,11 @@ Application::Start Quillmoor::init()
     _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot);
     _script->load();
     scriptLoaded();
+    // Looked for while the music is heard; a show without a sound device (tests) leaves its
+    // settings as they are.
+    if (_playback == Playback::Live && _transport->soundtrack().hasEngine()) {
+        searchTempos();
+    }
     setCursorMode();
     _transport->restart();
     if (GLFWwindow* handle = window().handle()) {
@@ -108,7 +114,6 @@ Application::Start Quillmoor::init()
 void Quillmoor::attachOverlay(GLFWwindow* window)
 {
     _overlay = std::make_unique<Overlay>(window);
-    _waveform = std::make_unique<Waveform>(assetRoot(), _script->end());
 }
 
 void Quillmoor::setOverlayShown(bool shown)
@@ -168,6 +173,22 @@ void Quillmoor::scriptLoaded()
     _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot() + "settings.ini"));
 }
 
+void Quillmoor::searchTempos()
+{
+    const std::string settings = assetRoot() + "settings.ini";
+    const MusicTimeline& music = _transport->timeline();
+    std::vector<TempoSearch::Track> tracks;
+    if (music.firstLength() && !namesTempo(settings, "FirstTrack")) {
+        tracks.push_back({"FirstTrack", _musicPlan.firstFile});
+    }
+    if (music.secondLength() && !namesTempo(settings, "SecondTrack")) {
+        tracks.push_back({"SecondTrack", _musicPlan.secondFile});
+    }
+    if (!tracks.empty()) {
+        _tempoSearch = std::make_unique<TempoSearch>(assetRoot(), std::move(tracks));
+    }
+}
+
 void Quillmoor::update(float dt)
 {
     _frameTimer.updateStarted();
@@ -178,6 +199,9 @@ void Quillmoor::update(float dt)
     }
     if (_shaderWatcher && _shaderWatcher->poll()) {
         reloadShaders();
+    }
+    if (_tempoSearch && _tempoSearch->written()) {
+        _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot() + "settings.ini"));
     }
     advance(dt);
     _frameTimer.updateDone();
@@ -265,6 +289,10 @@ void Quillmoor::render(float)
         _cameraPath->draw(seen.viewProjection);
     }
     if (_overlay && _overlay->shown()) {
+        // Made when first shown: decoding the music for it is wasted on a show that never is.
+        if (!_waveform) {
+            _waveform = std::make_unique<Waveform>(assetRoot(), _musicPlan, _script->end());
+        }
         _requests = _overlay->build(overlayState());
         _overlay->draw();
     }
@@ -307,8 +335,8 @@ OverlayState Quillmoor::overlayState() const
     state.time = clock.time();
     state.ticksPerSecond = _script->ticksPerSecond();
     state.end = _transport->timeline().end();
-    state.fadeStart = timeline::FadeStart;
-    state.finaleStart = timeline::FinaleStart;
+    state.fadeStart = _musicPlan.fadeStart;
+    state.finaleStart = _musicPlan.finaleStart;
     state.paused = clock.paused();
     state.speed = clock.speed();
     state.maximumSpeed = MaximumSpeed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/showkeys.h"
+#include "app/temposearch.h"
 #include "capture/film.h"
 #include "draw/camerapathrenderer.h"
 #include "draw/scenerenderer.h"
@@ -63,13 +64,14 @@ public:
     // What a capture films: from the time offset, drawn at any time.
     float startTime() const override { return _transport->clock().timeOffset(); }
     float lastKeyTime() const override { return _script->end(); }
+    const MusicPlan& musicPlan() const override { return _musicPlan; }
     double endTime() const override { return _transport->timeline().end(); }
     void drawAt(const StepGrid& grid, std::int64_t step) override;
 
     // Shows or hides the authoring overlay (F3); for capture, which has no keys.
     void setOverlayShown(bool shown);
-    // Creates the authoring overlay (hidden) over `window` and starts working out the music's
-    // waveform for it; init does this for the show's own window.
+    // Creates the authoring overlay (hidden) over `window`; the music's waveform is worked out
+    // once it is first shown. init does this for the show's own window.
     void attachOverlay(GLFWwindow* window);
     // What the overlay shows of the show this frame.
     OverlayState overlayState() const;
@@ -114,6 +116,8 @@ private:
     void followTracks(const TracksRequests& requests);
     // After every load of the script: the settings and the script's end reach the transport.
     void scriptLoaded();
+    // The beat of each track the settings give no tempo, looked for while the show plays.
+    void searchTempos();
     // K: with one key of an object other than the camera selected on the shown overlay, a key
     // of that track with the inspector's values; otherwise the free camera's pose as a camera
     // key. At the current time, on the nearest beat unless `free`.
@@ -128,6 +132,8 @@ private:
 
     DeviceChoice _soundDevice;
     Playback _playback;
+    // Read once, as the show starts: the tracks are opened then.
+    MusicPlan _musicPlan;
     // Made with the show and gone last of its units, so that the sound engine's threads never
     // outlive what they play for, whichever way the show ends.
     std::unique_ptr<Transport> _transport;
@@ -140,6 +146,8 @@ private:
     std::unique_ptr<ScriptSession> _script;
     // The music's beats, from the settings' tempos, for the overlay and for snapping.
     BeatGrid _beatGrid;
+    // Looks for the beat of a track the settings give no tempo, while the show plays.
+    std::unique_ptr<TempoSearch> _tempoSearch;
     std::unique_ptr<SceneRenderer> _renderer;
     std::unique_ptr<CameraPathRenderer> _cameraPath;
     ProgramReload _programReload;

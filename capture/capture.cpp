@@ -22,6 +22,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -120,12 +121,17 @@ int Capture::run(Film& film)
     QM_CHECK(_encoder != nullptr, "Capture: run needs a file that open() made");
     VideoEncoder& encoder = *_encoder;
     const int fps = _options.fps;
-    const OfflineMix mix(assetRoot(), film.lastKeyTime(), SampleRate);
+    // The music is decoded only for a file that holds sound: pictures alone need just the
+    // show's end, which the film knows from the music files' lengths.
+    const auto mix = _options.sound ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(),
+                                                                     SampleRate)
+                                    : std::nullopt;
+    const double showEnd = mix ? mix->timeline().end() : film.endTime();
     const double from = _options.from.value_or(film.startTime());
-    const double to = std::min(_options.to.value_or(mix.timeline().end()), mix.timeline().end());
+    const double to = std::min(_options.to.value_or(showEnd), showEnd);
     if (!(from < to)) {
         Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at "
-                     << mix.timeline().end() << " s.";
+                     << showEnd << " s.";
         return 1;
     }
     const auto frames = std::max<std::int64_t>(1, std::llround((to - from) * fps));
@@ -160,11 +166,15 @@ int Capture::run(Film& film)
     std::vector<float> sound;
     std::int64_t written = 0;
     const auto writeSound = [&](std::int64_t frame) {
+        if (!mix) {
+            ++written;
+            return true;
+        }
         const std::int64_t begin = firstSampleOf(frame, startSample, fps);
         const std::int64_t end = firstSampleOf(frame + 1, startSample, fps);
         sound.resize(static_cast<std::size_t>(end - begin) * OfflineMix::Channels);
         auto t = Clock::now();
-        mix.render(begin, sound);
+        mix->render(begin, sound);
         stages.add(CaptureStages::Mixing, secondsSince(t));
         t = Clock::now();
         const bool encoded = encoder.writeSound(sound);

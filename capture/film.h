@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/stepgrid.h"
+#include "time/musicplan.h"
 
 #include <cstdint>
 
@@ -13,6 +14,8 @@ public:
     virtual float startTime() const = 0;
     // The latest time its script names, which ends a show whose finale cannot be heard.
     virtual float lastKeyTime() const = 0;
+    // Which music it plays and when.
+    virtual const MusicPlan& musicPlan() const = 0;
     // Where the film ends, in seconds of show time.
     virtual double endTime() const = 0;
     // Poses everything at exactly the time of `step` on `grid` and draws into the bound

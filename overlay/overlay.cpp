@@ -259,10 +259,13 @@ void Overlay::timeline(const OverlayState& state, OverlayRequests& requests)
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddImage(textureId(*_timelineTexture), {left, top}, {left + width, bottom});
-    const float fade = std::round(timelineX(state.fadeStart, state.end, left, width));
-    const float finale = std::round(timelineX(state.finaleStart, state.end, left, width));
-    mark(draw, fade, top, bottom, FadeMark);
-    mark(draw, finale, top, bottom, FinaleMark);
+    // A short show of its own ends before the moments the shipped one has.
+    if (state.fadeStart < state.end) {
+        mark(draw, std::round(timelineX(state.fadeStart, state.end, left, width)), top, bottom, FadeMark);
+    }
+    if (state.finaleStart < state.end) {
+        mark(draw, std::round(timelineX(state.finaleStart, state.end, left, width)), top, bottom, FinaleMark);
+    }
     mark(draw, std::round(timelineX(state.time, state.end, left, width)), top, bottom, NowLine);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -12,10 +13,10 @@ constexpr int PeakRate = 8000;
 
 } // namespace
 
-Waveform::Waveform(std::string assetRoot, double lastKeyTime)
-    : _worker([this, root = std::move(assetRoot), lastKeyTime](std::stop_token stop) {
+Waveform::Waveform(std::string assetRoot, MusicPlan plan, double lastKeyTime)
+    : _worker([this, root = std::move(assetRoot), plan = std::move(plan), lastKeyTime](std::stop_token stop) {
           // The show reports tracks that cannot be read itself.
-          const OfflineMix mix(root, lastKeyTime, PeakRate, false, stop);
+          const OfflineMix mix(root, plan, lastKeyTime, PeakRate, false, stop);
           const auto perBucket = static_cast<std::size_t>(BucketSeconds * PeakRate);
           const auto buckets = static_cast<std::size_t>(std::ceil(mix.timeline().end() / BucketSeconds));
           std::vector<float> peaks(buckets);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "time/musicplan.h"
+
 #include <atomic>
 #include <span>
 #include <string>
@@ -13,7 +15,7 @@ public:
     // Seconds of show time each peak covers.
     static constexpr double BucketSeconds = 0.05;
 
-    Waveform(std::string assetRoot, double lastKeyTime);
+    Waveform(std::string assetRoot, MusicPlan plan, double lastKeyTime);
     ~Waveform();
     Waveform(const Waveform&) = delete;
     Waveform& operator=(const Waveform&) = delete;

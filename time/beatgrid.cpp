@@ -1,7 +1,5 @@
 #include "time/beatgrid.h"
 
-#include "time/showtimeline.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +24,7 @@ BeatGrid::BeatGrid(const MusicTimeline& timeline, const MusicTempos& tempos)
         const double secondsPerBeat = 60.0 / tempo.beatsPerMinute;
         // Bars go on counting through the loop; a loop of whole bars keeps the count exact.
         const auto beatsPerLoop = static_cast<long long>(std::llround(length / secondsPerBeat));
-        const double end = std::min<double>(timeline::FadeEnd, timeline.end());
+        const double end = std::min<double>(timeline.plan().fadeEnd, timeline.end());
         for (long long pass = 0; static_cast<double>(pass) * length < end; ++pass) {
             const double start = static_cast<double>(pass) * length;
             _spans.push_back(Span{start, std::min(start + length, end), start + tempo.firstBeat, pass * beatsPerLoop,
@@ -35,7 +33,7 @@ BeatGrid::BeatGrid(const MusicTimeline& timeline, const MusicTempos& tempos)
     }
     if (tempos.second && timeline.secondLength()) {
         const Tempo& tempo = *tempos.second;
-        const double start = timeline::FinaleStart;
+        const double start = timeline.plan().finaleStart;
         _spans.push_back(
             Span{start, timeline.end(), start + tempo.firstBeat, 0, 60.0 / tempo.beatsPerMinute, tempo.beatsPerBar});
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -18,16 +19,29 @@ bool usable(std::optional<double> length)
 
 } // namespace
 
-MusicTimeline::MusicTimeline(std::optional<double> firstLength, std::optional<double> secondLength, double lastKeyTime)
-    : _firstLength(usable(firstLength) ? firstLength : std::nullopt),
-      _secondLength(usable(secondLength) ? secondLength : std::nullopt)
+MusicTimeline::MusicTimeline(std::optional<double> firstLength, std::optional<double> secondLength, double lastKeyTime,
+                             MusicPlan plan)
+    : _plan(std::move(plan)),
+      _firstLength(usable(firstLength) && !_plan.firstFile.empty() ? firstLength : std::nullopt),
+      _secondLength(usable(secondLength) && !_plan.secondFile.empty() ? secondLength : std::nullopt)
 {
-    const double finale = timeline::FinaleStart;
+    _end = usable(_plan.end) ? *_plan.end : naturalEnd(lastKeyTime);
+}
+
+double MusicTimeline::naturalEnd(double lastKeyTime) const
+{
+    const double finale = _plan.finaleStart;
+    const bool scriptNamesATime = std::isfinite(lastKeyTime) && lastKeyTime > 0.0;
     if (_secondLength) {
-        _end = finale + *_secondLength;
-    } else {
-        _end = std::isfinite(lastKeyTime) && lastKeyTime > finale ? lastKeyTime : finale + SilentFinale;
+        return finale + *_secondLength;
     }
+    if (!_plan.secondFile.empty()) {
+        return scriptNamesATime && lastKeyTime > finale ? lastKeyTime : finale + SilentFinale;
+    }
+    if (_firstLength) {
+        return *_firstLength;
+    }
+    return scriptNamesATime ? lastKeyTime : SilentShow;
 }
 
 MusicState MusicTimeline::at(double time) const
@@ -36,16 +50,16 @@ MusicState MusicTimeline::at(double time) const
     const double t = std::max(time, 0.0);
     if (t >= _end - EndTolerance) {
         state.ended = true;
-        if (_secondLength) {
+        if (_secondLength && _end > _plan.finaleStart) {
             state.track = MusicTrack::Second;
-            state.position = *_secondLength;
+            state.position = std::min(*_secondLength, _end - _plan.finaleStart);
         }
         return state;
     }
-    if (t > timeline::FinaleStart) {
+    if (t > _plan.finaleStart) {
         if (_secondLength) {
             state.track = MusicTrack::Second;
-            state.position = t - timeline::FinaleStart;
+            state.position = t - _plan.finaleStart;
         }
         return state;
     }
@@ -54,9 +68,9 @@ MusicState MusicTimeline::at(double time) const
     }
     state.track = MusicTrack::First;
     state.position = std::fmod(t, *_firstLength);
-    if (const auto fade = timeline::fadeVolume(static_cast<float>(t))) {
+    if (const auto fade = timeline::fadeVolume(static_cast<float>(t), _plan.fadeStart, _plan.fadeEnd)) {
         state.volume = *fade;
-    } else if (t >= timeline::FadeEnd) {
+    } else if (t >= _plan.fadeEnd) {
         // Faded out: left playing unheard until the finale takes over.
         state.volume = 0.0f;
     }

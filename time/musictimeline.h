@@ -1,16 +1,15 @@
 #pragma once
 
+#include "time/musicplan.h"
+
 #include <optional>
 
 // Which music the show plays at any moment: the first track looping from the start of the
-// show and fading out, a moment of silence, then the finale, whose end ends the show. Live
+// show and fading out, a moment of silence, then the finale, whose end ends the show. A show
+// without a finale plays its first track once, or loops it to the end the plan gives. Live
 // playback, pausing, restarting, seeking and capture all ask this, so sound and picture
 // never disagree about where the show is.
 enum class MusicTrack { None, First, Second };
-
-// The two tracks' files, below the asset root.
-inline constexpr const char* FirstTrackFile = "music/Creepy-doll-music.mp3";
-inline constexpr const char* SecondTrackFile = "music/12 Still Alive.mp3";
 
 struct MusicState {
     MusicTrack track = MusicTrack::None;
@@ -23,21 +22,31 @@ struct MusicState {
 
 class MusicTimeline {
 public:
-    // Lengths in seconds of the two files, none for a track that cannot be played.
-    // `lastKeyTime` is the latest time the script names: without a finale to end it, the
-    // show ends once that has passed (or a little after the finale would have started).
-    MusicTimeline(std::optional<double> firstLength, std::optional<double> secondLength, double lastKeyTime = 0.0);
+    // Lengths in seconds of the two files, none for a track that cannot be played or that the
+    // plan does not name. Without an end in the plan, the show ends with the finale; with no
+    // finale named, with the first track's one play; and when the track named cannot be
+    // played, once `lastKeyTime`, the latest time the script names, has passed (or a little
+    // after the finale would have started; for a show without music, SilentShow after its
+    // start).
+    MusicTimeline(std::optional<double> firstLength, std::optional<double> secondLength, double lastKeyTime = 0.0,
+                  MusicPlan plan = {});
 
     MusicState at(double time) const;
     // When the show ends, in seconds.
     double end() const { return _end; }
     std::optional<double> firstLength() const { return _firstLength; }
     std::optional<double> secondLength() const { return _secondLength; }
+    const MusicPlan& plan() const { return _plan; }
 
     // Seconds the show runs on after the finale's start when there is no finale to hear.
     static constexpr double SilentFinale = 10.0;
+    // Seconds a show runs without music, an end or a script that says longer.
+    static constexpr double SilentShow = 30.0;
 
 private:
+    double naturalEnd(double lastKeyTime) const;
+
+    MusicPlan _plan;
     std::optional<double> _firstLength;
     std::optional<double> _secondLength;
     double _end;

@@ -15,17 +15,22 @@ std::optional<double> lengthOf(const auto& track)
 
 } // namespace
 
-OfflineMix::OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report,
-                       std::stop_token stop)
+OfflineMix::OfflineMix(const std::string& assetRoot, const MusicPlan& plan, double lastKeyTime, int sampleRate,
+                       bool report, std::stop_token stop)
     : _rate(sampleRate),
-      _first(load(assetRoot + FirstTrackFile, report, stop)),
-      _second(load(assetRoot + SecondTrackFile, report, stop)),
-      _timeline(lengthOf(_first), lengthOf(_second), lastKeyTime)
+      _first(load(assetRoot, plan.firstFile, report, stop)),
+      _second(load(assetRoot, plan.secondFile, report, stop)),
+      _timeline(lengthOf(_first), lengthOf(_second), lastKeyTime, plan)
 {
 }
 
-std::optional<OfflineMix::Track> OfflineMix::load(const std::string& path, bool report, const std::stop_token& stop)
+std::optional<OfflineMix::Track> OfflineMix::load(const std::string& assetRoot, const std::string& file, bool report,
+                                                  const std::stop_token& stop)
 {
+    if (file.empty()) {
+        return std::nullopt;
+    }
+    const std::string path = assetRoot + file;
     std::string whyNot;
     auto decoder = Decoder::open(path, whyNot);
     if (!decoder) {

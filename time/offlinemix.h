@@ -16,12 +16,12 @@ class OfflineMix {
 public:
     static constexpr int Channels = 2;
 
-    // Reads both tracks below `assetRoot`; a track that cannot be read is silent, and reported
-    // on one line, as live playback does, when `report`. Once `stop` is requested the reading
-    // ends early and the tracks not read whole are silent: decoding minutes of music must not
-    // hold up a program that is closing.
-    OfflineMix(const std::string& assetRoot, double lastKeyTime, int sampleRate, bool report = true,
-               std::stop_token stop = {});
+    // Reads the tracks the plan names below `assetRoot`; a track that cannot be read is silent,
+    // and reported on one line, as live playback does, when `report`. Once `stop` is requested
+    // the reading ends early and the tracks not read whole are silent: decoding minutes of
+    // music must not hold up a program that is closing.
+    OfflineMix(const std::string& assetRoot, const MusicPlan& plan, double lastKeyTime, int sampleRate,
+               bool report = true, std::stop_token stop = {});
 
     const MusicTimeline& timeline() const { return _timeline; }
     int sampleRate() const { return _rate; }
@@ -39,7 +39,9 @@ private:
         double length() const { return static_cast<double>(frames()) / rate; }
     };
 
-    static std::optional<Track> load(const std::string& path, bool report, const std::stop_token& stop);
+    // Nothing for a track the plan does not name.
+    static std::optional<Track> load(const std::string& assetRoot, const std::string& file, bool report,
+                                     const std::stop_token& stop);
     static void sample(const Track& track, double position, float volume, float* out);
 
     int _rate;

@@ -46,10 +46,10 @@ float limitedFrameTime(float dt)
     return dt > MaximumFrameTime ? MaximumFrameTime : dt;
 }
 
-std::optional<float> fadeVolume(float t)
+std::optional<float> fadeVolume(float t, float fadeStart, float fadeEnd)
 {
-    if (t > FadeStart && t < FadeEnd) {
-        return 1.0f - (t - FadeStart) / FadeLength;
+    if (t > fadeStart && t < fadeEnd) {
+        return 1.0f - (t - fadeStart) / (fadeEnd - fadeStart);
     }
     return std::nullopt;
 }

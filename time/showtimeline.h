@@ -6,18 +6,14 @@
 // The fixed moments of the show, in seconds on the show's clock.
 namespace timeline {
 
-inline constexpr float FadeStart = 226.611f;
-inline constexpr float FadeEnd = 230.83333f;
-inline constexpr float FadeLength = 4.222336f;
-inline constexpr float FinaleStart = 231.83333f;
 inline constexpr float MaximumFrameTime = 0.033333335f;
 
 // The frame time the clock may advance by: at most a thirtieth of a second, so a
 // stall does not make the show jump. A non-number passes through.
 float limitedFrameTime(float dt);
 
-// The first track's volume while it fades out; nothing outside the fade.
-std::optional<float> fadeVolume(float t);
+// The first track's volume while it fades out over (fadeStart, fadeEnd); nothing outside.
+std::optional<float> fadeVolume(float t, float fadeStart, float fadeEnd);
 
 // Sets the twist (radians about the local vertical) and flag phase of a mesh node at time t
 // from its name; a node the show does not move this way keeps the values it had.

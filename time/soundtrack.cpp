@@ -1,11 +1,11 @@
 #include "time/soundtrack.h"
 
-#include "time/showtimeline.h"
 #include "log/log.h"
 #include "sound/decoder.h"
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -16,14 +16,23 @@ std::optional<double> lengthOf(const Held<Sound>& sound)
 
 constexpr double SamePlaceTolerance = 0.05;
 
-std::optional<double> fileLength(const std::string& path)
+// Nothing for a track the plan does not name.
+std::optional<double> fileLength(const std::string& assetRoot, const std::string& file)
 {
+    if (file.empty()) {
+        return std::nullopt;
+    }
     std::string whyNot;
-    const auto decoder = Decoder::open(path, whyNot);
+    const auto decoder = Decoder::open(assetRoot + file, whyNot);
     if (!decoder) {
         return std::nullopt;
     }
     return static_cast<double>(decoder->frames()) / decoder->sampleRate();
+}
+
+Sound* open(SoundEngine& engine, const std::string& assetRoot, const std::string& file, bool loop)
+{
+    return file.empty() ? nullptr : engine.play2D(assetRoot + file, loop, true, true);
 }
 
 std::uint32_t milliseconds(double seconds)
@@ -33,28 +42,28 @@ std::uint32_t milliseconds(double seconds)
 
 } // namespace
 
-Soundtrack::Soundtrack(DeviceChoice device, const std::string& assetRoot, bool reportNoEngine)
-    : _engine(createSoundEngine(device)), _timeline(std::nullopt, std::nullopt)
+Soundtrack::Soundtrack(DeviceChoice device, const std::string& assetRoot, MusicPlan plan, bool reportNoEngine)
+    : _engine(createSoundEngine(device)), _plan(std::move(plan)), _timeline(std::nullopt, std::nullopt, 0.0, _plan)
 {
     if (!_engine) {
         if (reportNoEngine) {
             Log::error(Log::Form::AsWritten) << NoEngineMessage;
         }
         // Unheard, the music still says how long the show is, for seeking.
-        _firstLength = fileLength(assetRoot + FirstTrackFile);
-        _secondLength = fileLength(assetRoot + SecondTrackFile);
+        _firstLength = fileLength(assetRoot, _plan.firstFile);
+        _secondLength = fileLength(assetRoot, _plan.secondFile);
     } else {
-        _first.reset(_engine->play2D(assetRoot + FirstTrackFile, true, true, true));
-        _second.reset(_engine->play2D(assetRoot + SecondTrackFile, false, true, true));
+        _first.reset(open(*_engine, assetRoot, _plan.firstFile, true));
+        _second.reset(open(*_engine, assetRoot, _plan.secondFile, false));
         _firstLength = lengthOf(_first);
         _secondLength = lengthOf(_second);
     }
-    _timeline = MusicTimeline(_firstLength, _secondLength);
+    _timeline = MusicTimeline(_firstLength, _secondLength, 0.0, _plan);
 }
 
 void Soundtrack::setLastKeyTime(double time)
 {
-    _timeline = MusicTimeline(_firstLength, _secondLength, time);
+    _timeline = MusicTimeline(_firstLength, _secondLength, time, _plan);
 }
 
 Sound* Soundtrack::sound(MusicTrack track) const
@@ -124,7 +133,7 @@ std::optional<double> Soundtrack::heardTime(double near) const
     }
     const double position = current->playPosition();
     if (_current == MusicTrack::Second) {
-        return timeline::FinaleStart + position;
+        return _plan.finaleStart + position;
     }
     const double length = current->playLength();
     return std::round((near - position) / length) * length + position;

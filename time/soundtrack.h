@@ -15,10 +15,10 @@ class Soundtrack {
 public:
     static constexpr const char* NoEngineMessage = "Could not startup irrklang Sound Engine";
 
-    // Starts the engine and opens both tracks, paused. A track that cannot be played is
-    // reported on one line by the engine, and the timeline goes on without it. An engine that
-    // does not start is reported when `reportNoEngine`.
-    Soundtrack(DeviceChoice device, const std::string& assetRoot, bool reportNoEngine = true);
+    // Starts the engine and opens the tracks the plan names, paused. A track that cannot be
+    // played is reported on one line by the engine, and the timeline goes on without it. An
+    // engine that does not start is reported when `reportNoEngine`.
+    Soundtrack(DeviceChoice device, const std::string& assetRoot, MusicPlan plan = {}, bool reportNoEngine = true);
 
     bool hasEngine() const { return static_cast<bool>(_engine); }
     const MusicTimeline& timeline() const { return _timeline; }
@@ -49,6 +49,7 @@ private:
     Held<Sound> _second;
     std::optional<double> _firstLength;
     std::optional<double> _secondLength;
+    MusicPlan _plan;
     MusicTimeline _timeline;
     MusicTrack _current = MusicTrack::None;
     bool _paused = true;

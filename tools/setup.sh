@@ -31,7 +31,7 @@ add_backports() {
 packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format
   libglfw3-dev libglew-dev libassimp-dev libstb-dev nlohmann-json3-dev libinih-dev libglm-dev
-  libopenal-dev libsndfile1-dev libasound2-dev
+  libopenal-dev libsndfile1-dev libasound2-dev libaubio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libimgui-dev

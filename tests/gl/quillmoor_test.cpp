@@ -14,12 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -334,6 +336,25 @@ TEST_F(QuillmoorTest, TheCameraPathGoesWithTheFreeCameraAndIntoAFilmOnlyWithItsO
     film.attachOverlay(window());
     film.setOverlayShown(true);
     EXPECT_TRUE(film.cameraPathShown()) << "filmed with --overlay";
+}
+
+// The waveform is a decode of all the music: a film whose overlay is never shown (a capture
+// without --overlay) never makes one, and a shown overlay gets it soon after.
+TEST_F(QuillmoorTest, TheWaveformIsWorkedOutOnlyOnceTheOverlayIsShown)
+{
+    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    ASSERT_EQ(film.init(), Application::Start::Ready);
+    film.attachOverlay(window());
+    film.render(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(film.overlayState().waveform.empty()) << "worked out for an overlay never shown";
+    film.setOverlayShown(true);
+    film.render(0.0f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (film.overlayState().waveform.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(film.overlayState().waveform.empty());
 }
 
 TEST_F(QuillmoorTest, OffersTheClipsOfTheModelEachScheduleDrives)

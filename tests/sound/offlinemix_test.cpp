@@ -27,7 +27,7 @@ float loudestAt(const OfflineMix& mix, double seconds)
 TEST(OfflineMix, ReadsBothTracksWhole)
 {
     const std::string root = musicFolder(tone(2.0, 440), tone(3.0, 660));
-    const OfflineMix mix(root, 0.0, 8000, false);
+    const OfflineMix mix(root, MusicPlan{}, 0.0, 8000, false);
     ASSERT_TRUE(mix.timeline().firstLength());
     ASSERT_TRUE(mix.timeline().secondLength());
     EXPECT_NEAR(*mix.timeline().firstLength(), 2.0, 0.01);
@@ -42,10 +42,26 @@ TEST(OfflineMix, AStopRequestedEndsTheReadingAndLeavesTheTracksSilent)
     const std::string root = musicFolder(tone(2.0, 440), tone(3.0, 660));
     std::stop_source stop;
     stop.request_stop();
-    const OfflineMix mix(root, 0.0, 8000, false, stop.get_token());
+    const OfflineMix mix(root, MusicPlan{}, 0.0, 8000, false, stop.get_token());
     EXPECT_FALSE(mix.timeline().firstLength());
     EXPECT_FALSE(mix.timeline().secondLength());
     EXPECT_EQ(loudestAt(mix, 1.0), 0.0f);
+}
+
+// A show of its own names its one track: that is mixed, once, and the show ends with it.
+TEST(OfflineMix, MixesTheTracksThePlanNamesAndEndsWithTheOnlyOne)
+{
+    const std::string root = musicFolder(tone(2.0, 440), tone(3.0, 660));
+    MusicPlan plan;
+    plan.firstFile = plan.secondFile;
+    plan.secondFile.clear();
+    const OfflineMix mix(root, plan, 0.0, 8000, false);
+    ASSERT_TRUE(mix.timeline().firstLength());
+    EXPECT_NEAR(*mix.timeline().firstLength(), 3.0, 0.01) << "the first track is the file the plan names";
+    EXPECT_FALSE(mix.timeline().secondLength());
+    EXPECT_NEAR(mix.timeline().end(), 3.0, 0.01);
+    EXPECT_GT(loudestAt(mix, 2.5), 0.4f);
+    EXPECT_EQ(loudestAt(mix, 3.2), 0.0f) << "nothing after the show's end";
 }
 
 } // namespace

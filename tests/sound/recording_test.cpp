@@ -1,5 +1,6 @@
 #include "soundtesting.h"
 
+#include "time/musicplan.h"
 #include "time/showtimeline.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,8 @@ TEST_F(Recorded, FadeThenSecondTrackUntilItFinishes)
     const Recording heard = Recording::load(recordingFile());
 
     const double fadeEnd = shown + TwoTrackShow::fadeEnd();
-    const double startVolume = *timeline::fadeVolume(static_cast<float>(TwoTrackShow::from));
+    const double startVolume
+        = *timeline::fadeVolume(static_cast<float>(TwoTrackShow::from), MusicPlan{}.fadeStart, MusicPlan{}.fadeEnd);
     const double opening = heard.level(440, shown + margin, shown + 0.3);
     EXPECT_GT(opening, 0.2 * startVolume);
     // Quieter step by step: each window no louder than the one before, halfway about half.

@@ -1,5 +1,6 @@
 #include "soundtesting.h"
 
+#include "time/musicplan.h"
 #include "time/showtimeline.h"
 
 #include <sndfile.h>
@@ -177,19 +178,19 @@ std::string musicFolder(const std::string& first, const std::string& second)
     static int folders = 0;
     const std::filesystem::path root = scratchFolder() / ("show-" + std::to_string(++folders));
     std::filesystem::create_directories(root / "music");
-    std::filesystem::copy_file(first, root / FirstTrackFile);
-    std::filesystem::copy_file(second, root / SecondTrackFile);
+    std::filesystem::copy_file(first, root / MusicPlan{}.firstFile);
+    std::filesystem::copy_file(second, root / MusicPlan{}.secondFile);
     return root.string() + "/";
 }
 
 double TwoTrackShow::fadeEnd()
 {
-    return timeline::FadeEnd - from;
+    return MusicPlan{}.fadeEnd - from;
 }
 
 double TwoTrackShow::finaleStart()
 {
-    return timeline::FinaleStart - from;
+    return MusicPlan{}.finaleStart - from;
 }
 
 TwoTrackShow TwoTrackShow::play(Soundtrack& soundtrack, Clock::time_point start)
@@ -201,7 +202,7 @@ TwoTrackShow TwoTrackShow::play(Soundtrack& soundtrack, Clock::time_point start)
     while (show.finished < 0.0 && secondsSince(start) < show.shown + 8.0) {
         const double t = from + secondsSince(start) - show.shown;
         soundtrack.update(t);
-        if (t > timeline::FinaleStart && show.secondStarted < 0.0)
+        if (t > MusicPlan{}.finaleStart && show.secondStarted < 0.0)
             show.secondStarted = secondsSince(start);
         if (soundtrack.ended(t))
             show.finished = secondsSince(start);

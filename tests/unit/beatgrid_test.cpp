@@ -1,6 +1,6 @@
 #include "app/musicsettings.h"
 #include "time/beatgrid.h"
-#include "time/showtimeline.h"
+#include "time/musicplan.h"
 
 #include "support/logcapture.h"
 
@@ -18,7 +18,8 @@ namespace {
 const MusicTimeline music(48.0, 72.0);
 const Tempo waltz{90.0, 3, 0.0};
 const Tempo finale{112.0, 4, 0.0};
-constexpr double Finale = timeline::FinaleStart;
+const double Finale = MusicPlan{}.finaleStart;
+const double FadeEnd = MusicPlan{}.fadeEnd;
 
 struct AtCase {
     const char* what;
@@ -57,7 +58,7 @@ TEST(BeatGrid, BarsAndBeatsAtATime)
 TEST(BeatGrid, NoGridWhereNoTrackWithATempoIsHeard)
 {
     const BeatGrid grid(music, {waltz, finale});
-    for (const double silent : {-1.0, timeline::FadeEnd + 0.1, Finale - 0.01, Finale + 72.0, 1000.0}) {
+    for (const double silent : {-1.0, FadeEnd + 0.1, Finale - 0.01, Finale + 72.0, 1000.0}) {
         EXPECT_FALSE(grid.at(silent)) << silent;
         EXPECT_EQ(grid.text(silent), "") << silent;
     }
@@ -84,7 +85,7 @@ TEST(BeatGrid, TheNearestBeatSnapsWithinATrackAndAcrossTheSilence)
     for (const Case c : {Case{0.2, 0.0}, Case{0.4, beat}, Case{-3.0, 0.0}, Case{47.9, 48.0}, Case{100.0, 150 * beat},
                          Case{Finale - 0.3, Finale}, Case{Finale + 0.3, Finale + 60.0 / 112.0},
                          // After the fade the last waltz beat heard, 346 beats in.
-                         Case{timeline::FadeEnd + 0.2, 346 * beat}, Case{500.0, Finale + 134 * 60.0 / 112.0}}) {
+                         Case{FadeEnd + 0.2, 346 * beat}, Case{500.0, Finale + 134 * 60.0 / 112.0}}) {
         const std::optional<double> nearest = grid.nearestBeat(c.time);
         ASSERT_TRUE(nearest) << c.time;
         EXPECT_NEAR(*nearest, c.nearest, 1e-9) << c.time;
@@ -120,8 +121,7 @@ TEST(BeatGrid, BeatsInARangeAreListedInOrderWithTheBarsMarked)
                 ::testing::ElementsAre(false, true, false, false));
 
     seen.clear();
-    grid.beats(timeline::FadeEnd - 0.5, Finale + 1.1,
-               [&](double time, bool barStart) { seen.emplace_back(time, barStart); });
+    grid.beats(FadeEnd - 0.5, Finale + 1.1, [&](double time, bool barStart) { seen.emplace_back(time, barStart); });
     ASSERT_EQ(seen.size(), 4u) << "the last waltz beat, then the finale's first three";
     EXPECT_NEAR(seen[1].first, Finale, 1e-9);
     EXPECT_TRUE(seen[1].second);

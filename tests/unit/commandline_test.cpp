@@ -122,6 +122,18 @@ TEST(CommandLine, TheShowFolderGoesAnywhereAmongTheOptionsOfEveryMode)
     EXPECT_THAT(usageLine(), ::testing::StartsWith("Usage: quillmoor [SHOW]"));
 }
 
+TEST(CommandLine, NewTakesAFolderAndUpToTwoMusicFiles)
+{
+    const CommandLine silent = parseCommandLine({"--new", "short"});
+    ASSERT_EQ(silent.mode, CommandLine::Mode::NewShow) << silent.error;
+    EXPECT_EQ(silent.newShow, "short");
+    EXPECT_TRUE(silent.music.empty());
+    const CommandLine two = parseCommandLine({"--music", "a.mp3", "--new", "short", "--music", "b.wav"});
+    ASSERT_EQ(two.mode, CommandLine::Mode::NewShow) << two.error;
+    EXPECT_THAT(two.music, ::testing::ElementsAre("a.mp3", "b.wav"));
+    EXPECT_THAT(usageLine(), ::testing::HasSubstr("--new DIR [--music FILE]"));
+}
+
 struct BadCase {
     Arguments arguments;
     const char* says;
@@ -170,6 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--storyboard", "b.png", "--progress", "-"}, "not --storyboard"},
         BadCase{{"-show.mp4"}, "unknown option -show.mp4"}, BadCase{{"--storyboard", "board.jpg"}, "must end in .png"},
         BadCase{{"--storyboard", "png"}, "must end in .png"}, BadCase{{"--storyboard", ""}, "file name"},
+        BadCase{{"--new"}, "--new needs a folder"}, BadCase{{"--new", ""}, "--new needs a folder"},
+        BadCase{{"--music", "a.mp3"}, "--music goes with --new"}, BadCase{{"--new", "a", "--music"}, "needs a file"},
+        BadCase{{"--new", "a", "--new", "b"}, "one show at a time"},
+        BadCase{{"--new", "a", "--capture", "a.mp4"}, "--new takes only --music"},
+        BadCase{{"--new", "a", "--fps", "30"}, "--new takes only --music"},
+        BadCase{{"--new", "a", "myshow"}, "--new takes only --music"},
+        BadCase{{"--new", "a", "--music", "1", "--music", "2", "--music", "3"}, "at most twice"},
         BadCase{{"--storyboard", "b.png", "--every", "0"}, "--every"},
         BadCase{{"--storyboard", "b.png", "--every", "0.05"}, "--every"},
         BadCase{{"--storyboard", "b.png", "--every", "soon"}, "--every"},

@@ -95,4 +95,66 @@ TEST(MusicTimeline, LengthsThatAreNoLengthsCountAsBrokenTracks)
     EXPECT_EQ(timeline.at(5.0).track, MusicTrack::None);
 }
 
+TEST(MusicTimeline, WithoutAPlanItIsTheShippedShowsTimeline)
+{
+    const MusicPlan shipped;
+    EXPECT_EQ(shipped.firstFile, "music/Creepy-doll-music.mp3");
+    EXPECT_EQ(shipped.secondFile, "music/12 Still Alive.mp3");
+    EXPECT_EQ(shipped.fadeStart, 226.611f);
+    EXPECT_EQ(shipped.fadeEnd, 230.83333f);
+    EXPECT_EQ(shipped.finaleStart, 231.83333f);
+    EXPECT_FALSE(shipped.end);
+}
+
+TEST(MusicTimeline, AShowOfOneTrackPlaysItOnceOrLoopsItToItsEnd)
+{
+    MusicPlan oneTrack;
+    oneTrack.secondFile.clear();
+    // The second length is what a file would give: the plan names none, so none is played.
+    const MusicTimeline once(25.0, SecondLength, 0.0, oneTrack);
+    EXPECT_FALSE(once.secondLength());
+    EXPECT_NEAR(once.end(), 25.0, 1e-9);
+    EXPECT_EQ(once.at(24.9).track, MusicTrack::First);
+    EXPECT_FALSE(once.at(24.9).ended);
+    EXPECT_TRUE(once.at(25.0).ended);
+    EXPECT_EQ(once.at(25.0).track, MusicTrack::None) << "the track stops with the show rather than loop again";
+
+    oneTrack.end = 60.0;
+    const MusicTimeline looped(25.0, std::nullopt, 0.0, oneTrack);
+    EXPECT_NEAR(looped.end(), 60.0, 1e-9);
+    EXPECT_EQ(looped.at(55.0).track, MusicTrack::First);
+    EXPECT_NEAR(looped.at(55.0).position, 5.0, 1e-9);
+    EXPECT_TRUE(looped.at(60.0).ended);
+}
+
+TEST(MusicTimeline, ThePlansMomentsMoveTheFadeTheFinaleAndTheEnd)
+{
+    MusicPlan plan;
+    plan.fadeStart = 20.0f;
+    plan.fadeEnd = 24.0f;
+    plan.finaleStart = 25.0f;
+    const MusicTimeline timeline(FirstLength, 10.0, 0.0, plan);
+    EXPECT_NEAR(timeline.at(22.0).volume, 0.5f, 1e-5);
+    EXPECT_EQ(timeline.at(24.5).volume, 0.0f);
+    EXPECT_EQ(timeline.at(26.0).track, MusicTrack::Second);
+    EXPECT_NEAR(timeline.at(26.0).position, 1.0, 1e-5);
+    EXPECT_NEAR(timeline.end(), 35.0, 1e-5);
+
+    plan.end = 30.0;
+    const MusicTimeline cut(FirstLength, 10.0, 0.0, plan);
+    EXPECT_NEAR(cut.end(), 30.0, 1e-9);
+    EXPECT_TRUE(cut.at(30.0).ended);
+    EXPECT_NEAR(cut.at(30.0).position, 5.0, 1e-5) << "the finale stops where the show does";
+}
+
+TEST(MusicTimeline, AShowWithoutMusicRunsItsScriptOrThirtySeconds)
+{
+    MusicPlan silent;
+    silent.firstFile.clear();
+    silent.secondFile.clear();
+    EXPECT_NEAR(MusicTimeline(FirstLength, SecondLength, 0.0, silent).end(), MusicTimeline::SilentShow, 1e-9);
+    EXPECT_NEAR(MusicTimeline(std::nullopt, std::nullopt, 12.0, silent).end(), 12.0, 1e-9);
+    EXPECT_EQ(MusicTimeline(FirstLength, SecondLength, 0.0, silent).at(5.0).track, MusicTrack::None);
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "time/musicplan.h"
 #include "time/showtimeline.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,13 @@ TEST(ShowTimeline, FrameTimeIsLimitedToAThirtiethAndNonNumbersPassThrough)
 
 TEST(ShowTimeline, FirstTrackFadesBetweenItsFixedMoments)
 {
-    EXPECT_FALSE(timeline::fadeVolume(226.611f));
-    EXPECT_NEAR(*timeline::fadeVolume(228.72f), 0.5005f, 1e-4);
-    EXPECT_NEAR(*timeline::fadeVolume(230.8f), 0.0079f, 1e-4);
-    EXPECT_FALSE(timeline::fadeVolume(230.84f));
-    EXPECT_FALSE(timeline::fadeVolume(10.0f));
+    const MusicPlan shipped;
+    const auto volume = [&](float t) { return timeline::fadeVolume(t, shipped.fadeStart, shipped.fadeEnd); };
+    EXPECT_FALSE(volume(226.611f));
+    EXPECT_NEAR(*volume(228.72f), 0.5005f, 1e-4);
+    EXPECT_NEAR(*volume(230.8f), 0.0079f, 1e-4);
+    EXPECT_FALSE(volume(230.84f));
+    EXPECT_FALSE(volume(10.0f));
 }
 
 struct SpecialCase {

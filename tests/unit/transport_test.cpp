@@ -12,7 +12,7 @@ namespace {
 Transport silentTransport()
 {
     const LogCapture quiet;
-    return Transport(std::make_unique<Soundtrack>(DeviceChoice::None, "/nonexistent/", false));
+    return Transport(std::make_unique<Soundtrack>(DeviceChoice::None, "/nonexistent/", MusicPlan{}, false));
 }
 
 TEST(Transport, ASpeedChosenWhilePlayingOutlivesReloadingTheSameSettings)
