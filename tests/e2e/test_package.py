@@ -45,7 +45,7 @@ class Package(unittest.TestCase):
     def test_declares_the_libraries_it_links(self):
         depends = subprocess.run(["dpkg-deb", "-f", str(self.package), "Depends"], capture_output=True, text=True,
                                  check=True, timeout=60).stdout
-        for library in ("libassimp", "libopenal", "libglfw3", "libavcodec", "libsndfile", "libgl1-mesa-dri"):
+        for library in ("libassimp", "libopenal", "libglfw3", "libavcodec", "libsndfile", "libaubio", "libgl1-mesa-dri"):
             self.assertIn(library, depends)
 
     def test_holds_the_programs_their_shaders_and_the_shipped_show(self):
@@ -74,6 +74,37 @@ class Package(unittest.TestCase):
                              cwd=SOURCE, capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertEqual(framemd5(installed), framemd5(built))
+
+    def test_makes_a_new_show_from_any_folder_and_plays_it(self):
+        made = subprocess.run([str(self.program), "--new", "fresh"], cwd=self.away, capture_output=True, text=True,
+                              timeout=300, stdin=subprocess.DEVNULL)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        self.assertIn("Open it with: quillmoor fresh", made.stdout)
+        run = subprocess.run([str(self.program), "fresh", "--capture", "fresh.mkv", "--size", "64x36", "--to", "1"],
+                             cwd=self.away, capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("Captured 30 frames (1 s)", run.stdout)
+
+    def test_installs_with_dpkg_and_runs_from_the_path(self):
+        """dpkg checks the declared dependencies against this machine's Debian; the package is
+        taken out again afterwards."""
+        if subprocess.run(["id", "-u"], capture_output=True, text=True).stdout.strip() != "0":
+            self.skipTest("dpkg -i needs root")
+        if Path("/usr/bin/quillmoor").exists():
+            self.skipTest("a quillmoor is installed already; it is left alone")
+        installed = subprocess.run(["dpkg", "-i", str(self.package)], capture_output=True, text=True, timeout=600)
+        self.addCleanup(subprocess.run, ["dpkg", "-r", "quillmoor"], capture_output=True, timeout=600)
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        away = self.folder / "away-installed"
+        away.mkdir()
+        run = subprocess.run(["quillmoor", "--capture", "one.mkv", "--size", "64x36", "--from", "0", "--to", "1"],
+                             cwd=away, capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("Captured 30 frames (1 s)", run.stdout)
+        made = subprocess.run(["quillmoor", "--new", "mine"], cwd=away, capture_output=True, text=True, timeout=300,
+                              stdin=subprocess.DEVNULL)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        self.assertTrue((away / "mine" / "animation.json").is_file())
 
 
 if __name__ == "__main__":
