@@ -57,7 +57,8 @@ Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, Device
     _musicPlan = readMusicPlan(assetRoot() + "settings.ini");
     // The music opens while the window does, and every way out of the start-up finds the
     // sound engine running and stops it in order.
-    _transport = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot(), _musicPlan, false));
+    _transport
+        = std::make_unique<Transport>(std::make_unique<Soundtrack>(_soundDevice, assetRoot(), _musicPlan, false));
 }
 
 Quillmoor::~Quillmoor()

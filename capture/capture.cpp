@@ -4,15 +4,15 @@
 #include "capture/captureprogressreport.h"
 #include "capture/capturereadback.h"
 #include "capture/capturestages.h"
-#include "capture/framewriter.h"
-#include "time/offlinemix.h"
 #include "capture/film.h"
+#include "capture/framewriter.h"
 #include "capture/videoencoder.h"
 #include "engine/assetroot.h"
-#include "log/check.h"
-#include "log/log.h"
 #include "engine/rendertarget.h"
 #include "engine/stepgrid.h"
+#include "log/check.h"
+#include "log/log.h"
+#include "time/offlinemix.h"
 
 #include <GL/glew.h>
 
@@ -101,14 +101,15 @@ bool Capture::open()
     }
     // 4:2:0 pictures have even sides.
     if ((_width % 2 != 0 || _height % 2 != 0) && _options.pictures && !VideoEncoder::keepsOddSides(_options.file)) {
-        Log::warning() << "The video's sides must be even: " << _width << "x" << _height
-                       << " is captured as " << (_width & ~1) << "x" << (_height & ~1) << ".";
+        Log::warning() << "The video's sides must be even: " << _width << "x" << _height << " is captured as "
+                       << (_width & ~1) << "x" << (_height & ~1) << ".";
         _width &= ~1;
         _height &= ~1;
     }
     std::string whyNot;
-    _encoder = VideoEncoder::open(
-        {_options.file, _width, _height, _options.fps, SampleRate, _options.pictures, _options.sound}, whyNot);
+    _encoder = VideoEncoder::open({_options.file, _width, _height, _options.fps, SampleRate, _options.pictures,
+                                   _options.sound},
+                                  whyNot);
     if (!_encoder) {
         Log::error() << "Cannot capture to " << _options.file << ": " << whyNot << ".";
         return false;
@@ -123,15 +124,15 @@ int Capture::run(Film& film)
     const int fps = _options.fps;
     // The music is decoded only for a file that holds sound: pictures alone need just the
     // show's end, which the film knows from the music files' lengths.
-    const auto mix = _options.sound ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(),
-                                                                     SampleRate)
-                                    : std::nullopt;
+    const auto mix = _options.sound
+                         ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(), SampleRate)
+                         : std::nullopt;
     const double showEnd = mix ? mix->timeline().end() : film.endTime();
     const double from = _options.from.value_or(film.startTime());
     const double to = std::min(_options.to.value_or(showEnd), showEnd);
     if (!(from < to)) {
-        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at "
-                     << showEnd << " s.";
+        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at " << showEnd
+                     << " s.";
         return 1;
     }
     const auto frames = std::max<std::int64_t>(1, std::llround((to - from) * fps));
@@ -201,20 +202,19 @@ int Capture::run(Film& film)
     } else {
         // While this thread draws frame n + 1 (and the GPU reads frames back), the writer
         // converts and encodes frame n and mixes its sound.
-        FrameWriter writer(reads.bytes(), WriterDepth,
-                           [&](std::int64_t frame, std::span<const std::uint8_t> picture) {
-                               auto t = Clock::now();
-                               if (!readback.convert(encoder, picture)) {
-                                   return false;
-                               }
-                               stages.add(CaptureStages::Converting, secondsSince(t));
-                               t = Clock::now();
-                               if (!encoder.encodePicture()) {
-                                   return false;
-                               }
-                               stages.add(CaptureStages::Encoding, secondsSince(t));
-                               return writeSound(frame);
-                           });
+        FrameWriter writer(reads.bytes(), WriterDepth, [&](std::int64_t frame, std::span<const std::uint8_t> picture) {
+            auto t = Clock::now();
+            if (!readback.convert(encoder, picture)) {
+                return false;
+            }
+            stages.add(CaptureStages::Converting, secondsSince(t));
+            t = Clock::now();
+            if (!encoder.encodePicture()) {
+                return false;
+            }
+            stages.add(CaptureStages::Encoding, secondsSince(t));
+            return writeSound(frame);
+        });
         const auto handOverOldest = [&]() {
             // The frame's drawing ends where the GPU has finished it; what follows is the copy.
             auto t = Clock::now();

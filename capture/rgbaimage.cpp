@@ -44,9 +44,9 @@ void RgbaImage::placeFlipped(std::span<const std::uint8_t> rgba, int width, int 
     // Alpha is dropped: what GL leaves there is no transparency a picture file should keep.
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::size_t from
-                = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x))
-                  * 4;
+            const std::size_t from = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width)
+                                      + static_cast<std::size_t>(x))
+                                     * 4;
             set(left + x, top + y, {rgba[from], rgba[from + 1], rgba[from + 2]});
         }
     }

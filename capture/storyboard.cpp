@@ -61,8 +61,8 @@ int Storyboard::run(Film& film)
     const double start = _options.from.value_or(film.startTime());
     const double end = std::min(_options.to.value_or(film.endTime()), film.endTime());
     if (!(start < end)) {
-        Log::error() << "Nothing to draw from " << start << " s to " << end << " s: the show ends at "
-                     << film.endTime() << " s.";
+        Log::error() << "Nothing to draw from " << start << " s to " << end << " s: the show ends at " << film.endTime()
+                     << " s.";
         return 1;
     }
     const std::vector<double> times = storyboardTimes(start, end, _options.every);
@@ -71,12 +71,11 @@ int Storyboard::run(Film& film)
         || layout.sheetHeight() > StoryboardOptions::MaximumSheetSide) {
         Log::error() << "A storyboard of " << times.size() << " pictures of " << _width << "x" << _height
                      << " would be " << layout.sheetWidth() << "x" << layout.sheetHeight() << " pixels, more than "
-                     << StoryboardOptions::MaximumSheetSide
-                     << " a side: give a longer --every or a smaller --size.";
+                     << StoryboardOptions::MaximumSheetSide << " a side: give a longer --every or a smaller --size.";
         return 1;
     }
-    Log::info() << "Drawing a storyboard of " << times.size() << " pictures, one every " << _options.every
-                << " s from " << start << " s, into " << _options.file << ".";
+    Log::info() << "Drawing a storyboard of " << times.size() << " pictures, one every " << _options.every << " s from "
+                << start << " s, into " << _options.file << ".";
 
     RgbaImage sheet(static_cast<int>(layout.sheetWidth()), static_cast<int>(layout.sheetHeight()), Background);
     RenderTarget target(_width, _height, _samples);
@@ -104,7 +103,7 @@ int Storyboard::run(Film& film)
         Log::error() << "Cannot write the storyboard " << _options.file << ": " << whyNot << ".";
         return 1;
     }
-    Log::info() << "Wrote the storyboard " << _options.file << ": " << times.size() << " pictures on "
-                << sheet.width() << "x" << sheet.height() << " pixels.";
+    Log::info() << "Wrote the storyboard " << _options.file << ": " << times.size() << " pictures on " << sheet.width()
+                << "x" << sheet.height() << " pixels.";
     return 0;
 }

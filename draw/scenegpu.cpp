@@ -133,10 +133,12 @@ SceneGpu::SceneGpu(SceneObject& root, const SceneRecords& records)
 {
     _path = _nodes >= GpuCullingFrom && gpuCullingBuilt() ? CullingPath::Gpu : CullingPath::Cpu;
     if (_culling.cutoutCapacity() > 0) {
-        _cutoutProgram = std::make_unique<Shader>(
-            std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER, shaderFolder() + "phongPhong.vert"},
-                                                    {GL_FRAGMENT_SHADER, shaderFolder() + "phongPhong.frag"}},
-            "#define ALPHA_TEST\n");
+        _cutoutProgram
+            = std::make_unique<Shader>(std::unordered_map<GLenum, std::string>{{GL_VERTEX_SHADER,
+                                                                                shaderFolder() + "phongPhong.vert"},
+                                                                               {GL_FRAGMENT_SHADER,
+                                                                                shaderFolder() + "phongPhong.frag"}},
+                                       "#define ALPHA_TEST\n");
         _cutoutProgram->setLabel("phongPhong alpha-tested");
     }
     upload(records.objects, records.boneMatrices);

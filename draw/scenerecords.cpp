@@ -1,11 +1,11 @@
 #include "draw/scenerecords.h"
 
-#include "time/showtimeline.h"
 #include "draw/weights.h"
 #include "log/log.h"
 #include "scene/armatureobject.h"
 #include "scene/material.h"
 #include "scene/sceneobject.h"
+#include "time/showtimeline.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include <unistd.h>
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/picturetexture.h"
+#include "engine/window.h"
 #include "overlay/frametimes.h"
 #include "overlay/overlaypictures.h"
 #include "overlay/trackspanel.h"
-#include "engine/picturetexture.h"
-#include "engine/window.h"
 
 #include <deque>
 #include <map>

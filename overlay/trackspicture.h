@@ -1,8 +1,8 @@
 #pragma once
 
-#include "time/beatgrid.h"
 #include "overlay/overlaypictures.h"
 #include "script/scriptrows.h"
+#include "time/beatgrid.h"
 
 #include <vector>
 

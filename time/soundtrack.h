@@ -1,10 +1,10 @@
 #pragma once
 
-#include "time/musictimeline.h"
 #include "sound/devicechoice.h"
 #include "sound/held.h"
 #include "sound/sound.h"
 #include "sound/soundengine.h"
+#include "time/musictimeline.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Formats the C++ sources with clang-format and the repository's .clang-format.
+# Formats every C++ source of the repository with clang-format and its .clang-format: the
+# files git knows (or, outside a git checkout, every .cpp and .h but the build's).
 # With --check, changes nothing and fails (listing the differences) if any file is not formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,5 +13,9 @@ elif [ $# -gt 0 ]; then
   exit 2
 fi
 
-mapfile -d '' files < <(find app engine scene sound tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h' '*.hpp')
+else
+  mapfile -d '' files < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print0 | sort -z)
+fi
 clang-format "${mode[@]}" "${files[@]}"
