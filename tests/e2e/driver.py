@@ -590,3 +590,9 @@ def loopback_ssh(test):
             test.skipTest("sshd cannot run here: " + daemon.stdout.read().strip())
         time.sleep(0.2)
     test.skipTest("sshd on port %d takes no login" % port)
+
+
+def framemd5(video):
+    """Each frame's hash of a video file, pictures and sound, as ffmpeg's framemd5 gives them."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", str(video), "-map", "0", "-f", "framemd5", "-"],
+                          capture_output=True, text=True, check=True, timeout=120).stdout.splitlines()

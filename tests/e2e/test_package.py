@@ -7,14 +7,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from driver import BINARY, SOURCE, private_display
+from driver import framemd5, BINARY, SOURCE, private_display
 
 BUILD = Path(BINARY).resolve().parent
 
-
-def framemd5(video):
-    return subprocess.run(["ffmpeg", "-v", "error", "-i", str(video), "-map", "0", "-f", "framemd5", "-"],
-                          capture_output=True, text=True, check=True, timeout=120).stdout.splitlines()
 
 
 class Package(unittest.TestCase):

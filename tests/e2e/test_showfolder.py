@@ -10,7 +10,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from driver import ASSETS, BINARY, SOURCE, Show, error_lines, mean_colour, private_display
+from driver import framemd5, ASSETS, BINARY, SOURCE, Show, error_lines, mean_colour, private_display
 
 UNMATCHED = re.compile(r'^Warning: The member "(.+)" of \./assets/animation\.json names no object of the scene, so it '
                        r'drives nothing\.$')
@@ -22,11 +22,6 @@ def copy_show(folder, with_shaders=False):
     shutil.copytree(ASSETS, folder, ignore=None if with_shaders else shutil.ignore_patterns("shader"))
     return folder
 
-
-def framemd5(video):
-    """Each frame's hash, pictures and sound."""
-    return subprocess.run(["ffmpeg", "-v", "error", "-i", str(video), "-map", "0", "-f", "framemd5", "-"],
-                          capture_output=True, text=True, check=True, timeout=120).stdout.splitlines()
 
 
 class ShowFolder(unittest.TestCase):
