@@ -162,16 +162,23 @@ void Quillmoor::scriptLoaded()
     const AnimationSettings& settings = _script->settings();
     _renderer->tracksChanged();
     _transport->setLastKeyTime(_script->end());
-    // A show that starts past its end would be over before its first frame.
-    float offset = settings.timeOffset;
-    const double end = _transport->timeline().end();
-    if (offset >= end) {
-        Log::error() << "timeOffset = " << offset << " in " << assetRoot()
-                     << "settings.ini is past the end of the show (" << end << " s); using 0.";
-        offset = 0.0f;
+    // The show's own edits leave the settings file as it was: what follows from it stands, and
+    // a bad value is not said again.
+    if (_script->settingsRevision() != _settingsApplied) {
+        _settingsApplied = _script->settingsRevision();
+        // A show that starts past its end would be over before its first frame.
+        float offset = settings.timeOffset;
+        const double end = _transport->timeline().end();
+        if (offset >= end) {
+            Log::error() << "timeOffset = " << offset << " in " << assetRoot()
+                         << "settings.ini is past the end of the show (" << end << " s); using 0.";
+            offset = 0.0f;
+        }
+        _transport->applySettings(settings.speed, offset, settings.followMusic);
+        _tempos = readMusicTempos(assetRoot() + "settings.ini");
     }
-    _transport->applySettings(settings.speed, offset, settings.followMusic);
-    _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot() + "settings.ini"));
+    // A show that ends with its script has a grid as long as the script.
+    _beatGrid = BeatGrid(_transport->timeline(), _tempos);
 }
 
 void Quillmoor::searchTempos()
@@ -202,7 +209,8 @@ void Quillmoor::update(float dt)
         reloadShaders();
     }
     if (_tempoSearch && _tempoSearch->written()) {
-        _beatGrid = BeatGrid(_transport->timeline(), readMusicTempos(assetRoot() + "settings.ini"));
+        _tempos = readMusicTempos(assetRoot() + "settings.ini");
+        _beatGrid = BeatGrid(_transport->timeline(), _tempos);
     }
     advance(dt);
     _frameTimer.updateDone();

@@ -141,6 +141,9 @@ private:
     // while the window opens; init builds the scene from them.
     std::unique_ptr<SceneFiles> _sceneFiles;
     std::unique_ptr<SceneObject> _sceneRoot;
+    // The reading of the settings file whose values the transport and the beat grid hold.
+    std::uint64_t _settingsApplied = 0;
+    MusicTempos _tempos;
     std::unique_ptr<OrthoCameraAnimated> _camera;
     bool _cameraAnimated = true;
     std::unique_ptr<ScriptSession> _script;

@@ -33,11 +33,16 @@ ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
 {
 }
 
-ScriptSession::Source ScriptSession::source() const
+ScriptSession::Source ScriptSession::source(Origin origin)
 {
+    if (origin == Origin::OwnEdit && _source) {
+        return *_source;
+    }
     Source source;
     source.settings = readAnimationSettings(_assetRoot + "settings.ini");
     source.path = _assetRoot + source.settings.animationPath;
+    _source = source;
+    ++_settingsRevision;
     return source;
 }
 
@@ -55,7 +60,7 @@ bool ScriptSession::readNow(Origin origin)
 {
     // Whatever is being read off the frame's thread is no newer than what is read here.
     _loader.cancel();
-    const Source script = source();
+    const Source script = source(origin);
     watch(script.path);
     std::optional<ScriptRead> read = readScript(script.settings, script.path, membersMatchingNames(&_sceneRoot));
     return apply(std::move(*read), origin);
@@ -77,7 +82,7 @@ bool ScriptSession::update()
 
 void ScriptSession::startReading()
 {
-    Source script = source();
+    Source script = source(Origin::Outside);
     // What the read will find is at least as new as the file is now; a save while it reads is
     // seen again and read anew.
     watch(script.path);

@@ -77,6 +77,10 @@ public:
     // Counts the scripts put in place, however they came: what is drawn from the tracks need
     // only be made again when it moves on.
     std::uint64_t revision() const { return _revision; }
+    // Counts the readings of the settings file (the first load, F2, a save of the script): what
+    // follows from the settings need only be worked out again, and a bad value said again, when
+    // it moves on, never after the show's own edits.
+    std::uint64_t settingsRevision() const { return _settingsRevision; }
     const AnimationTrack& characterTrack() const { return _characterTrack; }
     // When the character's clips start, in seconds.
     const std::vector<float>& clipStarts() const { return _clipStarts; }
@@ -87,16 +91,17 @@ private:
     // How long reload waits for its read, so a script of an ordinary size is in place at once.
     static constexpr std::chrono::milliseconds Patience{40};
 
-    // The settings, read anew, and the script file they name.
+    // The settings and the script file they name: read anew for the author's file, as last
+    // read for the show's own edit, which leaves the settings file alone.
     struct Source {
         AnimationSettings settings;
         std::string path;
     };
-    Source source() const;
     void startReading();
     // Where a script comes from: the author's file (the first load, F2, a save) or the show's
     // own edit of it, which changes no member.
     enum class Origin { Outside, OwnEdit };
+    Source source(Origin origin);
     // After an edit of the show's own: as load(), naming only members that newly match nothing.
     bool loadEdit();
     bool readNow(Origin origin);
@@ -111,6 +116,8 @@ private:
     std::string _assetRoot;
     SceneObject& _sceneRoot;
     AnimationSettings _settings;
+    std::optional<Source> _source;
+    std::uint64_t _settingsRevision = 0;
     bool _loaded = false;
     float _end = 0.0f;
     std::optional<FileWatcher> _watcher;

@@ -223,6 +223,41 @@ KeyInput released(int key)
     return KeyInput{KeyAction::Released, key};
 }
 
+using QuillmoorSettingsTest = GLTest;
+
+// The settings are read with the author's script, not again after each of the show's own
+// edits: a bad value is said once however many keys K places.
+TEST_F(QuillmoorSettingsTest, ABadSettingIsSaidOnceAcrossTheShowsOwnEdits)
+{
+    const RestoreBoneNames restoreBoneNames;
+    const ShowFolder folder;
+    const fs::path assets = folder.path() / "assets";
+    std::ofstream(assets / "settings.ini", std::ios::app) << "\n[FirstTrack]\nbeatsPerMinute = 90abc\n";
+    // A camera for K to place keys of: the crate again, under a camera's name.
+    fs::remove(assets / "objects");
+    fs::copy(fs::path(QUILLMOOR_TEST_DATA) / "show" / "objects", assets / "objects");
+    fs::copy_file(assets / "objects" / "Crate.obj", assets / "objects" / "CameraRig.obj");
+    std::ofstream(assets / "animation.json")
+        << R"({"CameraRig": {"ObjectAnimation": [[0, [0, 1, 10], [0, 0, 0], 4]]}})";
+    const WorkingDirectory inFolder{folder.path()};
+    TestShow show;
+    const LogCapture log;
+    ASSERT_EQ(show.init(), Application::Start::Ready);
+    const std::size_t keys = show.script().cameraTrack().keys.size();
+    for (int edit = 0; edit < 10; ++edit) {
+        show.seek(0.25f * static_cast<float>(edit + 1));
+        show.advance(0.0f);
+        show.key(released(GLFW_KEY_K));
+    }
+    EXPECT_EQ(show.script().cameraTrack().keys.size(), keys + 10) << log.text();
+    const std::string text = log.text();
+    std::size_t said = 0;
+    for (std::size_t at = text.find("90abc"); at != std::string::npos; at = text.find("90abc", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << text;
+}
+
 // The scene program after an edit that adds a uniform and moves every other one.
 std::string editedSceneShader(std::string source)
 {

@@ -2,9 +2,11 @@
 #include "script/scriptloader.h"
 #include "script/scriptread.h"
 #include "script/scriptsession.h"
+#include "support/logcapture.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -221,6 +224,37 @@ TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwis
     EXPECT_EQ(session.rows().size(), 2u);
     EXPECT_EQ(session.text(), edited);
     EXPECT_EQ(session.revision(), second) << "the script kept keeps its revision";
+}
+
+// The settings are read when the author's file is (the first load, F2, a save), never again
+// for the show's own edits: a bad value is said once however many keys are placed.
+TEST_F(ScriptFolder, TheSettingsAreReadForTheAuthorsFileNotForTheShowsOwnEdits)
+{
+    std::ofstream(folder / "settings.ini") << "[Animation]\nticksPerSecond = 24\nspeed = 2abc\n";
+    write(TwoMembers);
+    const LogCapture log;
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+    const auto speedLines = [&log] {
+        const std::vector<LogCapture::Message> messages = log.messages();
+        return std::count_if(messages.begin(), messages.end(), [](const LogCapture::Message& message) {
+            return message.text.find("speed = 2abc") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(speedLines(), 1);
+    const std::uint64_t loaded = session.settingsRevision();
+    for (int edit = 0; edit < 10; ++edit) {
+        ASSERT_TRUE(session.placeCameraKey(24.0 * (edit + 3), "[0, [4, 5, 6], [0, 0, 0], 10]"));
+    }
+    ASSERT_TRUE(session.undo());
+    ASSERT_TRUE(session.redo());
+    EXPECT_EQ(speedLines(), 1) << "the show's own edits read no settings";
+    EXPECT_EQ(session.settingsRevision(), loaded);
+    EXPECT_EQ(session.settings().speed, 1.0f);
+
+    ASSERT_TRUE(session.reload());
+    EXPECT_EQ(speedLines(), 2) << "F2 reads them again";
+    EXPECT_GT(session.settingsRevision(), loaded);
 }
 
 TEST_F(ScriptFolder, AScriptReadOffTheFrameIsSwappedInByALaterFrame)
