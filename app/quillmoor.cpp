@@ -300,7 +300,8 @@ void Quillmoor::render(float)
     if (_overlay && _overlay->shown()) {
         // Made when first shown: decoding the music for it is wasted on a show that never is.
         if (!_waveform) {
-            _waveform = std::make_unique<Waveform>(assetRoot(), _musicPlan, _script->end());
+            _waveform = _capturedMusic ? std::make_unique<Waveform>(*_capturedMusic)
+                                       : std::make_unique<Waveform>(assetRoot(), _musicPlan, _script->end());
         }
         _requests = _overlay->build(overlayState());
         _overlay->draw();

@@ -17,6 +17,7 @@
 #include "script/scriptsession.h"
 #include "sound/devicechoice.h"
 #include "time/beatgrid.h"
+#include "time/offlinemix.h"
 #include "time/transport.h"
 
 #include <cstdint>
@@ -67,6 +68,7 @@ public:
     const MusicPlan& musicPlan() const override { return _musicPlan; }
     double endTime() const override { return _transport->timeline().end(); }
     void drawAt(const StepGrid& grid, std::int64_t step) override;
+    void useMusic(const OfflineMix& music) override { _capturedMusic.emplace(music); }
 
     // Shows or hides the authoring overlay (F3); for capture, which has no keys.
     void setOverlayShown(bool shown);
@@ -159,6 +161,8 @@ private:
     ShowKeys _keys;
     std::unique_ptr<Overlay> _overlay;
     std::unique_ptr<Waveform> _waveform;
+    // A capture's music, already decoded, for the waveform of an overlay drawn into it.
+    std::optional<OfflineMix> _capturedMusic;
     // What the overlay asked for while it was drawn: acted on before the next frame is posed.
     OverlayRequests _requests;
     FrameTimer _frameTimer;

@@ -127,6 +127,9 @@ int Capture::run(Film& film)
     const auto mix = _options.sound
                          ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(), SampleRate)
                          : std::nullopt;
+    if (mix) {
+        film.useMusic(*mix);
+    }
     const double showEnd = mix ? mix->timeline().end() : film.endTime();
     const double from = _options.from.value_or(film.startTime());
     const double to = std::min(_options.to.value_or(showEnd), showEnd);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class OfflineMix;
+
 // What a capture films: a show that can be posed and drawn at any moment of it.
 class Film {
 public:
@@ -23,4 +25,7 @@ public:
     // grid's previous step, or rebuilt for the time when the last frame drawn was not that
     // step, so the picture depends on the step alone.
     virtual void drawAt(const StepGrid& grid, std::int64_t step) = 0;
+    // The music the capture mixed, before the first frame is drawn: a film that pictures its
+    // music (the overlay's waveform) takes it from here rather than decode the files again.
+    virtual void useMusic(const OfflineMix&) {}
 };

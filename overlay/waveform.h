@@ -1,9 +1,11 @@
 #pragma once
 
 #include "time/musicplan.h"
+#include "time/offlinemix.h"
 
 #include <atomic>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,9 @@ public:
     static constexpr double BucketSeconds = 0.05;
 
     Waveform(std::string assetRoot, MusicPlan plan, double lastKeyTime);
+    // From music already decoded (a capture's mix), so its files are not decoded again; worked
+    // out before this returns.
+    explicit Waveform(const OfflineMix& music);
     ~Waveform();
     Waveform(const Waveform&) = delete;
     Waveform& operator=(const Waveform&) = delete;
@@ -25,6 +30,8 @@ public:
     std::span<const float> peaks() const;
 
 private:
+    void work(const OfflineMix& mix, const std::stop_token& stop);
+
     std::vector<float> _peaks;
     std::atomic<bool> _ready = false;
     std::jthread _worker;

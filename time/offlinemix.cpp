@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -13,15 +14,31 @@ std::optional<double> lengthOf(const auto& track)
     return track ? std::optional(track->length()) : std::nullopt;
 }
 
+template <typename Track>
+std::shared_ptr<const Track> shared(std::optional<Track> track)
+{
+    return track ? std::make_shared<const Track>(std::move(*track)) : nullptr;
+}
+
 } // namespace
 
 OfflineMix::OfflineMix(const std::string& assetRoot, const MusicPlan& plan, double lastKeyTime, int sampleRate,
                        bool report, std::stop_token stop)
     : _rate(sampleRate),
-      _first(load(assetRoot, plan.firstFile, report, stop)),
-      _second(load(assetRoot, plan.secondFile, report, stop)),
+      _first(shared(load(assetRoot, plan.firstFile, report, stop))),
+      _second(shared(load(assetRoot, plan.secondFile, report, stop))),
       _timeline(lengthOf(_first), lengthOf(_second), lastKeyTime, plan)
 {
+}
+
+OfflineMix::OfflineMix(int sampleRate, const OfflineMix& music)
+    : _rate(sampleRate), _first(music._first), _second(music._second), _timeline(music._timeline)
+{
+}
+
+OfflineMix OfflineMix::atRate(int sampleRate) const
+{
+    return OfflineMix(sampleRate, *this);
 }
 
 std::optional<OfflineMix::Track> OfflineMix::load(const std::string& assetRoot, const std::string& file, bool report,
@@ -98,7 +115,7 @@ void OfflineMix::render(std::int64_t firstSample, std::span<float> stereo) const
         if (state.ended || state.volume <= 0.0f) {
             continue;
         }
-        const std::optional<Track>& track = state.track == MusicTrack::First ? _first : _second;
+        const std::shared_ptr<const Track>& track = state.track == MusicTrack::First ? _first : _second;
         if (state.track != MusicTrack::None && track) {
             sample(*track, state.position, state.volume, out);
         }

@@ -2,6 +2,7 @@
 
 #include "time/musictimeline.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -25,6 +26,9 @@ public:
 
     const MusicTimeline& timeline() const { return _timeline; }
     int sampleRate() const { return _rate; }
+    // The same music rendered at another rate, on the tracks already decoded: a picture of the
+    // music (the overlay's waveform in a capture) needs no second decoding of its files.
+    OfflineMix atRate(int sampleRate) const;
 
     // Fills `stereo` (interleaved left, right) with the music of the show from sample
     // `firstSample` on, counted at the mix's rate from show time 0.
@@ -44,8 +48,11 @@ private:
                                      const std::stop_token& stop);
     static void sample(const Track& track, double position, float volume, float* out);
 
+    OfflineMix(int sampleRate, const OfflineMix& music);
+
     int _rate;
-    std::optional<Track> _first;
-    std::optional<Track> _second;
+    // Shared by the mixes made at other rates from this one; null for a silent track.
+    std::shared_ptr<const Track> _first;
+    std::shared_ptr<const Track> _second;
     MusicTimeline _timeline;
 };

@@ -1,12 +1,15 @@
 #include "app/quillmoor.h"
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
+#include "engine/assetroot.h"
 #include "offscreen.h"
+#include "overlay/waveform.h"
 #include "scene/armatureobject.h"
 #include "support/bonenames.h"
 #include "support/glcontext.h"
 #include "support/logcapture.h"
 #include "support/workingdirectory.h"
+#include "time/offlinemix.h"
 
 #include <GLFW/glfw3.h>
 
@@ -390,6 +393,28 @@ TEST_F(QuillmoorTest, TheWaveformIsWorkedOutOnlyOnceTheOverlayIsShown)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(film.overlayState().waveform.empty());
+}
+
+// A capture hands its mix over: the overlay drawn into it shows the waveform from the first
+// frame, worked out from the music the capture decoded, the same as from the files.
+TEST_F(QuillmoorTest, ACapturesOverlayTakesItsWaveformFromTheCapturesMusic)
+{
+    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    ASSERT_EQ(film.init(), Application::Start::Ready);
+    film.attachOverlay(window());
+    const OfflineMix mix(assetRoot(), film.musicPlan(), film.lastKeyTime(), 48000, false);
+    film.useMusic(mix);
+    film.setOverlayShown(true);
+    film.render(0.0f);
+    const std::vector<float> fromMix(film.overlayState().waveform.begin(), film.overlayState().waveform.end());
+    ASSERT_FALSE(fromMix.empty()) << "ready for the first frame";
+
+    const Waveform fromFiles(assetRoot(), film.musicPlan(), film.lastKeyTime());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fromFiles.peaks().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(fromMix, std::vector<float>(fromFiles.peaks().begin(), fromFiles.peaks().end()));
 }
 
 TEST_F(QuillmoorTest, OffersTheClipsOfTheModelEachScheduleDrives)

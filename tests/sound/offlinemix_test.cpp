@@ -35,6 +35,24 @@ TEST(OfflineMix, ReadsBothTracksWhole)
     EXPECT_GT(loudestAt(mix, 1.0), 0.4f) << "the first track loops from the start";
 }
 
+// A capture's overlay pictures the music from the capture's own mix, at the waveform's rate:
+// every sample is what a mix decoded afresh at that rate gives, so its picture is unchanged.
+TEST(OfflineMix, AtAnotherRateGivesWhatADecodingAtThatRateGives)
+{
+    const std::string root = musicFolder(tone(2.0, 440), tone(3.0, 660));
+    const OfflineMix capture(root, MusicPlan{}, 0.0, 48000, false);
+    const OfflineMix shared = capture.atRate(8000);
+    const OfflineMix decoded(root, MusicPlan{}, 0.0, 8000, false);
+    EXPECT_EQ(shared.sampleRate(), 8000);
+    EXPECT_EQ(shared.timeline().end(), decoded.timeline().end());
+    std::vector<float> fromShared(2 * 8000 * 6);
+    std::vector<float> fromDecoded(fromShared.size());
+    shared.render(0, fromShared);
+    decoded.render(0, fromDecoded);
+    EXPECT_EQ(fromShared, fromDecoded);
+    EXPECT_GT(loudestAt(shared, 1.0), 0.4f);
+}
+
 // A program closing while its waveform is still being worked out must not wait for minutes
 // of music to be decoded: once asked to stop, the mix reads no further and stays silent.
 TEST(OfflineMix, AStopRequestedEndsTheReadingAndLeavesTheTracksSilent)
