@@ -122,10 +122,13 @@ int Capture::run(Film& film)
     QM_CHECK(_encoder != nullptr, "Capture: run needs a file that open() made");
     VideoEncoder& encoder = *_encoder;
     const int fps = _options.fps;
-    // The music is decoded only for a file that holds sound: pictures alone need just the
-    // show's end, which the film knows from the music files' lengths.
-    const auto mix = _options.sound
-                         ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(), SampleRate)
+    // The music is decoded only for a file that holds sound or an overlay that pictures it
+    // (so that every part of a shared capture draws the waveform as one capture does):
+    // pictures alone need just the show's end, which the film knows from the files' lengths.
+    // A track that cannot be read is said by the run that writes the sound.
+    const auto mix = _options.sound || _options.overlay
+                         ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(), SampleRate,
+                                                          _options.sound)
                          : std::nullopt;
     if (mix) {
         film.useMusic(*mix);
