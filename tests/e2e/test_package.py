@@ -12,7 +12,6 @@ from driver import framemd5, BINARY, SOURCE, private_display
 BUILD = Path(BINARY).resolve().parent
 
 
-
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -23,7 +23,6 @@ def copy_show(folder, with_shaders=False):
     return folder
 
 
-
 class ShowFolder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
