@@ -226,6 +226,37 @@ TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwis
     EXPECT_EQ(session.revision(), second) << "the script kept keeps its revision";
 }
 
+// K in a script without a camera track makes the track, for the camera object, and undo takes
+// it away byte for byte; a scene without a camera object gets one line saying what to add.
+TEST_F(ScriptFolder, TheFirstCameraKeyMakesTheCamerasTrack)
+{
+    const std::string windmill = "{\n  \"Windmill\": {\n    \"ObjectAnimation\": [\n      [24, [0, 0, 0], [0, 0, 0]]\n"
+                                 "    ]\n  }\n}\n";
+    write(windmill);
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+    ASSERT_TRUE(session.cameraMember().empty());
+    ASSERT_TRUE(session.placeCameraKey(48.0, "[48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]"));
+    EXPECT_EQ(session.text(), "{\n  \"Windmill\": {\n    \"ObjectAnimation\": [\n      [24, [0, 0, 0], [0, 0, 0]]\n"
+                              "    ]\n  },\n  \"Camera\": {\n    \"ObjectAnimation\": [\n"
+                              "      [48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]\n    ]\n  }\n}\n");
+    EXPECT_EQ(session.cameraMember(), "Camera");
+    ASSERT_EQ(session.cameraTrack().keys.size(), 1u);
+    EXPECT_EQ(session.cameraTrack().keys[0].position, glm::vec3(1, 2, 3));
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(session.text(), windmill);
+
+    SceneObject bare("Root", glm::mat4(1.0f), nullptr);
+    new SceneObject("Windmill", glm::mat4(1.0f), &bare);
+    ScriptSession without(assetRoot(), bare);
+    ASSERT_TRUE(without.load());
+    const LogCapture log;
+    EXPECT_FALSE(without.placeCameraKey(48.0, "[48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("no object named \"Camera\""));
+    EXPECT_EQ(without.text(), windmill);
+}
+
 // The settings are read when the author's file is (the first load, F2, a save), never again
 // for the show's own edits: a bad value is said once however many keys are placed.
 TEST_F(ScriptFolder, TheSettingsAreReadForTheAuthorsFileNotForTheShowsOwnEdits)
