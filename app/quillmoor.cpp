@@ -161,6 +161,7 @@ void Quillmoor::scriptLoaded()
 {
     const AnimationSettings& settings = _script->settings();
     _renderer->tracksChanged();
+    _transport->repose();
     _transport->setLastKeyTime(_script->end());
     // The show's own edits leave the settings file as it was: what follows from it stands, and
     // a bad value is not said again.

@@ -528,6 +528,30 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     EXPECT_EQ(show.transport().clock().time(), static_cast<float>(show.transport().timeline().end()));
 }
 
+// A script read again (or edited) while paused is drawn at once, at the same time: the frame
+// after it holds the new pose, where before it held the old one until Play.
+TEST_F(QuillmoorTest, AScriptChangedWhilePausedIsDrawnAtOnceAtTheSameTime)
+{
+    const auto crateAt = [this](float y) {
+        const auto records = readBack<ObjectRecord>(show.renderer().gpu().objects());
+        return std::any_of(records.begin(), records.end(),
+                           [y](const ObjectRecord& record) { return record.modelMatrix[3].y == y; });
+    };
+    show.key(released(GLFW_KEY_P));
+    show.seek(1.0f);
+    show.advance(0.1f);
+    for (const float y : {7.0f, 9.0f}) {
+        ASSERT_FALSE(crateAt(y));
+        std::ofstream("assets/animation.json")
+            << R"({"Crate": {"ObjectAnimation": [[0, [0, )" << y << R"(, 0], [0, 0, 0]]]}})";
+        show.key(released(GLFW_KEY_F2));
+        show.advance(0.1f);
+        EXPECT_TRUE(crateAt(y)) << y;
+        EXPECT_EQ(show.transport().clock().time(), 1.0f);
+        EXPECT_TRUE(show.transport().clock().paused());
+    }
+}
+
 TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
 {
     show.seek(100.0f);
