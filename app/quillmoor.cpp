@@ -220,7 +220,6 @@ void Quillmoor::update(float dt)
     _frameTimer.updateStarted();
     follow(std::exchange(_requests, {}));
     _camera->update(window(), dt);
-    _script->update();
     if (_shaderWatcher && _shaderWatcher->poll()) {
         reloadShaders();
     }
@@ -234,6 +233,7 @@ void Quillmoor::update(float dt)
 
 void Quillmoor::advance(float dt)
 {
+    _script->update();
     followScript();
     const std::optional<Transport::Step> step = _transport->advance(dt);
     if (!step) {

@@ -53,8 +53,9 @@ public:
     Start init() override;
     // A frame of the frame loop: input acted on, then the show moved on by `dt` seconds.
     void update(float dt) override;
-    // The part of update after the camera has read the input: the clock moves on, and the
-    // picture is posed for the time it reaches.
+    // The part of update after the camera has read the input: a saved script is read, the
+    // script put in place is followed, the clock moves on, and the picture is posed for the
+    // time it reaches.
     void advance(float dt);
     // Draws the show as it stands into the bound framebuffer, and the overlay when shown.
     void render(float dt) override;
@@ -82,6 +83,10 @@ public:
     const Transport& transport() const { return *_transport; }
     Transport& transport() { return *_transport; }
     const ScriptSession& script() const { return *_script; }
+    // The author's edits; made by init.
+    Authoring& authoring() { return *_authoring; }
+    // The authoring overlay, once attached.
+    Overlay* overlay() { return _overlay.get(); }
     SceneRenderer& renderer() { return *_renderer; }
     const OrthoCameraAnimated& camera() const { return *_camera; }
     OrthoCameraAnimated& camera() { return *_camera; }
