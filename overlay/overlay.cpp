@@ -140,7 +140,7 @@ OverlayRequests Overlay::build(const OverlayState& state)
     }
     ImGui::SameLine();
     if (ImGui::Button(placesObjectKey(state) ? "Place key here (K)###place" : "Place camera here (K)###place")) {
-        requests.placeCameraKey = true;
+        requests.placeKey = true;
     }
     ImGui::SameLine();
     ImGui::BeginDisabled(state.outline == nullptr);

@@ -53,7 +53,7 @@ struct OverlayRequests {
     std::optional<float> seek;
     bool togglePause = false;
     std::optional<float> speed;
-    bool placeCameraKey = false;
+    bool placeKey = false;
     bool undo = false;
     bool redo = false;
     TracksRequests tracks;
@@ -104,6 +104,13 @@ public:
     KeySelection& selection() { return _tracks.selection(); }
     const KeySelection& selection() const { return _tracks.selection(); }
     std::optional<std::pair<KeyRef, EntryChange>> inspected() const { return _tracks.inspected(); }
+    // A script was put in place: the keys on the timeline, the rows and the inspector are
+    // made again from the next state built; nothing else makes them again.
+    void scriptChanged()
+    {
+        _drawnMarks.scriptChanged();
+        _tracks.scriptChanged();
+    }
     // The outline of the scene's objects, at the right of the picture, opened by its button.
     bool outlineShown() const { return _outlineShown; }
     void setOutlineShown(bool shown) { _outlineShown = shown; }

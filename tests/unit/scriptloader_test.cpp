@@ -257,6 +257,32 @@ TEST_F(ScriptFolder, TheFirstCameraKeyMakesTheCamerasTrack)
     EXPECT_EQ(without.text(), windmill);
 }
 
+// Each key of a row names its place in the track the show plays: the file's order is not the
+// track's when keys are out of time order, share a time, or are placed at an earlier time.
+TEST_F(ScriptFolder, EachKeyOfARowNamesItsPlaceInTheTrack)
+{
+    write(R"({"Camera": {"ObjectAnimation": [[48, [0, 0, 0], [0, 0, 0], 10], [0, [1, 0, 0], [0, 0, 0], 10],
+              [48, [2, 0, 0], [0, 0, 0], 10], [24, [3, 0, 0], [0, 0, 0], 10]]}})");
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+    ASSERT_TRUE(session.placeCameraKey(12.0, "[12, [4, 0, 0], [0, 0, 0], 10]"));
+    const ScriptRow& row = session.rows().front();
+    const AnimationTrack& track = session.cameraTrack();
+    ASSERT_EQ(row.trackIndex.size(), track.keys.size());
+    std::vector<bool> taken(track.keys.size(), false);
+    for (std::size_t key = 0; key < row.ticks.size(); ++key) {
+        const std::size_t place = row.trackIndex[key];
+        ASSERT_LT(place, track.keys.size());
+        EXPECT_FALSE(taken[place]) << "two keys name one place";
+        taken[place] = true;
+        EXPECT_FLOAT_EQ(track.times[place], static_cast<float>(row.ticks[key] / session.ticksPerSecond()));
+        // Each key's x tells it apart from a key at the same time.
+        const std::optional<EntryChange> entry = readEntry(session.text(), row.track, key);
+        ASSERT_TRUE(entry && entry->position);
+        EXPECT_EQ(track.keys[place].position.x, static_cast<float>(entry->position->x)) << key;
+    }
+}
+
 // The settings are read when the author's file is (the first load, F2, a save), never again
 // for the show's own edits: a bad value is said once however many keys are placed.
 TEST_F(ScriptFolder, TheSettingsAreReadForTheAuthorsFileNotForTheShowsOwnEdits)
