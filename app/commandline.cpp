@@ -1,9 +1,12 @@
 #include "app/commandline.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -67,6 +70,233 @@ CommandLine invalid(std::string error)
     return line;
 }
 
+// Which mode an option goes with; one given without its mode is refused once every option
+// is read, since the mode may come later on the line.
+enum class Group { Mode, Capture, Storyboard, Drawing, NewShow, Count };
+
+// What the options say before the mode is settled.
+struct Reading {
+    CommandLine line;
+    std::array<bool, static_cast<std::size_t>(Group::Count)> used{};
+    std::optional<Size> size;
+    std::string sizeText;
+    // The part of the show to draw, for either mode.
+    std::optional<double> from;
+    std::optional<double> to;
+
+    bool uses(Group group) const { return used[static_cast<std::size_t>(group)]; }
+};
+
+// What an option does with its value (empty for a flag): nothing when it is taken, else why not.
+using Problem = std::optional<std::string>;
+using Action = Problem (*)(Reading&, const std::string& option, const std::string& value);
+
+struct Option {
+    std::string_view name;
+    Group group;
+    // What the option's value is, in "needs ..." when it is missing; empty for a flag.
+    std::string_view value;
+    Action act;
+};
+
+Problem drawInto(Reading& reading, const std::string& option, const std::string& value)
+{
+    const bool storyboard = option == "--storyboard";
+    const auto mode = storyboard ? CommandLine::Mode::Storyboard : CommandLine::Mode::Capture;
+    CommandLine& line = reading.line;
+    if (line.mode != CommandLine::Mode::Play && line.mode != mode) {
+        return "--capture and --storyboard cannot go together";
+    }
+    if (value.empty()) {
+        return option + " needs a file name";
+    }
+    if (storyboard && !endsInPng(value)) {
+        return "--storyboard writes a PNG file: its name must end in .png, not " + value;
+    }
+    (storyboard ? line.storyboard.file : line.capture.file) = value;
+    line.mode = mode;
+    return std::nullopt;
+}
+
+Problem captureWhat(Reading& reading, const std::string& option, const std::string&)
+{
+    CaptureOptions& capture = reading.line.capture;
+    capture.overlay = capture.overlay || option == "--overlay";
+    capture.sound = capture.sound && option != "--video-only";
+    capture.pictures = capture.pictures && option != "--sound-only";
+    return std::nullopt;
+}
+
+Problem framesPerSecond(Reading& reading, const std::string&, const std::string& value)
+{
+    const auto fps = wholeNumber(value);
+    if (!fps || *fps < 1 || *fps > MaximumCaptureFps) {
+        return "--fps must be a whole number from 1 to " + std::to_string(MaximumCaptureFps) + ", not " + value;
+    }
+    reading.line.capture.fps = static_cast<int>(*fps);
+    return std::nullopt;
+}
+
+Problem pictureSize(Reading& reading, const std::string&, const std::string& value)
+{
+    reading.size = parseSize(value);
+    reading.sizeText = value;
+    if (!reading.size) {
+        return "--size must be WIDTHxHEIGHT, not " + value;
+    }
+    return std::nullopt;
+}
+
+// A show time or a span of one: a finite number of seconds, not negative.
+Problem secondsInto(std::optional<double>& into, const std::string& option, const std::string& value)
+{
+    const auto time = seconds(value);
+    if (!time) {
+        return option + " must be a number of seconds, not " + value;
+    }
+    if (*time < 0.0) {
+        return option + " must not be negative, not " + value;
+    }
+    into = *time;
+    return std::nullopt;
+}
+
+Problem showTime(Reading& reading, const std::string& option, const std::string& value)
+{
+    return secondsInto(option == "--from" ? reading.from : reading.to, option, value);
+}
+
+Problem progressEvery(Reading& reading, const std::string& option, const std::string& value)
+{
+    std::optional<double> every;
+    Problem problem = secondsInto(every, option, value);
+    if (every) {
+        reading.line.capture.progressEvery = *every;
+    }
+    return problem;
+}
+
+Problem progressFile(Reading& reading, const std::string&, const std::string& value)
+{
+    if (value.empty()) {
+        return "--progress needs a file name, or - for standard output";
+    }
+    reading.line.capture.progressFile = value;
+    return std::nullopt;
+}
+
+Problem storyboardEvery(Reading& reading, const std::string&, const std::string& value)
+{
+    const auto every = seconds(value);
+    if (!every || *every < StoryboardOptions::ShortestEvery) {
+        return "--every must be a number of seconds from 0.1 on, not " + value;
+    }
+    reading.line.storyboard.every = *every;
+    return std::nullopt;
+}
+
+Problem newShow(Reading& reading, const std::string&, const std::string& value)
+{
+    if (value.empty()) {
+        return "--new needs a folder";
+    }
+    if (!reading.line.newShow.empty()) {
+        return "--new makes one show at a time";
+    }
+    reading.line.newShow = value;
+    return std::nullopt;
+}
+
+Problem music(Reading& reading, const std::string&, const std::string& value)
+{
+    if (value.empty()) {
+        return "--music needs a file";
+    }
+    reading.line.music.push_back(value);
+    return std::nullopt;
+}
+
+constexpr std::array options{
+    Option{"--capture", Group::Mode, "a value", drawInto},
+    Option{"--storyboard", Group::Mode, "a value", drawInto},
+    Option{"--fps", Group::Capture, "a value", framesPerSecond},
+    Option{"--overlay", Group::Capture, "", captureWhat},
+    Option{"--video-only", Group::Capture, "", captureWhat},
+    Option{"--sound-only", Group::Capture, "", captureWhat},
+    Option{"--progress-every", Group::Capture, "a value", progressEvery},
+    Option{"--progress", Group::Capture, "a value", progressFile},
+    Option{"--every", Group::Storyboard, "a value", storyboardEvery},
+    Option{"--size", Group::Drawing, "a value", pictureSize},
+    Option{"--from", Group::Drawing, "a value", showTime},
+    Option{"--to", Group::Drawing, "a value", showTime},
+    Option{"--new", Group::NewShow, "a folder", newShow},
+    Option{"--music", Group::NewShow, "a file", music},
+};
+
+// The options read, the mode they settle on, or why they do not go together.
+CommandLine settle(Reading reading)
+{
+    CommandLine& line = reading.line;
+    const bool capturing = reading.uses(Group::Capture);
+    const bool drawing = reading.uses(Group::Drawing);
+    if (reading.uses(Group::NewShow)) {
+        if (line.newShow.empty()) {
+            return invalid("--music goes with --new");
+        }
+        if (line.mode != CommandLine::Mode::Play || capturing || reading.uses(Group::Storyboard) || drawing
+            || line.show) {
+            return invalid("--new takes only --music");
+        }
+        if (line.music.size() > 2) {
+            return invalid("--music goes at most twice: a show has a first track and a finale");
+        }
+        line.mode = CommandLine::Mode::NewShow;
+        return line;
+    }
+    if (reading.from && reading.to && *reading.from >= *reading.to) {
+        return invalid("--from must come before --to");
+    }
+    const std::optional<Size>& size = reading.size;
+    if (line.mode == CommandLine::Mode::Storyboard) {
+        if (capturing) {
+            return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go "
+                           "with --capture, not --storyboard");
+        }
+        line.storyboard.from = reading.from;
+        line.storyboard.to = reading.to;
+        if (size) {
+            const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
+            if (!fits(size->width) || !fits(size->height)) {
+                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
+                               + ", not " + reading.sizeText);
+            }
+            line.storyboard.width = static_cast<int>(size->width);
+            line.storyboard.height = static_cast<int>(size->height);
+        }
+        return line;
+    }
+    if (reading.uses(Group::Storyboard)) {
+        return invalid("--every goes with --storyboard");
+    }
+    if ((capturing || drawing) && line.mode != CommandLine::Mode::Capture) {
+        return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go with "
+                       "--capture; --size, --from and --to with --capture or --storyboard");
+    }
+    line.capture.from = reading.from;
+    line.capture.to = reading.to;
+    if (size) {
+        if (const auto problem = captureSizeProblem(size->width, size->height)) {
+            return invalid("--size " + reading.sizeText + ": " + *problem);
+        }
+        line.capture.width = static_cast<int>(size->width);
+        line.capture.height = static_cast<int>(size->height);
+    }
+    if (!line.capture.pictures && !line.capture.sound) {
+        return invalid("--video-only and --sound-only leave nothing to capture together");
+    }
+    return line;
+}
+
 } // namespace
 
 std::string usageLine()
@@ -109,180 +339,37 @@ std::string helpText()
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
-    CommandLine line;
-    // Options that belong to one of the two modes, to refuse them without it.
-    bool captureOnly = false;
-    bool storyboardOnly = false;
-    std::optional<Size> size;
-    std::string sizeText;
-    // The part of the show to draw, for either mode.
-    std::optional<double> from;
-    std::optional<double> to;
+    Reading reading;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--help" || option == "-h") {
-            line.mode = CommandLine::Mode::Help;
-            return line;
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            CommandLine help;
+            help.mode = CommandLine::Mode::Help;
+            return help;
         }
-        if (!option.starts_with("-")) {
-            if (line.show) {
-                return invalid("one show folder at a time: " + *line.show + " and " + option);
+        if (!argument.starts_with("-")) {
+            if (reading.line.show) {
+                return invalid("one show folder at a time: " + *reading.line.show + " and " + argument);
             }
-            line.show = option;
+            reading.line.show = argument;
             continue;
         }
-        if (option == "--overlay" || option == "--video-only" || option == "--sound-only") {
-            line.capture.overlay = line.capture.overlay || option == "--overlay";
-            line.capture.sound = line.capture.sound && option != "--video-only";
-            line.capture.pictures = line.capture.pictures && option != "--sound-only";
-            captureOnly = true;
-            continue;
+        const auto option
+            = std::find_if(options.begin(), options.end(), [&](const Option& known) { return known.name == argument; });
+        if (option == options.end()) {
+            return invalid("unknown option " + argument);
         }
-        if (option == "--new" || option == "--music") {
-            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-                return invalid(option + " needs a " + (option == "--new" ? "folder" : "file"));
+        std::string value;
+        if (!option->value.empty()) {
+            if (i + 1 == arguments.size()) {
+                return invalid(argument + " needs " + std::string(option->value));
             }
-            if (option == "--music") {
-                line.music.push_back(arguments[++i]);
-                continue;
-            }
-            if (!line.newShow.empty()) {
-                return invalid("--new makes one show at a time");
-            }
-            line.newShow = arguments[++i];
-            continue;
+            value = arguments[++i];
         }
-        const bool takesValue = option == "--capture" || option == "--storyboard" || option == "--fps"
-                                || option == "--size" || option == "--from" || option == "--to"
-                                || option == "--progress-every" || option == "--progress" || option == "--every";
-        if (!takesValue) {
-            return invalid("unknown option " + option);
+        if (const Problem problem = option->act(reading, argument, value)) {
+            return invalid(*problem);
         }
-        if (i + 1 == arguments.size()) {
-            return invalid(option + " needs a value");
-        }
-        const std::string& value = arguments[++i];
-        CaptureOptions& capture = line.capture;
-        if (option == "--capture" || option == "--storyboard") {
-            const bool storyboard = option == "--storyboard";
-            const auto mode = storyboard ? CommandLine::Mode::Storyboard : CommandLine::Mode::Capture;
-            if (line.mode != CommandLine::Mode::Play && line.mode != mode) {
-                return invalid("--capture and --storyboard cannot go together");
-            }
-            if (value.empty()) {
-                return invalid(option + " needs a file name");
-            }
-            if (storyboard && !endsInPng(value)) {
-                return invalid("--storyboard writes a PNG file: its name must end in .png, not " + value);
-            }
-            (storyboard ? line.storyboard.file : capture.file) = value;
-            line.mode = mode;
-            continue;
-        }
-        if (option == "--size") {
-            size = parseSize(value);
-            sizeText = value;
-            if (!size) {
-                return invalid("--size must be WIDTHxHEIGHT, not " + value);
-            }
-            continue;
-        }
-        if (option == "--every") {
-            const auto every = seconds(value);
-            if (!every || *every < StoryboardOptions::ShortestEvery) {
-                return invalid("--every must be a number of seconds from 0.1 on, not " + value);
-            }
-            line.storyboard.every = *every;
-            storyboardOnly = true;
-            continue;
-        }
-        if (option == "--from" || option == "--to") {
-            const auto time = seconds(value);
-            if (!time) {
-                return invalid(option + " must be a number of seconds, not " + value);
-            }
-            if (*time < 0.0) {
-                return invalid(option + " must not be negative, not " + value);
-            }
-            (option == "--from" ? from : to) = *time;
-            continue;
-        }
-        captureOnly = true;
-        if (option == "--progress") {
-            if (value.empty()) {
-                return invalid("--progress needs a file name, or - for standard output");
-            }
-            capture.progressFile = value;
-        } else if (option == "--fps") {
-            const auto fps = wholeNumber(value);
-            if (!fps || *fps < 1 || *fps > MaximumCaptureFps) {
-                return invalid("--fps must be a whole number from 1 to " + std::to_string(MaximumCaptureFps) + ", not "
-                               + value);
-            }
-            capture.fps = static_cast<int>(*fps);
-        } else {
-            const auto time = seconds(value);
-            if (!time) {
-                return invalid(option + " must be a number of seconds, not " + value);
-            }
-            if (*time < 0.0) {
-                return invalid(option + " must not be negative, not " + value);
-            }
-            capture.progressEvery = *time;
-        }
+        reading.used[static_cast<std::size_t>(option->group)] = true;
     }
-    if (!line.newShow.empty() || !line.music.empty()) {
-        if (line.newShow.empty()) {
-            return invalid("--music goes with --new");
-        }
-        if (line.mode != CommandLine::Mode::Play || captureOnly || storyboardOnly || size || from || to || line.show) {
-            return invalid("--new takes only --music");
-        }
-        if (line.music.size() > 2) {
-            return invalid("--music goes at most twice: a show has a first track and a finale");
-        }
-        line.mode = CommandLine::Mode::NewShow;
-        return line;
-    }
-    if (from && to && *from >= *to) {
-        return invalid("--from must come before --to");
-    }
-    if (line.mode == CommandLine::Mode::Storyboard) {
-        if (captureOnly) {
-            return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go "
-                           "with --capture, not --storyboard");
-        }
-        line.storyboard.from = from;
-        line.storyboard.to = to;
-        if (size) {
-            const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
-            if (!fits(size->width) || !fits(size->height)) {
-                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
-                               + ", not " + sizeText);
-            }
-            line.storyboard.width = static_cast<int>(size->width);
-            line.storyboard.height = static_cast<int>(size->height);
-        }
-        return line;
-    }
-    if (storyboardOnly) {
-        return invalid("--every goes with --storyboard");
-    }
-    if ((captureOnly || size || from || to) && line.mode != CommandLine::Mode::Capture) {
-        return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go with "
-                       "--capture; --size, --from and --to with --capture or --storyboard");
-    }
-    line.capture.from = from;
-    line.capture.to = to;
-    if (size) {
-        if (const auto problem = captureSizeProblem(size->width, size->height)) {
-            return invalid("--size " + sizeText + ": " + *problem);
-        }
-        line.capture.width = static_cast<int>(size->width);
-        line.capture.height = static_cast<int>(size->height);
-    }
-    if (!line.capture.pictures && !line.capture.sound) {
-        return invalid("--video-only and --sound-only leave nothing to capture together");
-    }
-    return line;
+    return settle(std::move(reading));
 }

@@ -3,13 +3,11 @@
 #include "capture/captureprogress.h"
 #include "capture/captureprogressreport.h"
 #include "capture/capturereadback.h"
-#include "capture/capturestages.h"
+#include "capture/capturerun.h"
 #include "capture/film.h"
-#include "capture/framewriter.h"
 #include "capture/videoencoder.h"
 #include "engine/assetroot.h"
 #include "engine/rendertarget.h"
-#include "engine/stepgrid.h"
 #include "log/check.h"
 #include "log/log.h"
 #include "time/offlinemix.h"
@@ -17,13 +15,11 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include <unistd.h>
 
@@ -65,24 +61,8 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Frames on their way back from the GPU.
 constexpr std::size_t ReadbackDepth = 3;
-
-// Pictures read back and waiting for the writer: enough to ride out a slow encoder frame
-// (a key frame) without holding up the drawing.
-constexpr std::size_t WriterDepth = 3;
-
-// Sound sample where picture `frame` begins, counted from show time 0: whole samples, so
-// the sound of consecutive pictures joins without a gap or an overlap.
-std::int64_t firstSampleOf(std::int64_t frame, std::int64_t startSample, int fps)
-{
-    return startSample + frame * Capture::SampleRate / fps;
-}
 
 } // namespace
 
@@ -117,46 +97,63 @@ bool Capture::open()
     return true;
 }
 
-int Capture::run(Film& film)
+std::optional<OfflineMix> Capture::musicFor(const Film& film) const
 {
-    QM_CHECK(_encoder != nullptr, "Capture: run needs a file that open() made");
-    VideoEncoder& encoder = *_encoder;
-    const int fps = _options.fps;
     // The music is decoded only for a file that holds sound or an overlay that pictures it
     // (so that every part of a shared capture draws the waveform as one capture does):
     // pictures alone need just the show's end, which the film knows from the files' lengths.
     // A track that cannot be read is said by the run that writes the sound.
-    const auto mix = _options.sound || _options.overlay
-                         ? std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(), SampleRate,
-                                                          _options.sound)
-                         : std::nullopt;
+    if (!_options.sound && !_options.overlay) {
+        return std::nullopt;
+    }
+    return std::make_optional<OfflineMix>(assetRoot(), film.musicPlan(), film.lastKeyTime(), SampleRate,
+                                          _options.sound);
+}
+
+std::optional<CaptureSpan> Capture::spanOf(const Film& film, double showEnd) const
+{
+    CaptureSpan span;
+    span.from = _options.from.value_or(film.startTime());
+    span.to = std::min(_options.to.value_or(showEnd), showEnd);
+    if (!(span.from < span.to)) {
+        Log::error() << "Nothing to capture from " << span.from << " s to " << span.to << " s: the show ends at "
+                     << showEnd << " s.";
+        return std::nullopt;
+    }
+    span.frames = std::max<std::int64_t>(1, std::llround((span.to - span.from) * _options.fps));
+    span.startSample = std::llround(span.from * SampleRate);
+    // Frames on the grid through show time 0 whenever `from` lies on it, so that a capture
+    // started at any whole frame draws the very frames of one started earlier.
+    span.grid = StepGrid::through(span.from, _options.fps);
+    span.firstStep = span.grid.stepAt(span.from);
+    return span;
+}
+
+int Capture::run(Film& film)
+{
+    QM_CHECK(_encoder != nullptr, "Capture: run needs a file that open() made");
+    const std::optional<OfflineMix> mix = musicFor(film);
     if (mix) {
         film.useMusic(*mix);
     }
-    const double showEnd = mix ? mix->timeline().end() : film.endTime();
-    const double from = _options.from.value_or(film.startTime());
-    const double to = std::min(_options.to.value_or(showEnd), showEnd);
-    if (!(from < to)) {
-        Log::error() << "Nothing to capture from " << from << " s to " << to << " s: the show ends at " << showEnd
-                     << " s.";
+    const std::optional<CaptureSpan> span = spanOf(film, mix ? mix->timeline().end() : film.endTime());
+    if (!span) {
         return 1;
     }
-    const auto frames = std::max<std::int64_t>(1, std::llround((to - from) * fps));
-    const auto startSample = std::llround(from * SampleRate);
 
     RenderTarget target(_width, _height, _samples);
     target.setLabel("capture target");
-    CaptureReadback readback(encoder, target, ReadbackDepth);
-    ReadbackRing& reads = readback.ring();
+    CaptureReadback readback(*_encoder, target, ReadbackDepth);
     if (!readback.built()) {
         Log::error() << "Cannot capture to " << _options.file << ": the pictures' conversion does not build.";
         return 1;
     }
-    Log::info() << "Capturing " << frames << " frames (" << from << " s to " << to << " s of the show) at " << fps
-                << " frames a second into " << _options.file << ".";
-    CaptureProgress progress(frames, isatty(STDOUT_FILENO) != 0, _options.progressEvery);
+    const int fps = _options.fps;
+    Log::info() << "Capturing " << span->frames << " frames (" << span->from << " s to " << span->to
+                << " s of the show) at " << fps << " frames a second into " << _options.file << ".";
+    CaptureProgress progress(span->frames, isatty(STDOUT_FILENO) != 0, _options.progressEvery);
     if (_report != nullptr) {
-        _report->started(frames, fps, from, to);
+        _report->started(span->frames, fps, span->from, span->to);
     }
     const auto frameDone = [&](std::int64_t done, double showTime) {
         progress.frameDone(done, showTime);
@@ -165,110 +162,27 @@ int Capture::run(Film& film)
         }
     };
     StopOnSignal stop;
+    CaptureRun run(*_encoder, mix ? &*mix : nullptr, *span, fps, frameDone, [&stop] { return stop.signal() != 0; });
     const auto started = Clock::now();
-    CaptureStages stages;
+    bool ok = _options.pictures ? run.pictures(film, target, readback) : run.soundOnly();
+    ok = ok && _encoder->finish();
+    _framesSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return finish(ok, run, stop.signal());
+}
 
-    // The writer's own: the sound of frame k is mixed and encoded right after its picture, so
-    // the file interleaves them as it always did.
-    std::vector<float> sound;
-    std::int64_t written = 0;
-    const auto writeSound = [&](std::int64_t frame) {
-        if (!mix) {
-            ++written;
-            return true;
-        }
-        const std::int64_t begin = firstSampleOf(frame, startSample, fps);
-        const std::int64_t end = firstSampleOf(frame + 1, startSample, fps);
-        sound.resize(static_cast<std::size_t>(end - begin) * OfflineMix::Channels);
-        auto t = Clock::now();
-        mix->render(begin, sound);
-        stages.add(CaptureStages::Mixing, secondsSince(t));
-        t = Clock::now();
-        const bool encoded = encoder.writeSound(sound);
-        stages.add(CaptureStages::EncodingSound, secondsSince(t));
-        written += encoded ? 1 : 0;
-        return encoded;
-    };
-
-    std::int64_t drawn = 0;
-    bool ok = true;
-    double drawingWaited = 0.0;
-    double writerWaited = 0.0;
-    // Frames on the grid through show time 0 whenever `from` lies on it, so that a capture
-    // started at any whole frame draws the very frames of one started earlier.
-    const StepGrid grid = StepGrid::through(from, fps);
-    const std::int64_t firstStep = grid.stepAt(from);
-    if (!_options.pictures) {
-        // Sound alone: nothing is drawn, the mix is written frame by frame all the same.
-        while (ok && drawn < frames && stop.signal() == 0) {
-            ok = writeSound(drawn);
-            ++drawn;
-            frameDone(drawn, grid.time(firstStep + drawn - 1));
-        }
-    } else {
-        // While this thread draws frame n + 1 (and the GPU reads frames back), the writer
-        // converts and encodes frame n and mixes its sound.
-        FrameWriter writer(reads.bytes(), WriterDepth, [&](std::int64_t frame, std::span<const std::uint8_t> picture) {
-            auto t = Clock::now();
-            if (!readback.convert(encoder, picture)) {
-                return false;
-            }
-            stages.add(CaptureStages::Converting, secondsSince(t));
-            t = Clock::now();
-            if (!encoder.encodePicture()) {
-                return false;
-            }
-            stages.add(CaptureStages::Encoding, secondsSince(t));
-            return writeSound(frame);
-        });
-        const auto handOverOldest = [&]() {
-            // The frame's drawing ends where the GPU has finished it; what follows is the copy.
-            auto t = Clock::now();
-            reads.waitOldest();
-            stages.add(CaptureStages::Drawing, secondsSince(t));
-            const std::span<std::uint8_t> picture = writer.take();
-            if (picture.empty()) {
-                return false;
-            }
-            t = Clock::now();
-            reads.finishOldest(picture);
-            stages.add(CaptureStages::ReadingBack, secondsSince(t));
-            writer.handOver();
-            return true;
-        };
-        while (ok && drawn < frames && stop.signal() == 0) {
-            const double time = grid.time(firstStep + drawn);
-            const auto t = Clock::now();
-            target.bind();
-            film.drawAt(grid, firstStep + drawn);
-            readback.start();
-            stages.add(CaptureStages::Drawing, secondsSince(t));
-            ++drawn;
-            if (reads.full()) {
-                ok = handOverOldest();
-            }
-            frameDone(drawn, time);
-        }
-        while (ok && !reads.empty()) {
-            ok = handOverOldest();
-        }
-        ok = writer.finish() && ok;
-        drawingWaited = writer.callerWaited();
-        writerWaited = writer.writerWaited();
-    }
-    ok = ok && encoder.finish();
-    _framesSeconds = secondsSince(started);
+int Capture::finish(bool ok, const CaptureRun& run, int stopSignal) const
+{
     if (!ok) {
-        Log::error() << "Cannot capture to " << _options.file << ": " << encoder.error() << ".";
+        Log::error() << "Cannot capture to " << _options.file << ": " << _encoder->error() << ".";
         return 1;
     }
-    const double seconds = static_cast<double>(written) / fps;
-    Log::info() << stages.describe(_framesSeconds, drawingWaited, writerWaited);
-    if (stop.signal() != 0) {
-        Log::info() << "Capture stopped: " << _options.file << " holds the first " << written << " frames (" << seconds
-                    << " s).";
-        return 128 + stop.signal();
+    const double seconds = static_cast<double>(run.written()) / _options.fps;
+    Log::info() << run.stages().describe(_framesSeconds, run.drawingWaited(), run.writerWaited());
+    if (stopSignal != 0) {
+        Log::info() << "Capture stopped: " << _options.file << " holds the first " << run.written() << " frames ("
+                    << seconds << " s).";
+        return 128 + stopSignal;
     }
-    Log::info() << "Captured " << written << " frames (" << seconds << " s) into " << _options.file << ".";
+    Log::info() << "Captured " << run.written() << " frames (" << seconds << " s) into " << _options.file << ".";
     return 0;
 }

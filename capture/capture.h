@@ -1,8 +1,11 @@
 #pragma once
 
 #include "capture/captureoptions.h"
+#include "capture/capturerun.h"
+#include "time/offlinemix.h"
 
 #include <memory>
+#include <optional>
 
 class CaptureProgressReport;
 class Film;
@@ -43,6 +46,13 @@ public:
     static constexpr int SampleRate = 44100;
 
 private:
+    // The show's mix, when the file holds sound or the overlay pictures it.
+    std::optional<OfflineMix> musicFor(const Film& film) const;
+    // The frames from the options' times, or nothing (said in one line) when none are left.
+    std::optional<CaptureSpan> spanOf(const Film& film, double showEnd) const;
+    // The exit code, and the lines that close a run.
+    int finish(bool ok, const CaptureRun& run, int stopSignal) const;
+
     CaptureOptions _options;
     int _width;
     int _height;

@@ -2,7 +2,7 @@
 
 #include "draw/scenerecords.h"
 #include "scene/sceneobject.h"
-#include "time/showtimeline.h"
+#include "scene/specialobject.h"
 
 #include <functional>
 
@@ -21,7 +21,7 @@ void ScenePose::findMoving()
         }
         const bool moves = belowAnimated || animated;
         const std::int64_t record = node->_hasMesh ? records++ : -1;
-        if (moves || (record >= 0 && timeline::isSpecialObject(node->_name))) {
+        if (moves || (record >= 0 && isSpecialObject(node->_name))) {
             _moving.push_back({node, record});
             if (record >= 0) {
                 _changed.push_back(static_cast<std::uint32_t>(record));

@@ -5,7 +5,7 @@
 #include "scene/armatureobject.h"
 #include "scene/material.h"
 #include "scene/sceneobject.h"
-#include "time/showtimeline.h"
+#include "scene/specialobject.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void appendMaterial(const SceneObject& node, std::vector<FragmentData>& material
 ObjectRecord frameRecordOf(const SceneObject& node, float t)
 {
     ObjectRecord record = recordOf(node);
-    timeline::animateSpecialObject(node._name, t, record.twist, record.flagPhase);
+    animateSpecialObject(node._name, t, record.twist, record.flagPhase);
     return record;
 }
 

@@ -22,7 +22,8 @@ public:
         bool jumped = false;
     };
 
-    // `soundtrack` plays the music; null for a show whose music is mixed elsewhere (capture).
+    // `soundtrack` plays the music, and is never null: a show whose music is mixed elsewhere
+    // (capture) gives one without a sound device, which still keeps the music's timeline.
     explicit Transport(std::unique_ptr<Soundtrack> soundtrack);
 
     const ShowClock& clock() const { return _clock; }
