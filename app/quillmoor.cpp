@@ -1,7 +1,7 @@
 #include "app/quillmoor.h"
 
 #include "app/musicsettings.h"
-
+#include "draw/scenepick.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
@@ -9,6 +9,7 @@
 #include "time/showtimeline.h"
 
 #include <GLFW/glfw3.h>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
+// A press let go no farther than this (pixels) is a click, not a turn of the free camera.
+constexpr double ClickSlack = 3.0;
 
 // Nothing when the wait for the files was given up.
 std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
@@ -80,6 +83,7 @@ Application::Start Quillmoor::init()
         return Start::Stopped;
     }
     window().addKeyHandler([this](const KeyInput& input) { key(input); });
+    window().addMouseHandler([this](const MouseInput& input) { pointer(input); });
     _camera->registerInput(window());
 
     _renderer = std::make_unique<SceneRenderer>(*_sceneRoot);
@@ -97,7 +101,7 @@ Application::Start Quillmoor::init()
     }
     _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot);
     _script->load();
-    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera);
+    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
     followScript();
     // Looked for while the music is heard; a show without a sound device (tests) leaves its
     // settings as they are.
@@ -194,6 +198,7 @@ void Quillmoor::followScript()
     // A show that ends with its script has a grid as long as the script.
     _authoring->setBeats(BeatGrid(_transport->timeline(), _tempos));
     followed(Follower::Beats);
+    _authoring->scriptChanged();
     if (_overlay) {
         _overlay->scriptChanged();
         followed(Follower::Overlay);
@@ -382,6 +387,41 @@ void Quillmoor::follow(const OverlayRequests& requests)
         seek(*requests.tracks.seek);
     }
     _authoring->follow(requests.tracks);
+    _authoring->follow(requests.outline);
+}
+
+void Quillmoor::pointer(const MouseInput& input)
+{
+    GLFWwindow* handle = window().handle();
+    if (_cameraAnimated || input.button != MouseButton::Left || handle == nullptr) {
+        return;
+    }
+    glm::dvec2 at(0.0);
+    glfwGetCursorPos(handle, &at.x, &at.y);
+    if (input.action == MouseAction::Pressed) {
+        _pressedAt = at;
+        return;
+    }
+    if (_pressedAt && glm::distance(*_pressedAt, at) <= ClickSlack) {
+        pickAt(at.x, at.y);
+    }
+    _pressedAt.reset();
+}
+
+bool Quillmoor::pickAt(double x, double y)
+{
+    const WindowParams& size = window().params();
+    const glm::vec2 point(2.0 * x / size.width - 1.0, 1.0 - 2.0 * y / size.height);
+    const Ray ray = rayThrough(_camera->_projection * _camera->_view, point);
+    const std::optional<ScenePick> pick = pickScene(*_sceneRoot, ray, _transport->time());
+    if (!pick) {
+        _authoring->select(nullptr);
+        Log::info() << "Nothing is drawn at (" << x << ", " << y << ") to pick.";
+        return false;
+    }
+    _authoring->select(pick->node);
+    Log::info() << "Picked " << pick->node->_name << ".";
+    return true;
 }
 
 void Quillmoor::key(const KeyInput& input)

@@ -21,6 +21,8 @@
 #include "time/offlinemix.h"
 #include "time/transport.h"
 
+#include <glm/vec2.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +63,12 @@ public:
     void render(float dt) override;
     // Acts on a key as the window delivers it.
     void key(const KeyInput& input);
+    // With the free camera, a left click (the button let go where it went down; a drag turns
+    // the camera) picks the object under the pointer.
+    void pointer(const MouseInput& input);
+    // Selects the object drawn at window pixel (x, y), as a click of the free camera does, and
+    // says which in one line; false, with one line, when nothing is drawn there.
+    bool pickAt(double x, double y);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 
@@ -124,6 +132,8 @@ private:
     EmitterPath emitterPath() const;
     void act(ShowAction action);
     void follow(const OverlayRequests& requests);
+    // Where the left button went down with the free camera, until it comes up.
+    std::optional<glm::dvec2> _pressedAt;
     // Once a frame, and after the first load: a script put in place since the last one
     // followed, however it came (a load, F2, a save, an edit, undo or redo), reaches each of
     // its followers once: the settings and the script's end the transport, the tracks the

@@ -41,8 +41,7 @@ void marks(const OutlineEntry& entry)
 
 } // namespace
 
-void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, float bottom,
-                         OutlineRequests& requests)
+void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, float bottom, OutlineRequests& requests)
 {
     ImGui::SetNextWindowPos({width - Width, 0.0f});
     ImGui::SetNextWindowSize({Width, bottom});
@@ -61,8 +60,8 @@ void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, 
             continue;
         }
         openDepth = entry.depth;
-        ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth
-                                   | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+        ImGuiTreeNodeFlags flags
+            = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_NoTreePushOnOpen;
         if (!entry.hasChildren) {
             flags |= ImGuiTreeNodeFlags_Leaf;
         }
@@ -73,7 +72,11 @@ void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, 
             ImGui::SetNextItemOpen(true);
         }
         ImGui::PushID(static_cast<int>(i));
-        ImGui::Indent(static_cast<float>(entry.depth) * ImGui::GetStyle().IndentSpacing);
+        // Dear ImGui reads an indent of 0 as its default one: the top level is indented by none.
+        const float indent = static_cast<float>(entry.depth) * ImGui::GetStyle().IndentSpacing;
+        if (indent > 0.0f) {
+            ImGui::Indent(indent);
+        }
         const bool open = ImGui::TreeNodeEx(entry.object->_name.c_str(), flags);
         if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
             _selected = entry.object;
@@ -87,6 +90,7 @@ void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, 
         if (entry.object == _selected) {
             if (!entry.trackRow && ImGui::SmallButton("add track")) {
                 requests.addTrack = entry.object;
+                requests.free = ImGui::GetIO().KeyAlt;
             }
             if (entry.rigged) {
                 ImGui::SameLine();
@@ -94,13 +98,16 @@ void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, 
                     for (const std::string& clip : clipsBelow(entry.object)) {
                         if (ImGui::Selectable(clip.c_str())) {
                             requests.addClip = std::make_pair(entry.object, clip);
+                            requests.free = ImGui::GetIO().KeyAlt;
                         }
                     }
                     ImGui::EndCombo();
                 }
             }
         }
-        ImGui::Unindent(static_cast<float>(entry.depth) * ImGui::GetStyle().IndentSpacing);
+        if (indent > 0.0f) {
+            ImGui::Unindent(indent);
+        }
         ImGui::PopID();
         if (open && entry.hasChildren) {
             openDepth = entry.depth + 1;

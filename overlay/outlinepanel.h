@@ -18,6 +18,8 @@ struct OutlineRequests {
     SceneObject* addTrack = nullptr;
     // A clip was chosen from a rigged object's list, for a new entry of its clips.
     std::optional<std::pair<SceneObject*, std::string>> addClip;
+    // Alt was held: the new entry goes at the current time, not on the nearest beat.
+    bool free = false;
 };
 
 // The scene's objects as their tree, in a window at the right of the picture: each marked with

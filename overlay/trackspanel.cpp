@@ -351,6 +351,7 @@ EntryChange TracksPanel::fieldValues(bool clips) const
     EntryChange change;
     if (clips) {
         change.clip = _clip;
+        change.loops = _loops;
         return change;
     }
     change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
@@ -397,6 +398,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
             _fields[7] = entry->scale.value_or(1.0);
             _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
             _clip = entry->clip.value_or("");
+            _loops = entry->loops.value_or(false);
         }
     }
     bool entered = false;
@@ -430,7 +432,9 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
             }
             ImGui::EndCombo();
         }
-        change.clip = _clip;
+        ImGui::SameLine();
+        entered = ImGui::Checkbox("loop", &_loops) || entered;
+        change = fieldValues(true);
     } else {
         const char* const names[] = {"x", "y", "z", "pitch", "yaw", "roll", "scale"};
         for (std::size_t i = 0; i < 7; ++i) {

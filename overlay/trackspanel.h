@@ -123,4 +123,5 @@ private:
     std::array<double, 8> _fields{};
     int _move = 0;
     std::string _clip;
+    bool _loops = false;
 };

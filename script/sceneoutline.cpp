@@ -53,6 +53,17 @@ std::optional<std::string> memberNameFor(SceneObject& root, const SceneObject& o
     return object._name;
 }
 
+SceneObject* scriptTarget(SceneObject& root, SceneObject& object)
+{
+    SceneObject* named = SceneObject::findByName(&root, object._name);
+    for (SceneObject* node = &object; node != nullptr; node = node->_parent) {
+        if (node == named) {
+            return named;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<std::string> clipsBelow(SceneObject* object)
 {
     std::set<std::string> names;

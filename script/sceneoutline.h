@@ -30,5 +30,11 @@ std::vector<OutlineEntry> sceneOutline(SceneObject& root, const std::vector<Scri
 // (in pre-order from `root`) has a name containing that name, in which case none can.
 std::optional<std::string> memberNameFor(SceneObject& root, const SceneObject& object);
 
+// The object a member named after `object` drives, and so the one to give a track when
+// `object` is picked: `object` itself, or an object above it (which carries it) whose name
+// contains its name, as a model file's own node, named after the file, holds the object of
+// the same name. Null when an object elsewhere before it has a name containing its name.
+SceneObject* scriptTarget(SceneObject& root, SceneObject& object);
+
 // The clips the skeletons at and below `object` play, by name, each once, in name order.
 std::vector<std::string> clipsBelow(SceneObject* object);

@@ -580,9 +580,10 @@ std::string clipEntryText(double ticks, std::string_view clip, bool loops)
 
 std::string keyEntryText(double ticks, const glm::dvec3& position, const glm::dvec3& degrees, double scale)
 {
-    const auto triple = [](const glm::dvec3& values) {
-        return "[" + numberText(static_cast<float>(values.x)) + ", " + numberText(static_cast<float>(values.y)) + ", "
-               + numberText(static_cast<float>(values.z)) + "]";
+    // A zero that came out negative is written as the 0 it is.
+    const auto value = [](double v) { return numberText(static_cast<float>(v) + 0.0f); };
+    const auto triple = [&value](const glm::dvec3& values) {
+        return "[" + value(values.x) + ", " + value(values.y) + ", " + value(values.z) + "]";
     };
     const std::string scaleText = static_cast<float>(scale) == 1.0f ? "" : ", " + numberText(static_cast<float>(scale));
     return "[" + numberText(static_cast<float>(ticks)) + ", " + triple(position) + ", " + triple(degrees) + scaleText

@@ -678,6 +678,51 @@ TEST_F(QuillmoorTest, AScriptChangedWhilePausedIsDrawnAtOnceAtTheSameTime)
     }
 }
 
+// A clip entry added from the show, then set to loop: past the clip's end the
+// doll's bones stand where they stood that much earlier, where before they held the last pose.
+TEST_F(QuillmoorTest, AClipEntryAddedAndSetToLoopPlaysItsClipAgain)
+{
+    std::ofstream("assets/animation.json") << "{\"Crate\": null}\n";
+    show.key(released(GLFW_KEY_F2));
+    SceneObject& root = show.renderer().sceneRoot();
+    float length = 0.0f;
+    root.traverse([&length](SceneObject* node) {
+        if (const auto* bone = dynamic_cast<ArmatureObject*>(node); bone && bone->_animations.contains("Lift")) {
+            length = std::max(length, bone->_animations.at("Lift").times.back());
+        }
+    });
+    ASSERT_GT(length, 0.0f);
+    const auto bonesAt = [this](float time) {
+        show.seek(time);
+        show.advance(0.0f);
+        return readBack<glm::mat4>(show.renderer().gpu().bones());
+    };
+    show.key(released(GLFW_KEY_P));
+    show.seek(0.0f);
+    show.authoring().addClip(*SceneObject::findByName(&root, "Doll"), "Lift", true);
+    EXPECT_EQ(show.script().text(), "{\"Crate\": null,\"Doll\": {\"RiggedAnimation\": [[0, \"Lift\"]]}}\n");
+    const auto early = bonesAt(length * 0.5f);
+    const auto held = bonesAt(length * 1.5f);
+    ASSERT_NE(early, held) << "the clip moves the bones";
+
+    // As the inspector's loop box writes it.
+    const std::string looping = "{\"Crate\": null,\"Doll\": {\"RiggedAnimation\": [[0, \"Lift\", \"loop\"]]}}\n";
+    EntryChange loop;
+    loop.loops = true;
+    ASSERT_EQ(changeEntry(show.script().text(), {"Doll", ClipsField}, 0, loop).text, looping);
+    std::ofstream("assets/animation.json") << looping;
+    show.key(released(GLFW_KEY_F2));
+    const auto looped = bonesAt(length * 1.5f);
+    ASSERT_EQ(looped.size(), early.size());
+    for (std::size_t i = 0; i < looped.size(); ++i) {
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                EXPECT_NEAR(looped[i][c][r], early[i][c][r], 1e-3f) << "bone " << i;
+            }
+        }
+    }
+}
+
 TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
 {
     show.seek(100.0f);

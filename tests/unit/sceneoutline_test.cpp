@@ -90,7 +90,18 @@ TEST_F(SceneOutlineTest, AnObjectIsSelectedByItsNameUnlessAnEarlierNameContainsI
     EXPECT_EQ(memberNameFor(root, *SceneObject::findByName(&root, "Ground")), "Ground");
     EXPECT_EQ(memberNameFor(root, *SceneObject::findByName(&root, "Tree.001")), "Tree.001");
     // "Trees" comes first and contains "Tree".
-    EXPECT_EQ(memberNameFor(root, *root._children[1]->_children[0]), std::nullopt);
+    SceneObject& tree = *root._children[1]->_children[0];
+    EXPECT_EQ(memberNameFor(root, tree), std::nullopt);
+
+    // A pick gives its track to what a member of its name drives: the object above it that
+    // carries it, never an object elsewhere.
+    EXPECT_EQ(scriptTarget(root, tree), root._children[1].get());
+    SceneObject* ground = SceneObject::findByName(&root, "Ground");
+    EXPECT_EQ(scriptTarget(root, *ground), ground);
+    auto* moss = new SceneObject("Moss", glm::mat4(1.0f), root._children[0].get());
+    auto* otherMoss = new SceneObject("Moss", glm::mat4(1.0f), ground);
+    EXPECT_EQ(scriptTarget(root, *moss), moss);
+    EXPECT_EQ(scriptTarget(root, *otherMoss), nullptr);
 }
 
 TEST_F(SceneOutlineTest, TheClipsOfAnObjectAreThoseOfEverySkeletonBelowIt)

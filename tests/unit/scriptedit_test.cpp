@@ -496,6 +496,7 @@ TEST(ScriptEdit, NumbersAreWrittenAsTheShortestTextOfTheirFloat)
     EXPECT_EQ(numberText(-30.25f), "-30.25");
     EXPECT_EQ(numberText(static_cast<float>(0.1 * 24)), "2.4");
     EXPECT_EQ(clipEntryText(96, "Walk"), R"([96, "Walk"])");
+    EXPECT_EQ(keyEntryText(24, {-0.0, 1.5, 0}, {0, -0.0, 90}, 1), "[24, [0, 1.5, 0], [0, 0, 90]]");
 }
 
 TEST(ScriptEdit, AnEntryIsReadForTheInspector)
