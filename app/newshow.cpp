@@ -49,7 +49,7 @@ std::string groundObj()
     std::ostringstream obj;
     const int h = GroundHalf;
     obj << "# A starter ground, written by quillmoor --new; replace it with your own models.\n"
-        << "mtllib Ground.mtl\n"
+        << "mtllib Ground.mtl_\n"
         << "v " << -h << " 0 " << -h << "\nv " << h << " 0 " << -h << "\nv " << h << " 0 " << h << "\nv " << -h << " 0 "
         << h
         << "\n"
@@ -216,8 +216,10 @@ bool NewShow::make(const std::string& folderName, const std::vector<std::string>
             return fail("cannot copy " + track.source.string() + " (" + error.message() + ")");
         }
     }
+    // The material library ends in "_", as the shipped show's do, so that the scene folder does
+    // not read it as a model: an empty object named Ground would take the ground's member name.
     const bool written = write(building / "objects" / "Ground.obj", groundObj())
-                         && write(building / "objects" / "Ground.mtl", groundMtl())
+                         && write(building / "objects" / "Ground.mtl_", groundMtl())
                          && write(building / "animation.json", script(length))
                          && write(building / "settings.ini", settings(*tracks, length));
     if (!written) {
@@ -232,7 +234,7 @@ bool NewShow::make(const std::string& folderName, const std::vector<std::string>
         copied += ", " + track.file;
     }
     Log::info() << "Made a new show of " << length << " s in " << name.string()
-                << ": settings.ini, animation.json, objects/Ground.obj, objects/Ground.mtl" << copied << ".";
+                << ": settings.ini, animation.json, objects/Ground.obj, objects/Ground.mtl_" << copied << ".";
     Log::info() << "Open it with: quillmoor " << folderName;
     return true;
 }

@@ -1,7 +1,7 @@
 #include "app/quillmoor.h"
 
 #include "app/musicsettings.h"
-
+#include "draw/scenepick.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
@@ -9,6 +9,7 @@
 #include "time/showtimeline.h"
 
 #include <GLFW/glfw3.h>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr float RadiansToNegativeDegrees = -57.29578f;
+// A press let go no farther than this (pixels) is a click, not a turn of the free camera.
+constexpr double ClickSlack = 3.0;
 
 // Nothing when the wait for the files was given up.
 std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
@@ -80,6 +83,7 @@ Application::Start Quillmoor::init()
         return Start::Stopped;
     }
     window().addKeyHandler([this](const KeyInput& input) { key(input); });
+    window().addMouseHandler([this](const MouseInput& input) { pointer(input); });
     _camera->registerInput(window());
 
     _renderer = std::make_unique<SceneRenderer>(*_sceneRoot);
@@ -97,7 +101,8 @@ Application::Start Quillmoor::init()
     }
     _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot);
     _script->load();
-    scriptLoaded();
+    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
+    followScript();
     // Looked for while the music is heard; a show without a sound device (tests) leaves its
     // settings as they are.
     if (_playback == Playback::Live && _transport->soundtrack().hasEngine()) {
@@ -115,6 +120,9 @@ Application::Start Quillmoor::init()
 void Quillmoor::attachOverlay(GLFWwindow* window)
 {
     _overlay = std::make_unique<Overlay>(window);
+    if (_authoring) {
+        _authoring->setOverlay(_overlay.get());
+    }
 }
 
 void Quillmoor::setOverlayShown(bool shown)
@@ -140,9 +148,7 @@ void Quillmoor::closeWindow()
 
 void Quillmoor::reloadScript()
 {
-    if (_script->reload()) {
-        scriptLoaded();
-    }
+    _script->reload();
 }
 
 bool Quillmoor::reloadShaders()
@@ -157,15 +163,26 @@ bool Quillmoor::reloadShaders()
     return rebuilt;
 }
 
-void Quillmoor::scriptLoaded()
+void Quillmoor::followScript()
 {
-    const AnimationSettings& settings = _script->settings();
+    if (_script->revision() == _followedRevision) {
+        return;
+    }
+    _followedRevision = _script->revision();
+    const auto followed = [this](Follower follower) {
+        if (_followerMarks) {
+            _followerMarks(follower);
+        }
+    };
     _renderer->tracksChanged();
+    followed(Follower::Renderer);
+    _transport->repose();
     _transport->setLastKeyTime(_script->end());
     // The show's own edits leave the settings file as it was: what follows from it stands, and
     // a bad value is not said again.
     if (_script->settingsRevision() != _settingsApplied) {
         _settingsApplied = _script->settingsRevision();
+        const AnimationSettings& settings = _script->settings();
         // A show that starts past its end would be over before its first frame.
         float offset = settings.timeOffset;
         const double end = _transport->timeline().end();
@@ -177,8 +194,15 @@ void Quillmoor::scriptLoaded()
         _transport->applySettings(settings.speed, offset, settings.followMusic);
         _tempos = readMusicTempos(assetRoot() + "settings.ini");
     }
+    followed(Follower::Transport);
     // A show that ends with its script has a grid as long as the script.
-    _beatGrid = BeatGrid(_transport->timeline(), _tempos);
+    _authoring->setBeats(BeatGrid(_transport->timeline(), _tempos));
+    followed(Follower::Beats);
+    _authoring->scriptChanged();
+    if (_overlay) {
+        _overlay->scriptChanged();
+        followed(Follower::Overlay);
+    }
 }
 
 void Quillmoor::searchTempos()
@@ -202,15 +226,12 @@ void Quillmoor::update(float dt)
     _frameTimer.updateStarted();
     follow(std::exchange(_requests, {}));
     _camera->update(window(), dt);
-    if (_script->update()) {
-        scriptLoaded();
-    }
     if (_shaderWatcher && _shaderWatcher->poll()) {
         reloadShaders();
     }
     if (_tempoSearch && _tempoSearch->written()) {
         _tempos = readMusicTempos(assetRoot() + "settings.ini");
-        _beatGrid = BeatGrid(_transport->timeline(), _tempos);
+        _authoring->setBeats(BeatGrid(_transport->timeline(), _tempos));
     }
     advance(dt);
     _frameTimer.updateDone();
@@ -218,6 +239,8 @@ void Quillmoor::update(float dt)
 
 void Quillmoor::advance(float dt)
 {
+    _script->update();
+    followScript();
     const std::optional<Transport::Step> step = _transport->advance(dt);
     if (!step) {
         return;
@@ -294,7 +317,8 @@ void Quillmoor::render(float)
     const SceneRenderer::View seen = view();
     _renderer->draw(seen);
     if (cameraPathShown()) {
-        _cameraPath->show(_script->cameraTrack(), _script->revision(), _camera->_bounds, selectedCameraKeys());
+        _cameraPath->show(_script->cameraTrack(), _followedRevision, _camera->_bounds,
+                          _authoring->selectedCameraKeys());
         _cameraPath->draw(seen.viewProjection);
     }
     if (_overlay && _overlay->shown()) {
@@ -312,30 +336,6 @@ void Quillmoor::render(float)
 bool Quillmoor::cameraPathShown() const
 {
     return !_cameraAnimated && _cameraPath && (_playback == Playback::Live || (_overlay && _overlay->shown()));
-}
-
-std::vector<std::size_t> Quillmoor::selectedCameraKeys() const
-{
-    std::vector<std::size_t> selected;
-    if (!_overlay || _script->cameraMember().empty()) {
-        return selected;
-    }
-    const std::vector<ScriptRow>& rows = _script->rows();
-    const std::vector<float>& times = _script->cameraTrack().times;
-    for (const KeyRef key : _overlay->selection().keys()) {
-        if (key.row >= rows.size() || rows[key.row].clips() || rows[key.row].track.member != _script->cameraMember()
-            || key.index >= rows[key.row].ticks.size()) {
-            continue;
-        }
-        // The row lists the keys as the file does, the track in time order: the key is found by its time.
-        const auto time = static_cast<float>(rows[key.row].ticks[key.index] / _script->ticksPerSecond());
-        const auto at
-            = std::find_if(times.begin(), times.end(), [time](float t) { return std::abs(t - time) < 1e-4f; });
-        if (at != times.end()) {
-            selected.push_back(static_cast<std::size_t>(at - times.begin()));
-        }
-    }
-    return selected;
 }
 
 OverlayState Quillmoor::overlayState() const
@@ -358,13 +358,7 @@ OverlayState Quillmoor::overlayState() const
         state.waveformBucket = Waveform::BucketSeconds;
     }
     state.frames = &_frameTimer.times();
-    state.canUndo = _script->canUndo();
-    state.canRedo = _script->canRedo();
-    state.rows = &_script->rows();
-    state.grid = &_beatGrid;
-    state.script = _script->text();
-    state.cameraMember = _script->cameraMember();
-    state.clipNames = &_script->clipNames();
+    _authoring->show(state);
     state.shaderProblem = shaderProblem();
     return state;
 }
@@ -380,99 +374,54 @@ void Quillmoor::follow(const OverlayRequests& requests)
     if (requests.seek) {
         seek(*requests.seek);
     }
-    if (requests.placeCameraKey) {
-        placeKey(false);
+    if (requests.placeKey) {
+        _authoring->placeKey(false);
     }
-    if (requests.undo && _script->undo()) {
-        scriptLoaded();
+    if (requests.undo) {
+        _authoring->undo();
     }
-    if (requests.redo && _script->redo()) {
-        scriptLoaded();
+    if (requests.redo) {
+        _authoring->redo();
     }
-    followTracks(requests.tracks);
+    if (requests.tracks.seek) {
+        seek(*requests.tracks.seek);
+    }
+    _authoring->follow(requests.tracks);
+    _authoring->follow(requests.outline);
 }
 
-void Quillmoor::followTracks(const TracksRequests& requests)
+void Quillmoor::pointer(const MouseInput& input)
 {
-    if (requests.seek) {
-        seek(*requests.seek);
-    }
-    // Asked every frame: the rows are copied only for an edit, a long script's every key.
-    if (!_overlay || (!requests.move && !requests.remove && !requests.change)) {
+    GLFWwindow* handle = window().handle();
+    if (_cameraAnimated || input.button != MouseButton::Left || handle == nullptr) {
         return;
     }
-    KeySelection& selection = _overlay->selection();
-    // The rows as they were when the keys were picked; a load replaces them.
-    const std::vector<ScriptRow> rows = _script->rows();
-    if (requests.move) {
-        std::vector<std::pair<ScriptTrack, double>> landed;
-        const auto move
-            = [&](std::string_view text) { return moveSelected(text, rows, selection, *requests.move, landed); };
-        if (_script->edit(move, "move the keys")) {
-            selection.reselect(_script->rows(), landed);
-            scriptLoaded();
-        }
-    }
-    if (requests.remove) {
-        const auto remove = [&](std::string_view text) { return deleteSelected(text, rows, selection); };
-        if (_script->edit(remove, "delete the keys")) {
-            selection.clear();
-            scriptLoaded();
-        }
-    }
-    if (requests.change && requests.change->first.row < rows.size()) {
-        // Named apart, not bound: the lambda below captures them, which clang 14 refuses for bindings.
-        const auto& key = requests.change->first;
-        const auto& values = requests.change->second;
-        const ScriptTrack track = rows[key.row].track;
-        const auto change = [&](std::string_view text) { return changeEntry(text, track, key.index, values); };
-        if (_script->edit(change, "change the key")) {
-            if (values.ticks) {
-                selection.reselect(_script->rows(), {{track, *values.ticks}});
-            }
-            scriptLoaded();
-        }
-    }
-}
-
-double Quillmoor::keyTicks(bool free) const
-{
-    double seconds = _transport->time();
-    if (!free) {
-        seconds = _beatGrid.nearestBeat(seconds).value_or(seconds);
-    }
-    // Whole ticks, or the beat's own time where it falls between two.
-    const double exact = seconds * _script->ticksPerSecond();
-    return free || _beatGrid.empty() ? std::round(exact) : std::round(exact * 100.0) / 100.0;
-}
-
-void Quillmoor::placeKey(bool free)
-{
-    const std::optional<std::pair<KeyRef, EntryChange>> inspected
-        = _overlay && _overlay->shown() ? _overlay->inspected() : std::nullopt;
-    if (!inspected || !placesKeyInTrack(_script->rows(), inspected->first, _script->cameraMember())) {
-        placeCameraKey(free);
+    glm::dvec2 at(0.0);
+    glfwGetCursorPos(handle, &at.x, &at.y);
+    if (input.action == MouseAction::Pressed) {
+        _pressedAt = at;
         return;
     }
-    // A key of another object selected: its values, as the inspector holds them, at the current time.
-    const ScriptTrack track = _script->rows()[inspected->first.row].track;
-    EntryChange values = inspected->second;
-    values.ticks = keyTicks(free);
-    const auto insert = [&](std::string_view text) { return insertEntryLike(text, track, values, ""); };
-    if (_script->edit(insert, "place the key")) {
-        _overlay->selection().reselect(_script->rows(), {{track, *values.ticks}});
-        scriptLoaded();
+    if (_pressedAt && glm::distance(*_pressedAt, at) <= ClickSlack) {
+        pickAt(at.x, at.y);
     }
+    _pressedAt.reset();
 }
 
-void Quillmoor::placeCameraKey(bool free)
+bool Quillmoor::pickAt(double x, double y)
 {
-    const double ticks = keyTicks(free);
-    const std::string key = keyframeText(ticks, _camera->_position, _camera->_pitch * RadiansToNegativeDegrees,
-                                         _camera->_yaw * RadiansToNegativeDegrees, _camera->_viewSize);
-    if (_script->placeCameraKey(ticks, key)) {
-        scriptLoaded();
+    const WindowParams& size = window().params();
+    const glm::vec2 point(2.0 * x / size.width - 1.0, 1.0 - 2.0 * y / size.height);
+    const Ray ray = rayThrough(_camera->_projection * _camera->_view, point);
+    const std::optional<ScenePick> pick = pickScene(*_sceneRoot, ray, _transport->time());
+    if (!pick) {
+        _authoring->select(nullptr);
+        Log::info() << "Nothing is drawn at (" << x << ", " << y << ") to pick.";
+        return false;
     }
+    _authoring->select(pick->node);
+    Log::info() << "Picked " << pick->node->_name << ".";
+    return true;
 }
 
 void Quillmoor::key(const KeyInput& input)
@@ -514,26 +463,18 @@ void Quillmoor::act(ShowAction action)
                     << _camera->_viewSize << "\n"
                     << "]";
         break;
-    case ShowAction::PlaceCameraKey:
-    case ShowAction::PlaceCameraKeyFreely:
-        placeKey(action == ShowAction::PlaceCameraKeyFreely);
+    case ShowAction::PlaceKey:
+    case ShowAction::PlaceKeyFreely:
+        _authoring->placeKey(action == ShowAction::PlaceKeyFreely);
         break;
     case ShowAction::Undo:
-        if (_script->undo()) {
-            scriptLoaded();
-        }
+        _authoring->undo();
         break;
     case ShowAction::Redo:
-        if (_script->redo()) {
-            scriptLoaded();
-        }
+        _authoring->redo();
         break;
     case ShowAction::DeleteKeys:
-        if (_overlay && _overlay->shown() && !_overlay->selection().empty()) {
-            TracksRequests remove;
-            remove.remove = true;
-            followTracks(remove);
-        }
+        _authoring->deleteKeys();
         break;
     case ShowAction::Restart:
         _transport->restart();

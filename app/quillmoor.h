@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/authoring.h"
 #include "app/showkeys.h"
 #include "app/temposearch.h"
 #include "capture/film.h"
@@ -19,6 +20,8 @@
 #include "time/beatgrid.h"
 #include "time/offlinemix.h"
 #include "time/transport.h"
+
+#include <glm/vec2.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -52,13 +55,20 @@ public:
     Start init() override;
     // A frame of the frame loop: input acted on, then the show moved on by `dt` seconds.
     void update(float dt) override;
-    // The part of update after the camera has read the input: the clock moves on, and the
-    // picture is posed for the time it reaches.
+    // The part of update after the camera has read the input: a saved script is read, the
+    // script put in place is followed, the clock moves on, and the picture is posed for the
+    // time it reaches.
     void advance(float dt);
     // Draws the show as it stands into the bound framebuffer, and the overlay when shown.
     void render(float dt) override;
     // Acts on a key as the window delivers it.
     void key(const KeyInput& input);
+    // With the free camera, a left click (the button let go where it went down; a drag turns
+    // the camera) picks the object under the pointer.
+    void pointer(const MouseInput& input);
+    // Selects the object drawn at window pixel (x, y), as a click of the free camera does, and
+    // says which in one line; false, with one line, when nothing is drawn there.
+    bool pickAt(double x, double y);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 
@@ -81,6 +91,10 @@ public:
     const Transport& transport() const { return *_transport; }
     Transport& transport() { return *_transport; }
     const ScriptSession& script() const { return *_script; }
+    // The author's edits; made by init.
+    Authoring& authoring() { return *_authoring; }
+    // The authoring overlay, once attached.
+    Overlay* overlay() { return _overlay.get(); }
     SceneRenderer& renderer() { return *_renderer; }
     const OrthoCameraAnimated& camera() const { return *_camera; }
     OrthoCameraAnimated& camera() { return *_camera; }
@@ -103,6 +117,10 @@ public:
     // on the CPU, its records uploaded, the camera and the particles moved on. Drawing follows.
     enum class FrameMark { Posed, Uploaded, Simulated };
     void setFrameMarks(std::function<void(FrameMark)> marks) { _marks = std::move(marks); }
+    // What follows the script the session has in place, each told once for each new one, as
+    // the frame finds it: for a test that sees no script followed twice and none for nothing.
+    enum class Follower { Renderer, Transport, Beats, Overlay };
+    void setFollowerMarks(std::function<void(Follower)> marks) { _followerMarks = std::move(marks); }
 
 private:
     // The one way from a show time to a picture's state: the scene posed at the step's time,
@@ -114,21 +132,15 @@ private:
     EmitterPath emitterPath() const;
     void act(ShowAction action);
     void follow(const OverlayRequests& requests);
-    // The overlay's edits of the tracks' keys.
-    void followTracks(const TracksRequests& requests);
-    // After every load of the script: the settings and the script's end reach the transport.
-    void scriptLoaded();
+    // Where the left button went down with the free camera, until it comes up.
+    std::optional<glm::dvec2> _pressedAt;
+    // Once a frame, and after the first load: a script put in place since the last one
+    // followed, however it came (a load, F2, a save, an edit, undo or redo), reaches each of
+    // its followers once: the settings and the script's end the transport, the tracks the
+    // renderer, the beats, and the overlay's rows, inspector and marks.
+    void followScript();
     // The beat of each track the settings give no tempo, looked for while the show plays.
     void searchTempos();
-    // K: with one key of an object other than the camera selected on the shown overlay, a key
-    // of that track with the inspector's values; otherwise the free camera's pose as a camera
-    // key. At the current time, on the nearest beat unless `free`.
-    void placeKey(bool free);
-    void placeCameraKey(bool free);
-    // The current time in ticks: on the nearest beat unless `free`.
-    double keyTicks(bool free) const;
-    // The camera's keys selected on the overlay, as indices into the camera's track.
-    std::vector<std::size_t> selectedCameraKeys() const;
     void setCursorMode();
     void closeWindow();
 
@@ -149,8 +161,9 @@ private:
     std::unique_ptr<OrthoCameraAnimated> _camera;
     bool _cameraAnimated = true;
     std::unique_ptr<ScriptSession> _script;
-    // The music's beats, from the settings' tempos, for the overlay and for snapping.
-    BeatGrid _beatGrid;
+    // The session's revision the show last followed.
+    std::uint64_t _followedRevision = 0;
+    std::unique_ptr<Authoring> _authoring;
     // Looks for the beat of a track the settings give no tempo, while the show plays.
     std::unique_ptr<TempoSearch> _tempoSearch;
     std::unique_ptr<SceneRenderer> _renderer;
@@ -167,4 +180,5 @@ private:
     OverlayRequests _requests;
     FrameTimer _frameTimer;
     std::function<void(FrameMark)> _marks;
+    std::function<void(Follower)> _followerMarks;
 };

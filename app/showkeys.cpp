@@ -28,7 +28,7 @@ ShowAction ShowKeys::action(const KeyInput& input)
     case GLFW_KEY_X:
         return ShowAction::PrintCameraPose;
     case GLFW_KEY_K:
-        return (mods & GLFW_MOD_ALT) != 0 ? ShowAction::PlaceCameraKeyFreely : ShowAction::PlaceCameraKey;
+        return (mods & GLFW_MOD_ALT) != 0 ? ShowAction::PlaceKeyFreely : ShowAction::PlaceKey;
     case GLFW_KEY_Z:
         if ((mods & GLFW_MOD_CONTROL) == 0) {
             return ShowAction::None;

@@ -4,10 +4,11 @@
 //
 //     build/bench/show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH]
 //                            [--samples K] [--step SECONDS] [--label TEXT] [--overlay]
-//                            [--variants] [--against DIR] [--capture N]
+//                            [--outline] [--variants] [--against DIR] [--capture N]
 //
 // With --overlay, runs of frames with the authoring overlay and without it take turns, so the
-// two kinds of frame share the machine's load and their difference is what the overlay costs.
+// two kinds of frame share the machine's load and their difference is what the overlay costs;
+// --outline does the same with the overlay's outline of the scene's objects open.
 // --variants and --against DIR take turns in the same way with the scene's programs changed:
 // parts of the fragment program taken out, or the programs made from the files in DIR.
 // --capture N captures N frames into a video file between two runs that only draw them.
@@ -296,6 +297,7 @@ int main(int argc, char** argv)
         Log::setSink(std::move(shown));
         if (options.overlay) {
             show->attachOverlay(context);
+            show->overlay()->setOutlineShown(options.outline);
             // The show works its waveform out in the background; the frames measured carry it.
             for (int waited = 0; show->overlayState().waveform.empty() && waited < 1200; ++waited) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -19,7 +19,7 @@ namespace {
 {
     std::cerr << "show_bench: " << fault << "\n"
               << "usage: show_bench [--from SECONDS] [--frames N] [--points P] [--size WxH] [--samples K]"
-                 " [--step SECONDS] [--label TEXT] [--overlay] [--variants] [--against DIR] [--capture N]"
+                 " [--step SECONDS] [--label TEXT] [--overlay] [--outline] [--variants] [--against DIR] [--capture N]"
               << std::endl;
     std::exit(2);
 }
@@ -33,6 +33,10 @@ ShowBenchOptions parseShowBenchOptions(int argc, char** argv)
         const std::string name = argv[i];
         if (name == "--overlay" || name == "--variants") {
             (name == "--overlay" ? options.overlay : options.variants) = true;
+            continue;
+        }
+        if (name == "--outline") {
+            options.overlay = options.outline = true;
             continue;
         }
         if (i + 1 >= argc) {

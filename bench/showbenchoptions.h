@@ -11,6 +11,8 @@ struct ShowBenchOptions : DrawOptions {
     int points = 1;
     std::string label;
     bool overlay = false;
+    // The overlay's outline of the scene's objects is open in the frames with the overlay.
+    bool outline = false;
     // The scene's fragment program with parts taken out, over the same frames.
     bool variants = false;
     // A folder of the scene's programs (phongPhong.vert and .frag and what they include) to

@@ -100,8 +100,9 @@ void reportShowFigures(ShowFigures& figures, const ShowBenchOptions& options)
     const double overlayCpuCost = figures.overlayFrameCpu.median() - figures.frameCpu.median();
     const double overlayGpuCost = medianOf("scene and overlay draw (GPU)") - medianOf("scene draw (GPU)");
     if (options.overlay) {
-        std::cout << "overlay (frames with it less frames without): " << overlayCost << " ms by the clock, "
-                  << overlayCpuCost << " ms of process CPU time, " << overlayGpuCost << " ms of scene draw on the GPU ("
+        std::cout << (options.outline ? "overlay with its outline open" : "overlay")
+                  << " (frames with it less frames without): " << overlayCost << " ms by the clock, " << overlayCpuCost
+                  << " ms of process CPU time, " << overlayGpuCost << " ms of scene draw on the GPU ("
                   << (overlayGpuCost < 1.0 ? "within" : "over") << " the 1 ms budget)\n";
     }
 
@@ -147,8 +148,8 @@ void reportShowFigures(ShowFigures& figures, const ShowBenchOptions& options)
              << ",\"capture_cpu_ms\":" << figures.captureCpu / capturedFrames << "}";
     }
     if (options.overlay) {
-        json << ",\"overlay\":{\"clock\":" << overlayCost << ",\"cpu\":" << overlayCpuCost
-             << ",\"gpu\":" << overlayGpuCost << "}";
+        json << ",\"overlay\":{\"outline\":" << (options.outline ? "true" : "false") << ",\"clock\":" << overlayCost
+             << ",\"cpu\":" << overlayCpuCost << ",\"gpu\":" << overlayGpuCost << "}";
     }
     json << "}";
     std::cout << json.str() << std::endl;

@@ -80,6 +80,7 @@ bool wellFormed(const ScriptMember& member)
                 && std::all_of(member.track->keys.begin(), member.track->keys.end(), finite)))
            && (!member.clips
                || (sortedPairs(member.clips->startTimes, member.clips->clipNames)
+                   && member.clips->loops.size() == member.clips->startTimes.size()
                    && finiteTimes(member.clips->startTimes)));
 }
 

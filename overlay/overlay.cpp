@@ -140,8 +140,12 @@ OverlayRequests Overlay::build(const OverlayState& state)
     }
     ImGui::SameLine();
     if (ImGui::Button(placesObjectKey(state) ? "Place key here (K)###place" : "Place camera here (K)###place")) {
-        requests.placeCameraKey = true;
+        requests.placeKey = true;
     }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(state.outline == nullptr);
+    ImGui::Checkbox("Outline", &_outlineShown);
+    ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(!state.canUndo);
     if (ImGui::Button("Undo (Ctrl+Z)")) {
@@ -174,6 +178,9 @@ OverlayRequests Overlay::build(const OverlayState& state)
         const float height = _tracks.height(state.rows->size());
         _tracks.build(view, display.y - PanelHeight - height, display.x, requests.tracks);
         _covered += height;
+    }
+    if (_outlineShown && state.outline != nullptr) {
+        _outline.build(*state.outline, display.x, display.y - _covered, requests.outline);
     }
 
     ImGui::Render();

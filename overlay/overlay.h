@@ -3,6 +3,7 @@
 #include "engine/picturetexture.h"
 #include "engine/window.h"
 #include "overlay/frametimes.h"
+#include "overlay/outlinepanel.h"
 #include "overlay/overlaypictures.h"
 #include "overlay/trackspanel.h"
 
@@ -43,6 +44,8 @@ struct OverlayState {
     const std::map<std::string, std::vector<std::string>>* clipNames = nullptr;
     // Why the show's programs were not all rebuilt, the compiler's lines; empty when they were.
     std::string_view shaderProblem;
+    // The scene's objects for the outline; no outline without them.
+    const std::vector<OutlineEntry>* outline = nullptr;
 };
 
 // What the author asked for through the overlay this frame.
@@ -50,10 +53,11 @@ struct OverlayRequests {
     std::optional<float> seek;
     bool togglePause = false;
     std::optional<float> speed;
-    bool placeCameraKey = false;
+    bool placeKey = false;
     bool undo = false;
     bool redo = false;
     TracksRequests tracks;
+    OutlineRequests outline;
 };
 
 // The authoring overlay drawn over the show with Dear ImGui: a timeline along the bottom to
@@ -100,6 +104,17 @@ public:
     KeySelection& selection() { return _tracks.selection(); }
     const KeySelection& selection() const { return _tracks.selection(); }
     std::optional<std::pair<KeyRef, EntryChange>> inspected() const { return _tracks.inspected(); }
+    // A script was put in place: the keys on the timeline, the rows and the inspector are
+    // made again from the next state built; nothing else makes them again.
+    void scriptChanged()
+    {
+        _drawnMarks.scriptChanged();
+        _tracks.scriptChanged();
+    }
+    // The outline of the scene's objects, at the right of the picture, opened by its button.
+    bool outlineShown() const { return _outlineShown; }
+    void setOutlineShown(bool shown) { _outlineShown = shown; }
+    OutlinePanel& outline() { return _outline; }
 
     bool takeKey(int key, int scancode, int action, int mods) override;
     bool takeMouseButton(int button, int action, int mods) override;
@@ -146,5 +161,7 @@ private:
     Picture _graphPicture;
     std::optional<PictureTexture> _graphTexture;
     TracksPanel _tracks;
+    OutlinePanel _outline;
+    bool _outlineShown = false;
     float _covered = PanelHeight;
 };

@@ -26,9 +26,7 @@ bool DrawnMarks::changedBy(const TimelineMarks& marks, int width, int height) co
 {
     return !_drawn || width != _width || height != _height || marks.end != _end
            || marks.waveformBucket != _waveformBucket || marks.waveform.data() != _waveform
-           || marks.waveform.size() != _waveformSize || !std::ranges::equal(marks.cameraKeys, _cameraKeys)
-           || !std::ranges::equal(marks.characterKeys, _characterKeys)
-           || !std::ranges::equal(marks.clipStarts, _clipStarts);
+           || marks.waveform.size() != _waveformSize;
 }
 
 void DrawnMarks::remember(const TimelineMarks& marks, int width, int height)
@@ -40,9 +38,6 @@ void DrawnMarks::remember(const TimelineMarks& marks, int width, int height)
     _waveformBucket = marks.waveformBucket;
     _waveform = marks.waveform.data();
     _waveformSize = marks.waveform.size();
-    _cameraKeys.assign(marks.cameraKeys.begin(), marks.cameraKeys.end());
-    _characterKeys.assign(marks.characterKeys.begin(), marks.characterKeys.end());
-    _clipStarts.assign(marks.clipStarts.begin(), marks.clipStarts.end());
 }
 
 double timelineShare(double time, double end)

@@ -46,11 +46,13 @@ struct TimelineMarks {
     std::span<const float> clipStarts;
 };
 
-// What a timeline picture was last drawn from, to tell when it must be drawn again.
+// What a timeline picture was last drawn from, to tell when it must be drawn again. The keys
+// are not compared: a script put in place is told with `scriptChanged`.
 class DrawnMarks {
 public:
     bool changedBy(const TimelineMarks& marks, int width, int height) const;
     void remember(const TimelineMarks& marks, int width, int height);
+    void scriptChanged() { _drawn = false; }
 
 private:
     bool _drawn = false;
@@ -61,9 +63,6 @@ private:
     // The peaks are worked out once and then never change: where they are and how many is enough.
     const float* _waveform = nullptr;
     std::size_t _waveformSize = 0;
-    std::vector<float> _cameraKeys;
-    std::vector<float> _characterKeys;
-    std::vector<float> _clipStarts;
 };
 
 // Height in pixels of the two rows of keys along the bottom of the timeline.

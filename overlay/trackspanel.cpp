@@ -138,63 +138,85 @@ void TracksPanel::zoom(const TracksView& view, float x)
     _zoomed = _span.to - _span.from < view.end;
 }
 
-void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
+void TracksPanel::scriptChanged()
 {
-    const std::vector<ScriptRow>& rows = *view.rows;
-    _selection.keepWithin(rows);
+    _scriptDrawn = false;
+    _inspectorFilled = false;
+}
+
+int TracksPanel::layOut(const TracksView& view)
+{
     // A zoomed span stays within a show that a reload made shorter; zoomed all the way out,
     // the rows follow the show's whole length again.
     _span = _zoomed ? _span.scrolled(0.0, view.end) : TimeSpan{0.0, view.end};
     int rowsHeight = 0;
     _tops = TrackLayout::rowTops(_folded, rowsHeight);
     _hasGrid = !view.grid->empty();
-    const ImVec2 rulerOrigin = ImGui::GetCursorScreenPos();
-    const ImVec2 origin{rulerOrigin.x, rulerOrigin.y + rulerHeight()};
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
     _left = std::round(origin.x + LabelWidth);
-    _top = std::round(origin.y);
+    _top = std::round(origin.y + rulerHeight());
     _width = std::max(std::round(ImGui::GetContentRegionAvail().x - LabelWidth - RightMargin), 1.0f);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
+    return rowsHeight;
+}
 
-    // The labels fold their rows.
+void TracksPanel::labels(const std::vector<ScriptRow>& rows, float left)
+{
+    ImDrawList* draw = ImGui::GetWindowDrawList();
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const float rowTop = _top + static_cast<float>(_tops[row]);
         const float rowHeight = static_cast<float>(_folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
-        ImGui::SetCursorScreenPos({origin.x, rowTop});
+        ImGui::SetCursorScreenPos({left, rowTop});
         ImGui::PushID(static_cast<int>(row));
         if (ImGui::InvisibleButton("fold", {LabelWidth - 8.0f, rowHeight})) {
             _folded[row] = !_folded[row];
         }
         ImGui::PopID();
         if (!_folded[row]) {
-            draw->AddText({origin.x, rowTop - 1.0f}, IM_COL32(220, 220, 220, 255), rowLabel(rows[row], false).c_str());
+            draw->AddText({left, rowTop - 1.0f}, IM_COL32(220, 220, 220, 255), rowLabel(rows[row], false).c_str());
         }
     }
+}
 
+void TracksPanel::drawPicture(const TracksView& view)
+{
     const int pictureWidth = static_cast<int>(_width);
-    if (pictureWidth != _drawnWidth || _folded != _drawnFolded || _selection.keys() != _drawnSelection
-        || _span != _drawnSpan || !std::ranges::equal(rows, _drawnRows, [](const ScriptRow& a, const ScriptRow& b) {
-               return a.ticks == b.ticks && a.track.member == b.track.member && a.track.field == b.track.field;
-           })) {
-        drawTrackRows(_picture, rows, _folded, _selection, *view.grid, view.ticksPerSecond, _span, pictureWidth,
-                      view.cameraMember);
-        _rulerMarks = rulerMarks(_span, pictureWidth, *view.grid, RulerLabelGap);
-        if (_picture.width > 0 && _picture.height > 0) {
-            const auto w = static_cast<std::uint32_t>(_picture.width);
-            const auto h = static_cast<std::uint32_t>(_picture.height);
-            if (!_texture || _texture->width() != w || _texture->height() != h) {
-                _texture.emplace(w, h);
-                _texture->setLabel("overlay tracks");
-            }
-            _texture->replace(_picture.pixels);
-        }
-        _drawnWidth = pictureWidth;
-        _drawnFolded = _folded;
-        _drawnSelection = _selection.keys();
-        _drawnRows = rows;
-        _drawnSpan = _span;
+    if (_scriptDrawn && pictureWidth == _drawnWidth && _folded == _drawnFolded
+        && _selection.changes() == _drawnSelection && _span == _drawnSpan) {
+        return;
     }
+    drawTrackRows(_picture, *view.rows, _folded, _selection, *view.grid, view.ticksPerSecond, _span, pictureWidth,
+                  view.cameraMember);
+    _rulerMarks = rulerMarks(_span, pictureWidth, *view.grid, RulerLabelGap);
+    if (_picture.width > 0 && _picture.height > 0) {
+        const auto w = static_cast<std::uint32_t>(_picture.width);
+        const auto h = static_cast<std::uint32_t>(_picture.height);
+        if (!_texture || _texture->width() != w || _texture->height() != h) {
+            _texture.emplace(w, h);
+            _texture->setLabel("overlay tracks");
+        }
+        _texture->replace(_picture.pixels);
+    }
+    _scriptDrawn = true;
+    _drawnWidth = pictureWidth;
+    _drawnFolded = _folded;
+    _drawnSelection = _selection.changes();
+    _drawnSpan = _span;
+}
+
+void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
+{
+    if (!_scriptDrawn) {
+        _selection.keepWithin(*view.rows);
+    }
+    const float rulerTop = std::round(ImGui::GetCursorScreenPos().y);
+    const float labelLeft = ImGui::GetCursorScreenPos().x;
+    const int rowsHeight = layOut(view);
+    labels(*view.rows, labelLeft);
+    drawPicture(view);
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
     const float bottom = _top + static_cast<float>(rowsHeight);
-    ruler(_left, std::round(rulerOrigin.y));
+    ruler(_left, rulerTop);
     if (_texture && rowsHeight > 0) {
         draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_texture->id())), {_left, _top},
                        {_left + _width, bottom});
@@ -203,96 +225,133 @@ void TracksPanel::rows(const TracksView& view, TracksRequests& requests)
         const float now = std::round(_left + static_cast<float>(_span.share(view.time)) * _width);
         draw->AddRectFilled({now - 1.0f, _top}, {now + 1.0f, bottom}, NowLine);
     }
-
-    ImGui::SetCursorScreenPos({_left, _top});
-    ImGui::InvisibleButton("keys", {_width, std::max(static_cast<float>(rowsHeight), 1.0f)});
-    const ImGuiIO& io = ImGui::GetIO();
-    const ImVec2 mouse = io.MousePos;
-    if (ImGui::IsItemHovered() && !_drag) {
-        zoom(view, mouse.x);
-    }
-    if (ImGui::IsItemActivated()) {
-        _drag = Drag{mouse.x, mouse.y, keyAt(view, mouse.x, mouse.y), 0.0};
-        if (_drag->held) {
-            if (!_selection.contains(*_drag->held) || io.KeyShift) {
-                _selection.click(*_drag->held, io.KeyShift);
-            }
-            if (!_selection.contains(*_drag->held)) {
-                _drag->held.reset();
-            } else {
-                requests.seek
-                    = static_cast<float>(rows[_drag->held->row].ticks[_drag->held->index] / view.ticksPerSecond);
-            }
-        }
-    }
-    if (_drag && ImGui::IsItemActive()) {
-        const bool moved = std::abs(mouse.x - _drag->startX) + std::abs(mouse.y - _drag->startY) >= ClickSlack;
-        if (_drag->held && moved) {
-            // The held key lands on the nearest beat; the others keep their distance to it.
-            const double anchor = rows[_drag->held->row].ticks[_drag->held->index];
-            double earliest = anchor;
-            for (const KeyRef key : _selection.keys()) {
-                earliest = std::min(earliest, rows[key.row].ticks[key.index]);
-            }
-            const double raw = ticksAt(view, mouse.x) - ticksAt(view, _drag->startX);
-            _drag->delta = snappedDelta(anchor, raw, earliest, view.ticksPerSecond, *view.grid, io.KeyAlt);
-            for (const KeyRef key : _selection.keys()) {
-                const double seconds = (rows[key.row].ticks[key.index] + _drag->delta) / view.ticksPerSecond;
-                const float x = std::round(_left + static_cast<float>(_span.share(seconds)) * _width);
-                const float rowTop = _top + static_cast<float>(_tops[key.row]);
-                draw->AddRectFilled({x - 1.0f, rowTop}, {x + 2.0f, rowTop + TrackLayout::RowHeight}, Ghost);
-            }
-            const std::string beat = view.grid->text((anchor + _drag->delta) / view.ticksPerSecond);
-            char text[64];
-            std::snprintf(text, sizeof text, "%+.2f ticks  %s", _drag->delta, beat.c_str());
-            draw->AddText({mouse.x + 12.0f, mouse.y - 16.0f}, IM_COL32_WHITE, text);
-        } else if (!_drag->held && moved) {
-            draw->AddRect({std::min(_drag->startX, mouse.x), std::min(_drag->startY, mouse.y)},
-                          {std::max(_drag->startX, mouse.x), std::max(_drag->startY, mouse.y)}, BoxColour);
-        }
-    }
-    if (_drag && ImGui::IsItemDeactivated()) {
-        const bool moved = std::abs(mouse.x - _drag->startX) + std::abs(mouse.y - _drag->startY) >= ClickSlack;
-        if (_drag->held && moved && _drag->delta != 0.0) {
-            requests.move = _drag->delta;
-        } else if (!_drag->held && !moved) {
-            if (!io.KeyShift) {
-                _selection.clear();
-            }
-            double seconds = ticksAt(view, mouse.x) / view.ticksPerSecond;
-            if (!io.KeyAlt) {
-                seconds = view.grid->nearestBeat(seconds).value_or(seconds);
-            }
-            requests.seek = static_cast<float>(seconds);
-        } else if (!_drag->held) {
-            // The rows the box spans, by their tops.
-            std::size_t first = rows.size();
-            std::size_t last = 0;
-            const float low = std::min(_drag->startY, mouse.y);
-            const float high = std::max(_drag->startY, mouse.y);
-            for (std::size_t row = 0; row < rows.size(); ++row) {
-                const float rowTop = _top + static_cast<float>(_tops[row]);
-                const float rowBottom
-                    = rowTop + static_cast<float>(_folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
-                if (rowBottom > low && rowTop < high && !_folded[row]) {
-                    first = std::min(first, row);
-                    last = std::max(last, row);
-                }
-            }
-            if (first <= last) {
-                _selection.box(rows, first, last, ticksAt(view, _drag->startX), ticksAt(view, mouse.x), io.KeyShift);
-            }
-        }
-        _drag.reset();
-    }
-    ImGui::SetCursorScreenPos({origin.x, bottom + ImGui::GetStyle().ItemSpacing.y});
+    pointer(view, static_cast<float>(rowsHeight), requests);
+    ImGui::SetCursorScreenPos({labelLeft, bottom + ImGui::GetStyle().ItemSpacing.y});
 }
 
-EntryChange TracksPanel::fieldValues(const ScriptRow& row) const
+void TracksPanel::pointer(const TracksView& view, float height, TracksRequests& requests)
+{
+    ImGui::SetCursorScreenPos({_left, _top});
+    ImGui::InvisibleButton("keys", {_width, std::max(height, 1.0f)});
+    if (ImGui::IsItemHovered() && !_drag) {
+        zoom(view, ImGui::GetIO().MousePos.x);
+    }
+    if (ImGui::IsItemActivated()) {
+        press(view, requests);
+    }
+    if (_drag && ImGui::IsItemActive()) {
+        drag(view);
+    }
+    if (_drag && ImGui::IsItemDeactivated()) {
+        release(view, requests);
+        _drag.reset();
+    }
+}
+
+void TracksPanel::press(const TracksView& view, TracksRequests& requests)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 mouse = io.MousePos;
+    _drag = Drag{mouse.x, mouse.y, keyAt(view, mouse.x, mouse.y), 0.0};
+    if (!_drag->held) {
+        return;
+    }
+    if (!_selection.contains(*_drag->held) || io.KeyShift) {
+        _selection.click(*_drag->held, io.KeyShift);
+    }
+    if (!_selection.contains(*_drag->held)) {
+        _drag->held.reset();
+    } else {
+        const KeyRef held = *_drag->held;
+        requests.seek = static_cast<float>((*view.rows)[held.row].ticks[held.index] / view.ticksPerSecond);
+    }
+}
+
+void TracksPanel::drag(const TracksView& view)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 mouse = io.MousePos;
+    const bool moved = std::abs(mouse.x - _drag->startX) + std::abs(mouse.y - _drag->startY) >= ClickSlack;
+    if (!moved) {
+        return;
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (!_drag->held) {
+        draw->AddRect({std::min(_drag->startX, mouse.x), std::min(_drag->startY, mouse.y)},
+                      {std::max(_drag->startX, mouse.x), std::max(_drag->startY, mouse.y)}, BoxColour);
+        return;
+    }
+    const std::vector<ScriptRow>& rows = *view.rows;
+    // The held key lands on the nearest beat; the others keep their distance to it.
+    const double anchor = rows[_drag->held->row].ticks[_drag->held->index];
+    double earliest = anchor;
+    for (const KeyRef key : _selection.keys()) {
+        earliest = std::min(earliest, rows[key.row].ticks[key.index]);
+    }
+    const double raw = ticksAt(view, mouse.x) - ticksAt(view, _drag->startX);
+    _drag->delta = snappedDelta(anchor, raw, earliest, view.ticksPerSecond, *view.grid, io.KeyAlt);
+    for (const KeyRef key : _selection.keys()) {
+        const double seconds = (rows[key.row].ticks[key.index] + _drag->delta) / view.ticksPerSecond;
+        const float x = std::round(_left + static_cast<float>(_span.share(seconds)) * _width);
+        const float rowTop = _top + static_cast<float>(_tops[key.row]);
+        draw->AddRectFilled({x - 1.0f, rowTop}, {x + 2.0f, rowTop + TrackLayout::RowHeight}, Ghost);
+    }
+    const std::string beat = view.grid->text((anchor + _drag->delta) / view.ticksPerSecond);
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.2f ticks  %s", _drag->delta, beat.c_str());
+    draw->AddText({mouse.x + 12.0f, mouse.y - 16.0f}, IM_COL32_WHITE, text);
+}
+
+void TracksPanel::release(const TracksView& view, TracksRequests& requests)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 mouse = io.MousePos;
+    const bool moved = std::abs(mouse.x - _drag->startX) + std::abs(mouse.y - _drag->startY) >= ClickSlack;
+    if (_drag->held) {
+        if (moved && _drag->delta != 0.0) {
+            requests.move = _drag->delta;
+        }
+    } else if (!moved) {
+        if (!io.KeyShift) {
+            _selection.clear();
+        }
+        double seconds = ticksAt(view, mouse.x) / view.ticksPerSecond;
+        if (!io.KeyAlt) {
+            seconds = view.grid->nearestBeat(seconds).value_or(seconds);
+        }
+        requests.seek = static_cast<float>(seconds);
+    } else {
+        const auto [first, last]
+            = rowsWithin(view.rows->size(), std::min(_drag->startY, mouse.y), std::max(_drag->startY, mouse.y));
+        if (first <= last) {
+            _selection.box(*view.rows, first, last, ticksAt(view, _drag->startX), ticksAt(view, mouse.x), io.KeyShift);
+        }
+    }
+}
+
+std::pair<std::size_t, std::size_t> TracksPanel::rowsWithin(std::size_t rows, float low, float high) const
+{
+    // The rows the box spans, by their tops.
+    std::size_t first = rows;
+    std::size_t last = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const float rowTop = _top + static_cast<float>(_tops[row]);
+        const float rowBottom
+            = rowTop + static_cast<float>(_folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight);
+        if (rowBottom > low && rowTop < high && !_folded[row]) {
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+    }
+    return {first, last};
+}
+
+EntryChange TracksPanel::fieldValues(bool clips) const
 {
     EntryChange change;
-    if (row.clips()) {
+    if (clips) {
         change.clip = _clip;
+        change.loops = _loops;
         return change;
     }
     change.position = glm::dvec3(_fields[1], _fields[2], _fields[3]);
@@ -304,11 +363,10 @@ EntryChange TracksPanel::fieldValues(const ScriptRow& row) const
 
 std::optional<std::pair<KeyRef, EntryChange>> TracksPanel::inspected() const
 {
-    if (!_inspected || _selection.keys().size() != 1 || *_selection.keys().begin() != *_inspected
-        || _inspected->row >= _drawnRows.size()) {
+    if (!_inspected || _selection.keys().size() != 1 || *_selection.keys().begin() != *_inspected) {
         return std::nullopt;
     }
-    return std::pair{*_inspected, fieldValues(_drawnRows[_inspected->row])};
+    return std::pair{*_inspected, fieldValues(_inspectedClips)};
 }
 
 void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
@@ -323,10 +381,11 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
     const KeyRef key = *_selection.keys().begin();
     const ScriptRow& row = (*view.rows)[key.row];
     const bool typing = ImGui::GetIO().WantTextInput;
-    if ((_inspected != key || _inspectedScript != view.script) && !typing) {
+    if ((_inspected != key || !_inspectorFilled) && !typing) {
         const std::optional<EntryChange> entry = readEntry(view.script, row.track, key.index);
         _inspected = key;
-        _inspectedScript = std::string(view.script);
+        _inspectedClips = row.clips();
+        _inspectorFilled = true;
         _fields = {};
         if (entry) {
             _fields[0] = entry->ticks.value_or(0.0);
@@ -339,6 +398,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
             _fields[7] = entry->scale.value_or(1.0);
             _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
             _clip = entry->clip.value_or("");
+            _loops = entry->loops.value_or(false);
         }
     }
     bool entered = false;
@@ -372,7 +432,9 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
             }
             ImGui::EndCombo();
         }
-        change.clip = _clip;
+        ImGui::SameLine();
+        entered = ImGui::Checkbox("loop", &_loops) || entered;
+        change = fieldValues(true);
     } else {
         const char* const names[] = {"x", "y", "z", "pitch", "yaw", "roll", "scale"};
         for (std::size_t i = 0; i < 7; ++i) {
@@ -383,7 +445,7 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
         if (ImGui::Combo("move", &_move, MoveNames, 4)) {
             entered = true;
         }
-        change = fieldValues(row);
+        change = fieldValues(false);
     }
     change.ticks = _fields[0];
     if (entered) {

@@ -9,6 +9,7 @@
 #include "time/beatgrid.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ public:
     KeySelection& selection() { return _selection; }
     const KeySelection& selection() const { return _selection; }
 
+    // A script was put in place: the rows are drawn again, the inspector's fields filled again
+    // (unless being typed into) and the selection keeps only keys the rows still have.
+    void scriptChanged();
+
 private:
     struct Drag {
         float startX = 0.0f;
@@ -65,11 +70,25 @@ private:
         double delta = 0.0;
     };
     void rows(const TracksView& view, TracksRequests& requests);
+    // Where the rows lie this frame; their height in pixels.
+    int layOut(const TracksView& view);
+    // The labels, which fold their rows.
+    void labels(const std::vector<ScriptRow>& rows, float left);
+    // The rows' picture made again when what it shows changed.
+    void drawPicture(const TracksView& view);
+    // Pressing, dragging and letting go over the rows, `height` pixels high.
+    void pointer(const TracksView& view, float height, TracksRequests& requests);
+    void press(const TracksView& view, TracksRequests& requests);
+    // The selected keys drawn where the drag would put them, the held one on the nearest beat.
+    void drag(const TracksView& view);
+    void release(const TracksView& view, TracksRequests& requests);
+    // The rows a box from `low` to `high` (window pixels) spans: none when first > last.
+    std::pair<std::size_t, std::size_t> rowsWithin(std::size_t rows, float low, float high) const;
     // The ruler of seconds and bars above the rows, its marks as drawn with the rows' picture.
     float rulerHeight() const;
     void ruler(float left, float top) const;
     void inspector(const TracksView& view, TracksRequests& requests);
-    EntryChange fieldValues(const ScriptRow& row) const;
+    EntryChange fieldValues(bool clips) const;
     std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
     double ticksAt(const TracksView& view, float x) const;
     // The wheel over the rows at `x`: a zoom or a scroll of their span.
@@ -88,18 +107,21 @@ private:
     std::vector<int> _tops;
     Picture _picture;
     std::optional<PictureTexture> _texture;
-    // What the picture was drawn from.
-    std::vector<ScriptRow> _drawnRows;
+    // What the picture was drawn from: the script is told by scriptChanged.
+    bool _scriptDrawn = false;
     std::vector<bool> _drawnFolded;
-    std::set<KeyRef> _drawnSelection;
+    std::uint64_t _drawnSelection = 0;
     int _drawnWidth = 0;
     TimeSpan _drawnSpan;
     RulerMarks _rulerMarks;
     bool _hasGrid = false;
-    // The inspector's fields and the key they were filled from.
+    // The inspector's fields, the key they were filled from, and whether that is a clip entry;
+    // false once a script was put in place.
     std::optional<KeyRef> _inspected;
-    std::string _inspectedScript;
+    bool _inspectedClips = false;
+    bool _inspectorFilled = false;
     std::array<double, 8> _fields{};
     int _move = 0;
     std::string _clip;
+    bool _loops = false;
 };

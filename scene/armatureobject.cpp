@@ -3,6 +3,7 @@
 #include "log/check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -21,11 +22,18 @@ void ArmatureObject::updateAnimation(float time)
         return;
     }
     const auto clip = std::prev(std::upper_bound(first, last, time));
-    const auto track = _animations.find(_clipNames[std::distance(first, clip)]);
+    const auto index = static_cast<std::size_t>(std::distance(first, clip));
+    const auto track = _animations.find(_clipNames[index]);
     if (track == _animations.end()) {
         return;
     }
-    if (const std::optional<glm::mat4> pose = track->second.sampleMatrix(time - *clip)) {
+    float local = time - *clip;
+    // A clip of one key (or none) has no length to repeat.
+    const float length = track->second.times.empty() ? 0.0f : track->second.times.back();
+    if (index < _clipLoops.size() && _clipLoops[index] && length > 0.0f) {
+        local = std::fmod(local, length);
+    }
+    if (const std::optional<glm::mat4> pose = track->second.sampleMatrix(local)) {
         setLocalTransform(*pose);
     }
 }
@@ -65,8 +73,10 @@ bool ArmatureObject::setArmatureCorrection(const glm::mat4& correction)
     return true;
 }
 
-void ArmatureObject::setClips(std::vector<float> startTimes, std::vector<std::string> clipNames)
+void ArmatureObject::setClips(std::vector<float> startTimes, std::vector<std::string> clipNames,
+                              std::vector<bool> loops)
 {
     _clipStartTimes = std::move(startTimes);
     _clipNames = std::move(clipNames);
+    _clipLoops = std::move(loops);
 }

@@ -32,7 +32,9 @@ public:
     // Only "Body" keeps a correction, applied after the offset; the local transform stays.
     bool setArmatureCorrection(const glm::mat4& correction) override;
     // Start times ascending, one clip name each; a start time without a name is never played.
-    void setClips(std::vector<float> startTimes, std::vector<std::string> clipNames) override;
+    // A clip whose entry in `loops` is set plays again from its start each time it ends, until
+    // the next clip; one without an entry plays once and holds its last pose.
+    void setClips(std::vector<float> startTimes, std::vector<std::string> clipNames, std::vector<bool> loops) override;
 
     glm::mat4 _offsetMatrix{1.0f};
     std::int32_t _boneIndex = -1; // until the import finds the object as a bone
@@ -41,4 +43,5 @@ public:
     std::optional<glm::mat4> _correction;
     std::vector<float> _clipStartTimes;
     std::vector<std::string> _clipNames;
+    std::vector<bool> _clipLoops;
 };

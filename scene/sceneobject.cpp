@@ -43,7 +43,7 @@ bool SceneObject::setArmatureCorrection(const glm::mat4& correction)
     return true;
 }
 
-void SceneObject::setClips(std::vector<float>, std::vector<std::string>) {}
+void SceneObject::setClips(std::vector<float>, std::vector<std::string>, std::vector<bool>) {}
 
 void SceneObject::setLocalTransform(const glm::mat4& m)
 {

@@ -40,7 +40,7 @@ public:
     // false, and nothing changes, when a correction is already set.
     virtual bool setArmatureCorrection(const glm::mat4& correction);
     // Plain objects play no clips.
-    virtual void setClips(std::vector<float> startTimes, std::vector<std::string> clipNames);
+    virtual void setClips(std::vector<float> startTimes, std::vector<std::string> clipNames, std::vector<bool> loops);
 
     void setLocalTransform(const glm::mat4& m);
     // Only the first mesh given to an object is kept.

@@ -141,15 +141,20 @@ ClipSchedule parseClips(const std::string& fragment, const json& entries, float 
     for (const json& entry : entries) {
         clips.startTimes.push_back(number(entry.at(0)) / ticksPerSecond);
         clips.clipNames.push_back(entry.at(1).get<std::string>());
+        const bool loops = entry.size() == 3 && entry.at(2) == LoopWord;
+        clips.loops.push_back(loops);
         // A clip plays from its start to the next: a move or anything else after it means nothing.
-        if (entry.size() > 2 && !saidExtra) {
+        if (entry.size() > 2 && !loops && !saidExtra) {
             Log::warning() << "the clip entry at " << entry.at(0).dump() << " ticks of \"" << fragment << "\" has "
-                           << entry.at(2).dump() << " after its clip; a clip entry is a time and a clip, the rest is "
-                           << "left unread.";
+                           << entry.at(2).dump() << " after its clip; a clip entry is a time, a clip and \"" << LoopWord
+                           << "\" when it repeats, the rest is left unread.";
             saidExtra = true;
         }
     }
-    sortByTime(fragment, "clip entries", clips.startTimes, clips.clipNames);
+    const auto order = sortByTime(fragment, "clip entries", clips.startTimes, clips.clipNames);
+    if (order) {
+        clips.loops = reordered(clips.loops, *order);
+    }
     return clips;
 }
 
@@ -388,8 +393,9 @@ void applyAnimationScript(std::vector<ScriptMember> members, SceneObject* sceneR
             object->setAnimation(std::move(*entry.track));
         }
         if (entry.clips) {
-            object->traverse(
-                [&](SceneObject* node) { node->setClips(entry.clips->startTimes, entry.clips->clipNames); });
+            object->traverse([&](SceneObject* node) {
+                node->setClips(entry.clips->startTimes, entry.clips->clipNames, entry.clips->loops);
+            });
         }
     }
 }

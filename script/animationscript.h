@@ -38,11 +38,16 @@ inline constexpr float MaximumTicksPerSecond = 100000.0f;
 // "2x" is none. A time offset past the end of the show is the caller's to report.
 AnimationSettings readAnimationSettings(const std::string& settingsPath);
 
-// One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds).
+// One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds), over and over when
+// loops[i] is set.
 struct ClipSchedule {
     std::vector<float> startTimes;
     std::vector<std::string> clipNames;
+    std::vector<bool> loops;
 };
+
+// The word that, last in a clip entry [ticks, "Clip", "loop"], makes the clip repeat.
+inline constexpr const char* LoopWord = "loop";
 
 // What the script says about the objects whose names contain `fragment`.
 struct ScriptMember {

@@ -1,5 +1,7 @@
 #include "script/scriptedit.h"
 
+#include "script/animationscript.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +30,7 @@ struct Span {
 
 struct Member {
     std::string key;
+    Span keyText; // with its quotes
     Span value;
 };
 
@@ -76,6 +81,7 @@ public:
             const std::size_t keyEnd = skipString(at);
             Member member;
             member.key = std::string(_text.substr(at + 1, keyEnd - at - 2));
+            member.keyText = {at, keyEnd};
             at = skipBlanks(keyEnd);
             expect(at, ':');
             member.value = value(at + 1);
@@ -214,7 +220,8 @@ std::optional<TrackText> findTrack(std::string_view script, Scanner& scanner, co
     }
     std::optional<Span> array;
     for (const Member& entry : scanner.members(root)) {
-        if (entry.key != track.member) {
+        // A member that is null has no tracks, as the show reads it.
+        if (entry.key != track.member || textOf(script, entry.value) == "null") {
             continue;
         }
         for (const Member& field : scanner.members(entry.value)) {
@@ -275,6 +282,11 @@ std::string refill(std::string_view script, const TrackText& found, const std::v
     }
     result += script.substr(found.entries.back().end);
     return result;
+}
+
+std::string loopText()
+{
+    return std::string("\"") + LoopWord + "\"";
 }
 
 // An entry's text with the given values in place of those it has.
@@ -357,6 +369,20 @@ std::string changedEntryText(std::string_view script, Scanner& scanner, Span ent
             replacements.emplace_back(parts[1], quoted);
         }
     }
+    if (change.loops) {
+        if (parts.size() < 2 || script[parts[1].begin] != '"') {
+            throw EditError("the entry is no clip entry to loop");
+        }
+        const bool loops = parts.size() == 3 && textOf(script, parts[2]) == loopText();
+        if (*change.loops && parts.size() == 2) {
+            replacements.emplace_back(Span{parts[1].end, parts[1].end}, between + loopText());
+        } else if (*change.loops && !loops) {
+            // What followed the clip meant nothing; the word that means something takes its place.
+            replacements.emplace_back(Span{parts[2].begin, parts.back().end}, loopText());
+        } else if (!*change.loops && loops) {
+            replacements.emplace_back(Span{parts[1].end, parts[2].end}, "");
+        }
+    }
     // From the end back, and of two at one place the later made first, so a scale and a
     // move gained together come in that order.
     std::string result(text);
@@ -430,6 +456,113 @@ std::string placeEntry(std::string_view script, Scanner& scanner, const TrackTex
     return text;
 }
 
+// The blanks around a level inside one whose blanks are `lead` (before its first) and `tail`
+// (after its last): on lines of their own one indentation deeper, or none on a single line.
+std::pair<std::string, std::string> deeper(const std::string& lead, const std::string& tail)
+{
+    if (lead.find('\n') == std::string::npos) {
+        return {lead, tail};
+    }
+    const std::string unit = lead.size() > tail.size() && lead.starts_with(tail) ? lead.substr(tail.size()) : "  ";
+    return {lead + unit, lead};
+}
+
+// The blanks the script puts around its members, fields and entries, so that a member or a
+// track it gains is laid out as the first of those it has; a level it has none of is laid out
+// as the one above it, a level deeper; an empty script has each on a line of its own, indented
+// by two spaces a level.
+struct Blanks {
+    std::string colon = ": ";
+    std::string memberLead = "\n  ";
+    std::string rootTail = "\n";
+    std::string fieldLead = "\n    ";
+    std::string fieldTail = "\n  ";
+    std::string entryLead = "\n      ";
+    std::string entryTail = "\n    ";
+};
+
+Blanks blanksOf(std::string_view script, Scanner& scanner, Span root, const std::vector<Member>& members)
+{
+    Blanks blanks;
+    if (members.empty()) {
+        return blanks;
+    }
+    blanks.memberLead = textOf(script, {root.begin + 1, members.front().keyText.begin});
+    blanks.rootTail = textOf(script, {members.back().value.end, root.end - 1});
+    blanks.colon = textOf(script, {members.front().keyText.end, members.front().value.begin});
+    std::tie(blanks.fieldLead, blanks.fieldTail) = deeper(blanks.memberLead, blanks.rootTail);
+    bool fieldsFound = false;
+    bool entriesFound = false;
+    for (const Member& member : members) {
+        if (script[member.value.begin] != '{') {
+            continue;
+        }
+        const std::vector<Member> fields = scanner.members(member.value);
+        if (!fields.empty() && !fieldsFound) {
+            blanks.fieldLead = textOf(script, {member.value.begin + 1, fields.front().keyText.begin});
+            blanks.fieldTail = textOf(script, {fields.back().value.end, member.value.end - 1});
+            fieldsFound = true;
+        }
+        for (const Member& field : fields) {
+            if (entriesFound || script[field.value.begin] != '[') {
+                continue;
+            }
+            const std::vector<Span> entries = scanner.elements(field.value);
+            if (!entries.empty()) {
+                blanks.entryLead = textOf(script, {field.value.begin + 1, entries.front().begin});
+                blanks.entryTail = textOf(script, {entries.back().end, field.value.end - 1});
+                entriesFound = true;
+            }
+        }
+    }
+    if (!entriesFound) {
+        std::tie(blanks.entryLead, blanks.entryTail) = deeper(blanks.fieldLead, blanks.fieldTail);
+    }
+    return blanks;
+}
+
+std::string quoted(const std::string& text)
+{
+    return nlohmann::json(text).dump();
+}
+
+// The script with the track made, holding `entry` alone: into its member when the script has
+// that member, else in a new member after the last.
+std::string makeTrack(std::string_view script, Scanner& scanner, const ScriptTrack& track, std::string_view entry)
+{
+    const Span root = scanner.value(0);
+    const std::vector<Member> members = scanner.members(root);
+    const Blanks blanks = blanksOf(script, scanner, root, members);
+    const std::string field
+        = quoted(track.field) + blanks.colon + "[" + blanks.entryLead + std::string(entry) + blanks.entryTail + "]";
+    const std::string fieldsOnly = "{" + blanks.fieldLead + field + blanks.fieldTail + "}";
+    std::string text(script);
+    // The JSON library reads the last of two members of one name.
+    const auto owner = std::find_if(members.rbegin(), members.rend(),
+                                    [&](const Member& member) { return member.key == track.member; });
+    if (owner == members.rend()) {
+        const std::string member = quoted(track.member) + blanks.colon + fieldsOnly;
+        if (members.empty()) {
+            text.replace(root.begin, root.end - root.begin, "{" + blanks.memberLead + member + blanks.rootTail + "}");
+        } else {
+            text.insert(members.back().value.end, "," + blanks.memberLead + member);
+        }
+        return text;
+    }
+    const Span value = owner->value;
+    if (textOf(script, value) == "null") {
+        text.replace(value.begin, value.end - value.begin, fieldsOnly);
+        return text;
+    }
+    const std::vector<Member> fields = scanner.members(value);
+    if (fields.empty()) {
+        text.replace(value.begin, value.end - value.begin, fieldsOnly);
+    } else {
+        text.insert(fields.back().value.end, "," + blanks.fieldLead + field);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string numberText(float value)
@@ -439,9 +572,22 @@ std::string numberText(float value)
     return std::string(buffer.data(), result.ptr);
 }
 
-std::string clipEntryText(double ticks, std::string_view clip)
+std::string clipEntryText(double ticks, std::string_view clip, bool loops)
 {
-    return "[" + numberText(static_cast<float>(ticks)) + ", " + nlohmann::json(std::string(clip)).dump() + "]";
+    return "[" + numberText(static_cast<float>(ticks)) + ", " + nlohmann::json(std::string(clip)).dump()
+           + (loops ? ", " + loopText() : "") + "]";
+}
+
+std::string keyEntryText(double ticks, const glm::dvec3& position, const glm::dvec3& degrees, double scale)
+{
+    // A zero that came out negative is written as the 0 it is.
+    const auto value = [](double v) { return numberText(static_cast<float>(v) + 0.0f); };
+    const auto triple = [&value](const glm::dvec3& values) {
+        return "[" + value(values.x) + ", " + value(values.y) + ", " + value(values.z) + "]";
+    };
+    const std::string scaleText = static_cast<float>(scale) == 1.0f ? "" : ", " + numberText(static_cast<float>(scale));
+    return "[" + numberText(static_cast<float>(ticks)) + ", " + triple(position) + ", " + triple(degrees) + scaleText
+           + "]";
 }
 
 std::string keyframeText(double ticks, const glm::vec3& position, float pitchDegrees, float yawDegrees, float size)
@@ -477,6 +623,25 @@ ScriptEdit insertEntry(std::string_view script, const ScriptTrack& track, double
         requireFinite(ticks);
         return placeEntry(script, scanner, found, ticks, entry);
     });
+}
+
+ScriptEdit addEntry(std::string_view script, const ScriptTrack& track, double ticks, std::string_view entry)
+{
+    ScriptEdit result = insertEntry(script, track, ticks, entry);
+    if (result.text || result.error != noTrack(track)) {
+        return result;
+    }
+    try {
+        requireFinite(ticks);
+        Scanner scanner(script);
+        result.text = makeTrack(script, scanner, track, entry);
+        result.error.clear();
+    } catch (const EditError& error) {
+        result.error = error.what();
+    } catch (const std::exception& error) {
+        result.error = std::string("the script cannot be read: ") + error.what();
+    }
+    return result;
 }
 
 ScriptEdit insertEntryLike(std::string_view script, const ScriptTrack& track, const EntryChange& entry,
@@ -602,6 +767,7 @@ std::optional<EntryChange> readEntry(std::string_view script, const ScriptTrack&
         };
         if (parts.size() >= 2 && script[parts[1].begin] == '"') {
             entry.clip = nlohmann::json::parse(textOf(script, parts[1])).get<std::string>();
+            entry.loops = parts.size() == 3 && textOf(script, parts[2]) == loopText();
         } else if (parts.size() >= 3) {
             entry.position = triple(parts[1]);
             entry.rotation = triple(parts[2]);

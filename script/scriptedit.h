@@ -34,8 +34,12 @@ inline constexpr const char* ClipsField = "RiggedAnimation";
 // The shortest text that reads back as the same float, as the show reads the script's numbers.
 std::string numberText(float value);
 
-// A clip entry: [ticks, "Clip"].
-std::string clipEntryText(double ticks, std::string_view clip);
+// A keyframe of an object: [ticks, [x, y, z], [degrees x, y, z]], with its scale after when it
+// is not 1.
+std::string keyEntryText(double ticks, const glm::dvec3& position, const glm::dvec3& degrees, double scale);
+
+// A clip entry: [ticks, "Clip"], or [ticks, "Clip", "loop"] for one that repeats.
+std::string clipEntryText(double ticks, std::string_view clip, bool loops = false);
 
 // The ticks of the track's entries in file order, or why they cannot be read.
 struct ScriptEntries {
@@ -48,6 +52,10 @@ ScriptEntries entryTicks(std::string_view script, const ScriptTrack& track);
 // order; an entry at exactly the same time is replaced. The new element is laid out like its
 // neighbours.
 ScriptEdit insertEntry(std::string_view script, const ScriptTrack& track, double ticks, std::string_view entry);
+// insertEntry, first making the track (and its member) when the script has none, laid out as
+// the script's own members, tracks and entries are: a member the script lacks goes after its
+// last member, a track a member lacks after that member's last track.
+ScriptEdit addEntry(std::string_view script, const ScriptTrack& track, double ticks, std::string_view entry);
 // insertEntry into the member's keyframes.
 ScriptEdit insertKeyframe(std::string_view script, std::string_view member, double ticks, std::string_view keyframe);
 
@@ -61,6 +69,7 @@ struct EntryChange {
     std::optional<double> scale;
     std::optional<Interpolation> move; // Unsaid takes the move away
     std::optional<std::string> clip;
+    std::optional<bool> loops; // a clip entry's: false takes its "loop" away
 };
 // Gives entries new times, each then put back in time order among the others; the places
 // in the list keep the blanks between them, the entries their own text but for the time.
@@ -80,7 +89,8 @@ ScriptEdit insertEntryLike(std::string_view script, const ScriptTrack& track, co
 ScriptEdit deleteEntries(std::string_view script, const ScriptTrack& track, std::vector<std::size_t> indices);
 
 // What entry `index` of the track says, every value it has given (a keyframe's scale only
-// when it is a number, its move only when it names one); none when the entry cannot be read.
+// when it is a number, its move only when it names one; whether a clip entry loops always);
+// none when the entry cannot be read.
 std::optional<EntryChange> readEntry(std::string_view script, const ScriptTrack& track, std::size_t index);
 
 // Writes `change` into entry `index`, which goes to its place in time when its time changes.

@@ -40,6 +40,21 @@ ScriptEdit eachRow(std::string_view script, const std::vector<ScriptRow>& rows, 
     return result;
 }
 
+// Where each of `ticks` lands once its track is put in time order.
+std::vector<std::size_t> timeOrderPlaces(const std::vector<double>& ticks)
+{
+    std::vector<std::size_t> order(ticks.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ticks[a] < ticks[b]; });
+    std::vector<std::size_t> places(ticks.size());
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        places[order[place]] = place;
+    }
+    return places;
+}
+
 } // namespace
 
 std::vector<ScriptRow> scriptRows(std::string_view script, const MemberFilter& drives, std::string_view first)
@@ -68,10 +83,11 @@ std::vector<ScriptRow> scriptRows(std::string_view script, const nlohmann::json&
             if (!value.contains(field) || !value[field].is_array()) {
                 continue;
             }
-            ScriptRow row{ScriptTrack{member, field}, {}};
+            ScriptRow row{ScriptTrack{member, field}, {}, {}};
             const ScriptEntries entries = entryTicks(script, row.track);
             if (entries.ticks) {
                 row.ticks = *entries.ticks;
+                row.trackIndex = timeOrderPlaces(row.ticks);
                 rows.push_back(std::move(row));
             }
         }
@@ -82,6 +98,7 @@ std::vector<ScriptRow> scriptRows(std::string_view script, const nlohmann::json&
 
 void KeySelection::click(KeyRef key, bool extend)
 {
+    ++_changes;
     if (!extend) {
         _keys = {key};
     } else if (!_keys.erase(key)) {
@@ -91,12 +108,16 @@ void KeySelection::click(KeyRef key, bool extend)
 
 void KeySelection::keepWithin(const std::vector<ScriptRow>& rows)
 {
-    std::erase_if(_keys, [&](KeyRef key) { return key.row >= rows.size() || key.index >= rows[key.row].ticks.size(); });
+    if (std::erase_if(_keys,
+                      [&](KeyRef key) { return key.row >= rows.size() || key.index >= rows[key.row].ticks.size(); })) {
+        ++_changes;
+    }
 }
 
 void KeySelection::box(const std::vector<ScriptRow>& rows, std::size_t firstRow, std::size_t lastRow, double from,
                        double to, bool extend)
 {
+    ++_changes;
     if (!extend) {
         _keys.clear();
     }
@@ -113,6 +134,7 @@ void KeySelection::box(const std::vector<ScriptRow>& rows, std::size_t firstRow,
 
 void KeySelection::reselect(const std::vector<ScriptRow>& rows, const std::vector<std::pair<ScriptTrack, double>>& at)
 {
+    ++_changes;
     _keys.clear();
     for (const auto& [track, ticks] : at) {
         for (std::size_t row = 0; row < rows.size(); ++row) {

@@ -4,16 +4,19 @@
 #include "script/scriptedit.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 // One row of the authoring timeline: a track of the script, with its entries' times in
-// the order the file lists them.
+// the order the file lists them, and each entry's place in the track the show plays, which
+// holds them in time order (entries at one time as the file lists them).
 struct ScriptRow {
     ScriptTrack track;
     std::vector<double> ticks;
+    std::vector<std::size_t> trackIndex;
 
     bool clips() const { return track.field == ClipsField; }
 };
@@ -46,18 +49,25 @@ public:
     // Every key of rows `firstRow` to `lastRow` from `from` to `to` (ticks, either order).
     void box(const std::vector<ScriptRow>& rows, std::size_t firstRow, std::size_t lastRow, double from, double to,
              bool extend);
-    void clear() { _keys.clear(); }
+    void clear()
+    {
+        _keys.clear();
+        ++_changes;
+    }
     // Lets go of keys that `rows` no longer have (the script was changed on disk and read again).
     void keepWithin(const std::vector<ScriptRow>& rows);
     bool contains(KeyRef key) const { return _keys.count(key) != 0; }
     bool empty() const { return _keys.empty(); }
     const std::set<KeyRef>& keys() const { return _keys; }
+    // Counts the changes of the selection, so that what is drawn of it need not compare keys.
+    std::uint64_t changes() const { return _changes; }
     // After the script is read again: the keys of `rows` at the given times (ticks) of the
     // given tracks, as an edit left them; each time takes one key.
     void reselect(const std::vector<ScriptRow>& rows, const std::vector<std::pair<ScriptTrack, double>>& at);
 
 private:
     std::set<KeyRef> _keys;
+    std::uint64_t _changes = 0;
 };
 
 // One edit that moves every selected key by `delta` ticks, in each of their tracks; the

@@ -1,32 +1,12 @@
 #include "script/scriptsession.h"
 
 #include "log/log.h"
-#include "scene/armatureobject.h"
 #include "scene/sceneobject.h"
+#include "script/sceneoutline.h"
 
 #include <optional>
 #include <set>
 #include <utility>
-
-namespace {
-
-// Every clip the skeletons below `object` can play, in name order.
-std::vector<std::string> clipsBelow(SceneObject* object)
-{
-    std::set<std::string> names;
-    if (object != nullptr) {
-        object->traverse([&names](SceneObject* node) {
-            if (const auto* armature = dynamic_cast<const ArmatureObject*>(node)) {
-                for (const auto& clip : armature->_animations) {
-                    names.insert(clip.first);
-                }
-            }
-        });
-    }
-    return {names.begin(), names.end()};
-}
-
-} // namespace
 
 ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
     : _assetRoot(std::move(assetRoot)), _sceneRoot(sceneRoot)
@@ -162,9 +142,12 @@ void ScriptSession::watch(const std::string& path)
 bool ScriptSession::placeCameraKey(double ticks, const std::string& keyframe)
 {
     std::string whyNot;
-    if (_cameraMember.empty()) {
-        whyNot = "the script has no camera track (a member named like \"Camera\")";
-    } else if (_file.insertKeyframe(_cameraMember, ticks, keyframe, whyNot)) {
+    // Without a camera track the first key makes one, for the member that names the camera.
+    const ScriptTrack track{_cameraMember.empty() ? std::string(CameraName) : _cameraMember, KeyframesField};
+    if (_cameraMember.empty() && SceneObject::findByName(&_sceneRoot, CameraName) == nullptr) {
+        whyNot = std::string("the scene has no object named \"") + CameraName
+                 + "\" for the camera's track; add one to a model file in objects/ (a speck will do)";
+    } else if (_file.edit([&](std::string_view text) { return addEntry(text, track, ticks, keyframe); }, whyNot)) {
         Log::info() << "Camera keyframe at tick " << ticks << " written to " << _file.path().string() << ".";
         loadEdit();
         return true;

@@ -22,6 +22,9 @@
 
 class SceneObject;
 
+// The member name the camera's track is made under when the script has none.
+inline constexpr const char* CameraName = "Camera";
+
 // The animation script as the show uses it: read with its settings, watched for saves, edited
 // by the show itself and undone, and the tracks it gives the camera and the character. A
 // script that does not load leaves everything as the last good load set. Saves and F2 are
@@ -47,7 +50,8 @@ public:
     bool reading() const { return _loader.busy(); }
 
     // K: `keyframe` (its text, at `ticks`) written into the camera's track, then loaded: true
-    // when it was. False, with one line, when it cannot be.
+    // when it was. A script without a camera track gains one, for a "Camera" member, when the
+    // scene has an object of that name. False, with one line, when it cannot be.
     bool placeCameraKey(double ticks, const std::string& keyframe);
     // Any edit of the script's text (see scriptedit.h) written, then loaded: true when it was.
     // False, with one line naming `what` was to be done, when it cannot be.

@@ -34,7 +34,8 @@ std::optional<Transport::Step> Transport::advance(float dt)
         }
         _soundtrack->update(_clock.time());
     }
-    if (std::exchange(_jumped, false)) {
+    const bool reposed = std::exchange(_reposed, false);
+    if (std::exchange(_jumped, false) || (reposed && !step)) {
         return Step{_clock.time(), 0.0f, true};
     }
     if (!step) {

@@ -54,6 +54,10 @@ public:
     void togglePause();
     // While paused: the next advance moves one frame.
     void stepOnce() { _clock.stepOnce(); }
+    // What the picture of this time shows has changed (the script was edited or read again):
+    // while paused, the next advance gives this time afresh, as a seek to it would; playing,
+    // the next frame shows the change anyway.
+    void repose() { _reposed = _clock.paused(); }
     // True once the music says the show is over.
     bool ended() const { return _soundtrack->ended(_clock.time()); }
 
@@ -64,4 +68,5 @@ private:
     std::unique_ptr<Soundtrack> _soundtrack;
     std::optional<float> _settingsSpeed;
     bool _jumped = false;
+    bool _reposed = false;
 };

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -259,6 +260,131 @@ TEST_F(QuillmoorSettingsTest, ABadSettingIsSaidOnceAcrossTheShowsOwnEdits)
         ++said;
     }
     EXPECT_EQ(said, 1u) << text;
+}
+
+// A show whose camera is the crate again under a camera's name, with an object's track beside
+// the camera's, so that K, the overlay's edits and undo all have keys to work on.
+class AuthoredShow {
+public:
+    AuthoredShow()
+    {
+        fs::remove(assets() / "objects");
+        fs::copy(fs::path(QUILLMOOR_TEST_DATA) / "show" / "objects", assets() / "objects");
+        fs::copy_file(assets() / "objects" / "Crate.obj", assets() / "objects" / "CameraRig.obj");
+        write(Script);
+    }
+
+    static constexpr const char* Script
+        = R"({"CameraRig": {"ObjectAnimation": [[0, [0, 1, 10], [0, 0, 0], 4], [48, [0, 2, 10], [0, 0, 0], 4]]},
+             "Crate": {"ObjectAnimation": [[0, [0, 0, 0], [0, 0, 0]], [24, [0, 3, 0], [0, 0, 0]]]}})";
+
+    fs::path assets() const { return folder.path() / "assets"; }
+    void write(const std::string& script) const { std::ofstream(assets() / "animation.json") << script; }
+
+    const RestoreBoneNames restoreBoneNames;
+    const ShowFolder folder;
+    const WorkingDirectory inFolder{folder.path()};
+};
+
+using QuillmoorFollowTest = GLTest;
+
+// However a script is put in place, it is one revision, and the frame after it tells each of
+// the show's followers once; a frame without one, and a route that puts nothing in place,
+// tell none.
+TEST_F(QuillmoorFollowTest, EachScriptPutInPlaceIsFollowedOnceByEachFollower)
+{
+    using Follower = Quillmoor::Follower;
+    using Told = std::map<Follower, int>;
+    const AuthoredShow authored;
+    TestShow show;
+    Told told;
+    show.setFollowerMarks([&told](Follower follower) { ++told[follower]; });
+    const LogCapture log;
+    ASSERT_EQ(show.init(), Application::Start::Ready);
+    EXPECT_EQ(told, (Told{{Follower::Renderer, 1}, {Follower::Transport, 1}, {Follower::Beats, 1}}))
+        << "the first load, before there is an overlay";
+    show.attachOverlay(window());
+    show.setOverlayShown(true);
+
+    const auto selectCrateKey = [&show] { show.overlay()->selection().click(KeyRef{1, 0}, false); };
+    struct Route {
+        const char* name;
+        std::function<void()> take;
+        int revisions;
+    };
+    const Route routes[] = {
+        {"F2", [&] { show.key(released(GLFW_KEY_F2)); }, 1},
+        {"a save",
+         [&] {
+             authored.write(std::string(AuthoredShow::Script) + "\n");
+             // A save is seen by a later frame, and read off the frame's thread.
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             const std::uint64_t before = show.script().revision();
+             while (show.script().revision() == before && std::chrono::steady_clock::now() < deadline) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 show.advance(0.0f);
+             }
+         },
+         1},
+        {"K", [&] { show.key(released(GLFW_KEY_K)); }, 1},
+        {"a drag",
+         [&] {
+             selectCrateKey();
+             TracksRequests drag;
+             drag.move = 12.0;
+             show.authoring().follow(drag);
+         },
+         1},
+        {"the inspector",
+         [&] {
+             selectCrateKey();
+             EntryChange values;
+             values.position = glm::dvec3(0.0, 5.0, 0.0);
+             TracksRequests enter;
+             enter.change = std::pair{KeyRef{1, 0}, values};
+             show.authoring().follow(enter);
+         },
+         1},
+        {"Delete",
+         [&] {
+             selectCrateKey();
+             show.key(released(GLFW_KEY_DELETE));
+         },
+         1},
+        {"undo",
+         [&] {
+             show.key(KeyInput{KeyAction::Released, GLFW_KEY_Z, GLFW_MOD_CONTROL});
+         },
+         1},
+        {"redo",
+         [&] {
+             show.key(KeyInput{KeyAction::Released, GLFW_KEY_Y, GLFW_MOD_CONTROL});
+         },
+         1},
+        {"a failed reload",
+         [&] {
+             authored.write(R"({"Crate": {"ObjectAnimation": [[0, [0, 9, 0)");
+             show.key(released(GLFW_KEY_F2));
+         },
+         0},
+        {"nothing at all", [] {}, 0},
+    };
+    for (const Route& route : routes) {
+        told.clear();
+        const std::uint64_t before = show.script().revision();
+        route.take();
+        for (int frame = 0; frame < 3; ++frame) {
+            show.advance(0.0f);
+            show.render(0.0f);
+        }
+        const int revisions = static_cast<int>(show.script().revision() - before);
+        EXPECT_EQ(revisions, route.revisions) << route.name << "\n" << log.text();
+        const Told once{{Follower::Renderer, revisions},
+                        {Follower::Transport, revisions},
+                        {Follower::Beats, revisions},
+                        {Follower::Overlay, revisions}};
+        EXPECT_EQ(told, revisions ? once : Told{}) << route.name;
+    }
 }
 
 // The scene program after an edit that adds a uniform and moves every other one.
@@ -528,6 +654,75 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     EXPECT_EQ(show.transport().clock().time(), static_cast<float>(show.transport().timeline().end()));
 }
 
+// A script read again (or edited) while paused is drawn at once, at the same time: the frame
+// after it holds the new pose, where before it held the old one until Play.
+TEST_F(QuillmoorTest, AScriptChangedWhilePausedIsDrawnAtOnceAtTheSameTime)
+{
+    const auto crateAt = [this](float y) {
+        const auto records = readBack<ObjectRecord>(show.renderer().gpu().objects());
+        return std::any_of(records.begin(), records.end(),
+                           [y](const ObjectRecord& record) { return record.modelMatrix[3].y == y; });
+    };
+    show.key(released(GLFW_KEY_P));
+    show.seek(1.0f);
+    show.advance(0.1f);
+    for (const float y : {7.0f, 9.0f}) {
+        ASSERT_FALSE(crateAt(y));
+        std::ofstream("assets/animation.json")
+            << R"({"Crate": {"ObjectAnimation": [[0, [0, )" << y << R"(, 0], [0, 0, 0]]]}})";
+        show.key(released(GLFW_KEY_F2));
+        show.advance(0.1f);
+        EXPECT_TRUE(crateAt(y)) << y;
+        EXPECT_EQ(show.transport().clock().time(), 1.0f);
+        EXPECT_TRUE(show.transport().clock().paused());
+    }
+}
+
+// A clip entry added from the show, then set to loop: past the clip's end the
+// doll's bones stand where they stood that much earlier, where before they held the last pose.
+TEST_F(QuillmoorTest, AClipEntryAddedAndSetToLoopPlaysItsClipAgain)
+{
+    std::ofstream("assets/animation.json") << "{\"Crate\": null}\n";
+    show.key(released(GLFW_KEY_F2));
+    SceneObject& root = show.renderer().sceneRoot();
+    float length = 0.0f;
+    root.traverse([&length](SceneObject* node) {
+        if (const auto* bone = dynamic_cast<ArmatureObject*>(node); bone && bone->_animations.contains("Lift")) {
+            length = std::max(length, bone->_animations.at("Lift").times.back());
+        }
+    });
+    ASSERT_GT(length, 0.0f);
+    const auto bonesAt = [this](float time) {
+        show.seek(time);
+        show.advance(0.0f);
+        return readBack<glm::mat4>(show.renderer().gpu().bones());
+    };
+    show.key(released(GLFW_KEY_P));
+    show.seek(0.0f);
+    show.authoring().addClip(*SceneObject::findByName(&root, "Doll"), "Lift", true);
+    EXPECT_EQ(show.script().text(), "{\"Crate\": null,\"Doll\": {\"RiggedAnimation\": [[0, \"Lift\"]]}}\n");
+    const auto early = bonesAt(length * 0.5f);
+    const auto held = bonesAt(length * 1.5f);
+    ASSERT_NE(early, held) << "the clip moves the bones";
+
+    // As the inspector's loop box writes it.
+    const std::string looping = "{\"Crate\": null,\"Doll\": {\"RiggedAnimation\": [[0, \"Lift\", \"loop\"]]}}\n";
+    EntryChange loop;
+    loop.loops = true;
+    ASSERT_EQ(changeEntry(show.script().text(), {"Doll", ClipsField}, 0, loop).text, looping);
+    std::ofstream("assets/animation.json") << looping;
+    show.key(released(GLFW_KEY_F2));
+    const auto looped = bonesAt(length * 1.5f);
+    ASSERT_EQ(looped.size(), early.size());
+    for (std::size_t i = 0; i < looped.size(); ++i) {
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                EXPECT_NEAR(looped[i][c][r], early[i][c][r], 1e-3f) << "bone " << i;
+            }
+        }
+    }
+}
+
 TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
 {
     show.seek(100.0f);
@@ -553,6 +748,7 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
         EXPECT_EQ(log.text(), "Warning: The member \"Camera\" of ./assets/animation.json names no object of the "
                               "scene, so it drives nothing.\n");
     }
+    show.advance(0.0f); // the frame that follows the script put in place
     EXPECT_EQ(show.transport().clock().time(), 42.0f);
     EXPECT_EQ(show.transport().clock().speed(), 2.0f) << "a reload keeps the speed chosen while playing";
     EXPECT_TRUE(show.script().cameraTrack().keys.empty());

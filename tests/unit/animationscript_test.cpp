@@ -110,7 +110,11 @@ TEST(AnimationScript, WhatIsNoMoveWordIsSaidOnceATrack)
         {R"({"Doll": {"RiggedAnimation": [[0, "Lift", "step"], [24, "Lift", "linear"]]}})",
          "the clip entry at 0 ticks of \"Doll\" has \"step\" after its clip"},
         {R"({"Cart": {"ObjectAnimation": [[0, [0,0,0], [0,0,0], 4, "step"], [24, [1,0,0], [0,0,0], null]]}})", ""},
-        {R"({"Doll": {"RiggedAnimation": [[0, "Lift"]]}})", ""},
+        {R"({"Doll": {"RiggedAnimation": [[0, "Lift", "loops"], [24, "Lift", "loop", 2]]}})",
+         "the clip entry at 0 ticks of \"Doll\" has \"loops\" after its clip"},
+        {R"({"Doll": {"RiggedAnimation": [[0, "Lift", "loop", 2]]}})",
+         "the clip entry at 0 ticks of \"Doll\" has \"loop\" after its clip"},
+        {R"({"Doll": {"RiggedAnimation": [[0, "Lift"], [24, "Walk", "loop"]]}})", ""},
     };
     for (const Case& c : cases) {
         const LogCapture log;
@@ -124,6 +128,9 @@ TEST(AnimationScript, WhatIsNoMoveWordIsSaidOnceATrack)
         EXPECT_THAT(log.lines()[0], ::testing::HasSubstr(c.says));
         if (members[0].track) {
             EXPECT_EQ(members[0].track->move(0), Interpolation::Unsaid) << c.script;
+        }
+        if (members[0].clips) {
+            EXPECT_THAT(members[0].clips->loops, ::testing::Each(false)) << c.script;
         }
     }
 }
@@ -174,13 +181,14 @@ TEST(AnimationScript, SortsOutOfOrderEntriesStablyAndSaysSo)
     const LogCapture log;
     const auto members = parse(R"({"Cart": {
         "ObjectAnimation": [[48, [2,0,0], [0,0,0]], [0, [0,0,0], [0,0,0]], [48, [3,0,0], [0,0,0]]],
-        "RiggedAnimation": [[24, "Walk"], [0, "Idle"]]}})");
+        "RiggedAnimation": [[24, "Walk", "loop"], [0, "Idle"]]}})");
     const std::string output = log.text();
     const AnimationTrack& track = *members.at(0).track;
     EXPECT_THAT(track.times, ::testing::ElementsAre(0.0f, 2.0f, 2.0f));
     EXPECT_EQ(track.keys[1].position.x, 2.0f);
     EXPECT_EQ(track.keys[2].position.x, 3.0f);
     EXPECT_THAT(members[0].clips->clipNames, ::testing::ElementsAre("Idle", "Walk"));
+    EXPECT_THAT(members[0].clips->loops, ::testing::ElementsAre(false, true));
     EXPECT_THAT(output, ::testing::HasSubstr("\"Cart\""));
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2);
     for (const LogCapture::Message& message : log.messages()) {
@@ -248,7 +256,7 @@ TEST(AnimationScript, RoutesTracksAndHandsClipsToTheWholeSubtree)
     new SceneObject("CameraRig", glm::mat4(1.0f), &root);
 
     const auto members = parse(R"({
-        "Orlo": {"ObjectAnimation": [[0, [1,0,0], [0,0,0]]], "RiggedAnimation": [[24, "Walk"]]},
+        "Orlo": {"ObjectAnimation": [[0, [1,0,0], [0,0,0]]], "RiggedAnimation": [[24, "Walk", "loop"]]},
         "CameraRig": {"ObjectAnimation": [[0, [0,5,0], [0,0,0], 30]]},
         "Nowhere": {"ObjectAnimation": [[0, [9,9,9], [0,0,0]]]}
     })");
@@ -263,6 +271,7 @@ TEST(AnimationScript, RoutesTracksAndHandsClipsToTheWholeSubtree)
     const auto* head = dynamic_cast<ArmatureObject*>(bone);
     EXPECT_THAT(head->_clipStartTimes, ::testing::ElementsAre(1.0f));
     EXPECT_THAT(head->_clipNames, ::testing::ElementsAre("Walk"));
+    EXPECT_THAT(head->_clipLoops, ::testing::ElementsAre(true));
     EXPECT_THAT(armature->_clipNames, ::testing::ElementsAre("Walk"));
 }
 

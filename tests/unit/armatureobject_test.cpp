@@ -35,6 +35,7 @@ struct ClipCase {
     friend void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
     std::vector<float> startTimes;
     std::vector<std::string> clipNames;
+    std::vector<bool> loops;
     float time;
     bool posed;
     float x; // expected translation when posed
@@ -49,7 +50,7 @@ TEST_P(ClipSchedule, PlaysTheClipStartedLastAtItsLocalTime)
     bone._animations["Walk"] = slide(0.0f);
     bone._animations["Run"] = slide(100.0f);
     bone._animations["Still"] = AnimationTrack{};
-    bone.setClips(c.startTimes, c.clipNames);
+    bone.setClips(c.startTimes, c.clipNames, c.loops);
 
     bone.updateAnimation(c.time);
 
@@ -59,20 +60,28 @@ TEST_P(ClipSchedule, PlaysTheClipStartedLastAtItsLocalTime)
 
 INSTANTIATE_TEST_SUITE_P(
     ArmatureObject, ClipSchedule,
-    ::testing::Values(ClipCase{"BeforeTheFirstClip", {0, 5}, {"Walk", "Run"}, -1.0f, false, 0},
-                      ClipCase{"FirstClipLocalTime", {0, 5}, {"Walk", "Run"}, 4.9f, true, 4.9f},
-                      ClipCase{"SwitchExactlyAtTheStart", {0, 5}, {"Walk", "Run"}, 5.0f, true, 100.0f},
-                      ClipCase{"SecondClipLocalTime", {0, 5}, {"Walk", "Run"}, 7.5f, true, 102.5f},
-                      ClipCase{"HoldsTheLastKeyUntilTheNextClip", {0, 30}, {"Walk", "Run"}, 25.0f, true, 10.0f},
-                      ClipCase{"LateFirstStart", {2, 5}, {"Run", "Walk"}, 3.0f, true, 101.0f},
-                      ClipCase{"BeforeALateFirstStart", {2, 5}, {"Run", "Walk"}, 1.9f, false, 0},
-                      ClipCase{"ClipWithoutTrackKeepsThePose", {0, 5}, {"Walk", "Dance"}, 6.0f, false, 0},
-                      ClipCase{"EmptyTrackKeepsThePose", {0, 5}, {"Walk", "Still"}, 6.0f, false, 0},
-                      ClipCase{"NoSchedule", {}, {}, 3.0f, false, 0},
+    ::testing::Values(ClipCase{"BeforeTheFirstClip", {0, 5}, {"Walk", "Run"}, {}, -1.0f, false, 0},
+                      ClipCase{"FirstClipLocalTime", {0, 5}, {"Walk", "Run"}, {}, 4.9f, true, 4.9f},
+                      ClipCase{"SwitchExactlyAtTheStart", {0, 5}, {"Walk", "Run"}, {}, 5.0f, true, 100.0f},
+                      ClipCase{"SecondClipLocalTime", {0, 5}, {"Walk", "Run"}, {}, 7.5f, true, 102.5f},
+                      ClipCase{"HoldsTheLastKeyUntilTheNextClip", {0, 30}, {"Walk", "Run"}, {}, 25.0f, true, 10.0f},
+                      ClipCase{"LateFirstStart", {2, 5}, {"Run", "Walk"}, {}, 3.0f, true, 101.0f},
+                      ClipCase{"BeforeALateFirstStart", {2, 5}, {"Run", "Walk"}, {}, 1.9f, false, 0},
+                      ClipCase{"ClipWithoutTrackKeepsThePose", {0, 5}, {"Walk", "Dance"}, {}, 6.0f, false, 0},
+                      ClipCase{"EmptyTrackKeepsThePose", {0, 5}, {"Walk", "Still"}, {}, 6.0f, false, 0},
+                      ClipCase{"NoSchedule", {}, {}, {}, 3.0f, false, 0},
                       // start times beyond the names are never played
-                      ClipCase{"FewerNamesThanStartTimes", {0, 5, 8}, {"Walk"}, 9.0f, true, 9.0f},
-                      ClipCase{"NoNamesAtAll", {0, 5}, {}, 6.0f, false, 0},
-                      ClipCase{"MoreNamesThanStartTimes", {0}, {"Run", "Walk"}, 6.0f, true, 106.0f}),
+                      ClipCase{"FewerNamesThanStartTimes", {0, 5, 8}, {"Walk"}, {}, 9.0f, true, 9.0f},
+                      ClipCase{"NoNamesAtAll", {0, 5}, {}, {}, 6.0f, false, 0},
+                      ClipCase{"MoreNamesThanStartTimes", {0}, {"Run", "Walk"}, {}, 6.0f, true, 106.0f},
+                      // a looping clip starts again each time its 10 s run out, until the next clip
+                      ClipCase{"LoopsFromItsStart", {0, 30}, {"Walk", "Run"}, {true, false}, 25.0f, true, 5.0f},
+                      ClipCase{"LoopEndsAtTheNextClip", {0, 30}, {"Walk", "Run"}, {true, false}, 31.0f, true, 101.0f},
+                      ClipCase{"LoopsExactlyAtItsLength", {0, 30}, {"Walk", "Run"}, {true, false}, 20.0f, true, 0.0f},
+                      ClipCase{"LoopCountsFromALateStart", {0, 4}, {"Run", "Walk"}, {false, true}, 27.0f, true, 3.0f},
+                      ClipCase{"LastClipLoopsForEver", {0}, {"Walk"}, {true}, 1003.5f, true, 3.5f},
+                      ClipCase{"OnlyTheClipMarkedLoops", {0, 30}, {"Walk", "Run"}, {false, true}, 25.0f, true, 10.0f},
+                      ClipCase{"EmptyTrackLoopsToNothing", {0}, {"Still"}, {true}, 6.0f, false, 0}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(ArmatureObject, AWholeSubtreeSwitchesClipsTogether)
@@ -81,7 +90,7 @@ TEST(ArmatureObject, AWholeSubtreeSwitchesClipsTogether)
     auto* child = static_cast<ArmatureObject*>(root.createChild("Spine", glm::mat4(1.0f), &root));
     root._animations["Run"] = slide(100.0f);
     child->_animations["Run"] = slide(0.0f);
-    root.traverse([](SceneObject* object) { object->setClips({0.0f, 2.0f}, {"Walk", "Run"}); });
+    root.traverse([](SceneObject* object) { object->setClips({0.0f, 2.0f}, {"Walk", "Run"}, {}); });
     root.traverse([](SceneObject* object) { object->updateAnimation(3.0f); });
 
     EXPECT_TRUE(matricesNear(root._localTransform, translation(101, 0, 0), 1e-4f));

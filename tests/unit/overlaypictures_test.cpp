@@ -96,20 +96,21 @@ TEST(OverlayPictures, TheTimelineIsDrawnAgainOnlyWhenWhatItShowsChanges)
     };
     TimelineMarks withPeaks = marks;
     withPeaks.waveform = peaks;
+    TimelineMarks longer = marks;
+    longer.end = 310.0;
+    for (const Case& c : {Case{"the peaks arrived", withPeaks, Width}, Case{"the show got longer", longer, Width},
+                          Case{"the window got wider", marks, Width + 1}}) {
+        EXPECT_TRUE(drawn.changedBy(c.marks, c.width, Height)) << c.what;
+    }
+    // The keys are not looked at, however many: a script put in place is told.
     const std::vector<float> moved{1.0f, 2.5f};
     TimelineMarks movedKey = marks;
     movedKey.cameraKeys = moved;
-    TimelineMarks longer = marks;
-    longer.end = 310.0;
-    for (const Case& c : {Case{"the peaks arrived", withPeaks, Width}, Case{"a key moved", movedKey, Width},
-                          Case{"the show got longer", longer, Width}, Case{"the window got wider", marks, Width + 1}}) {
-        EXPECT_TRUE(drawn.changedBy(c.marks, c.width, Height)) << c.what;
-    }
-    // The keys are remembered by value: the track being reloaded with the same keys is no change.
-    const std::vector<float> reloaded = camera;
-    TimelineMarks same = marks;
-    same.cameraKeys = reloaded;
-    EXPECT_FALSE(drawn.changedBy(same, Width, Height));
+    EXPECT_FALSE(drawn.changedBy(movedKey, Width, Height));
+    drawn.scriptChanged();
+    EXPECT_TRUE(drawn.changedBy(movedKey, Width, Height));
+    drawn.remember(movedKey, Width, Height);
+    EXPECT_FALSE(drawn.changedBy(movedKey, Width, Height));
 }
 
 TEST(OverlayPictures, FrameGraphsPutTheNewestFrameAtTheRightAndTheHighestAtTheTop)

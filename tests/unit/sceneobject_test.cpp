@@ -321,7 +321,7 @@ TEST(SceneObject, PlainObjectsIgnoreBonesAndClips)
     object.writeBoneMatrix(bones);
     EXPECT_EQ(bones, std::vector<glm::mat4>(2, glm::mat4(0.0f)));
 
-    object.setClips({0.0f}, {"Walk"});
+    object.setClips({0.0f}, {"Walk"}, {true});
     object.updateAnimation(1.0f);
     EXPECT_TRUE(matricesNear(object._localTransform, glm::mat4(1.0f), 0.0f));
 }

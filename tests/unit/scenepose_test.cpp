@@ -113,7 +113,7 @@ TEST_F(ScenePoseTest, AfterTheTracksChangeWhatMovesIsFoundAgain)
 {
     pose.pose(0.0f, objects, bones);
     still->setAnimation(slide());
-    dancer->setClips({0.0f}, {"Spin"});
+    dancer->setClips({0.0f}, {"Spin"}, {});
     pose.tracksChanged();
     EXPECT_TRUE(pose.pose(1.0f, objects, bones)) << "the first pose after a change is a whole one";
     EXPECT_THAT(pose.changed(), ::testing::ElementsAre(Rider, Still, Flag, Dancer));
@@ -123,7 +123,7 @@ TEST_F(ScenePoseTest, AfterTheTracksChangeWhatMovesIsFoundAgain)
 
     // Its clips taken away, the skeleton node stays where it was last posed, as a whole pose
     // leaves it, and its record is no longer written.
-    dancer->setClips({}, {});
+    dancer->setClips({}, {}, {});
     pose.tracksChanged();
     pose.pose(2.0f, objects, bones);
     EXPECT_THAT(pose.changed(), ::testing::ElementsAre(Rider, Still, Flag));

@@ -325,7 +325,84 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "");
                       },
                       {keys[0], keys[1], R"([96, [1, 2, 3], [0, 200, 0], null])"},
-                      clips}));
+                      clips},
+        TrackEditCase{"two clips set to loop, then one of them not",
+                      [](std::string_view s) {
+                          const auto loop
+                              = [](bool loops) { return keyChange([loops](EntryChange& c) { c.loops = loops; }); };
+                          const ScriptEdit first = changeEntry(s, orlo, 0, loop(true));
+                          const ScriptEdit second = changeEntry(*first.text, orlo, 1, loop(true));
+                          return changeEntry(*second.text, orlo, 0, loop(false));
+                      },
+                      keys,
+                      {clips[0], R"([48, "Walk", "loop"])"}}));
+
+// A track or a member the script lacks is made around the first entry, laid out as the
+// script's first member, track and entries are.
+TEST(ScriptEdit, AFirstEntryMakesItsTrackAndMemberLaidOutAsTheirNeighbours)
+{
+    const std::string key = keyEntryText(24, {1, 0, -2.5}, {0, 90, 0}, 2);
+    struct Case {
+        const char* what;
+        ScriptTrack track;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a new member in a pretty file",
+         {"Tree", KeyframesField},
+         "{\n  \"Orlo\": {\n    \"RiggedAnimation\": [\n      [0, \"Idle\"]\n    ]\n  }\n}\n",
+         "{\n  \"Orlo\": {\n    \"RiggedAnimation\": [\n      [0, \"Idle\"]\n    ]\n  },\n  \"Tree\": {\n"
+         "    \"ObjectAnimation\": [\n      [24, [1, 0, -2.5], [0, 90, 0], 2]\n    ]\n  }\n}\n"},
+        {"a track its member lacks",
+         {"Orlo", KeyframesField},
+         "{\n  \"Orlo\": {\n    \"RiggedAnimation\": [\n      [0, \"Idle\"]\n    ]\n  }\n}\n",
+         "{\n  \"Orlo\": {\n    \"RiggedAnimation\": [\n      [0, \"Idle\"]\n    ],\n    \"ObjectAnimation\": [\n"
+         "      [24, [1, 0, -2.5], [0, 90, 0], 2]\n    ]\n  }\n}\n"},
+        {"a compact file",
+         {"Tree", KeyframesField},
+         R"({"Orlo":{"RiggedAnimation":[[0,"Idle"]]}})",
+         R"({"Orlo":{"RiggedAnimation":[[0,"Idle"]]},"Tree":{"ObjectAnimation":[[24, [1, 0, -2.5], [0, 90, 0], 2]]}})"},
+        {"CRLF and tabs",
+         {"Tree", KeyframesField},
+         "{\r\n\t\"Orlo\": {\r\n\t\t\"RiggedAnimation\": [\r\n\t\t\t[0, \"Idle\"]\r\n\t\t]\r\n\t}\r\n}",
+         "{\r\n\t\"Orlo\": {\r\n\t\t\"RiggedAnimation\": [\r\n\t\t\t[0, \"Idle\"]\r\n\t\t]\r\n\t},\r\n\t\"Tree\": "
+         "{\r\n\t\t\"ObjectAnimation\": [\r\n\t\t\t[24, [1, 0, -2.5], [0, 90, 0], 2]\r\n\t\t]\r\n\t}\r\n}"},
+        {"an empty script",
+         {"Camera", KeyframesField},
+         "{}\n",
+         "{\n  \"Camera\": {\n    \"ObjectAnimation\": [\n      [24, [1, 0, -2.5], [0, 90, 0], 2]\n    ]\n  }\n}\n"},
+        {"a member that is null",
+         {"Tree", KeyframesField},
+         R"({"Tree": null, "Orlo": {"RiggedAnimation": []}})",
+         R"({"Tree": {"ObjectAnimation": [[24, [1, 0, -2.5], [0, 90, 0], 2]]}, "Orlo": {"RiggedAnimation": []}})"},
+        {"a member with nothing in it",
+         {"Tree", KeyframesField},
+         "{\n \"Tree\": {}\n}",
+         "{\n \"Tree\": {\n  \"ObjectAnimation\": [\n   [24, [1, 0, -2.5], [0, 90, 0], 2]\n  ]\n }\n}"},
+    };
+    for (const Case& c : cases) {
+        const ScriptEdit edit = addEntry(c.before, c.track, 24, key);
+        ASSERT_TRUE(edit.text) << c.what << ": " << edit.error;
+        EXPECT_EQ(*edit.text, c.after) << c.what;
+    }
+
+    const ScriptEdit clip
+        = addEntry(R"({"Camera": {"ObjectAnimation": []}})", orlo, 48, clipEntryText(48, "Walk", true));
+    ASSERT_TRUE(clip.text) << clip.error;
+    EXPECT_EQ(*clip.text, R"({"Camera": {"ObjectAnimation": []},"Orlo": {"RiggedAnimation": [[48, "Walk", "loop"]]}})");
+
+    const std::string pretty = layouts[0].render(keys, clips);
+    const ScriptEdit added = addEntry(pretty, windmill, 60, key);
+    ASSERT_TRUE(added.text) << added.error;
+    EXPECT_EQ(*added.text, *insertEntry(pretty, windmill, 60, key).text) << "a track that has keys takes one more";
+
+    for (const char* broken : {R"({"Tree": 7})", R"({"Orlo": {)", "[]"}) {
+        const ScriptEdit edit = addEntry(broken, {"Tree", KeyframesField}, 24, key);
+        EXPECT_FALSE(edit.text) << broken;
+        EXPECT_THAT(edit.error, ::testing::HasSubstr("cannot be read")) << broken;
+    }
+}
 
 TEST(ScriptEdit, AnOddlyLaidOutTrackKeepsItsBlanksWhereTheyStand)
 {
@@ -419,6 +496,7 @@ TEST(ScriptEdit, NumbersAreWrittenAsTheShortestTextOfTheirFloat)
     EXPECT_EQ(numberText(-30.25f), "-30.25");
     EXPECT_EQ(numberText(static_cast<float>(0.1 * 24)), "2.4");
     EXPECT_EQ(clipEntryText(96, "Walk"), R"([96, "Walk"])");
+    EXPECT_EQ(keyEntryText(24, {-0.0, 1.5, 0}, {0, -0.0, 90}, 1), "[24, [0, 1.5, 0], [0, 0, 90]]");
 }
 
 TEST(ScriptEdit, AnEntryIsReadForTheInspector)
@@ -442,7 +520,10 @@ TEST(ScriptEdit, AnEntryIsReadForTheInspector)
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->ticks, 48.0);
     EXPECT_EQ(clip->clip, "Walk");
+    EXPECT_EQ(clip->loops, false);
     EXPECT_FALSE(clip->position);
+    const std::string looping = layouts[0].render(keys, {clips[0], R"([48, "Walk", "loop"])"});
+    EXPECT_EQ(readEntry(looping, orlo, 1)->loops, true);
 
     EXPECT_FALSE(readEntry(script, orlo, 2));
     EXPECT_FALSE(readEntry(script, {"Crane", KeyframesField}, 0));

@@ -226,6 +226,63 @@ TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwis
     EXPECT_EQ(session.revision(), second) << "the script kept keeps its revision";
 }
 
+// K in a script without a camera track makes the track, for the camera object, and undo takes
+// it away byte for byte; a scene without a camera object gets one line saying what to add.
+TEST_F(ScriptFolder, TheFirstCameraKeyMakesTheCamerasTrack)
+{
+    const std::string windmill = "{\n  \"Windmill\": {\n    \"ObjectAnimation\": [\n      [24, [0, 0, 0], [0, 0, 0]]\n"
+                                 "    ]\n  }\n}\n";
+    write(windmill);
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+    ASSERT_TRUE(session.cameraMember().empty());
+    ASSERT_TRUE(session.placeCameraKey(48.0, "[48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]"));
+    EXPECT_EQ(session.text(), "{\n  \"Windmill\": {\n    \"ObjectAnimation\": [\n      [24, [0, 0, 0], [0, 0, 0]]\n"
+                              "    ]\n  },\n  \"Camera\": {\n    \"ObjectAnimation\": [\n"
+                              "      [48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]\n    ]\n  }\n}\n");
+    EXPECT_EQ(session.cameraMember(), "Camera");
+    ASSERT_EQ(session.cameraTrack().keys.size(), 1u);
+    EXPECT_EQ(session.cameraTrack().keys[0].position, glm::vec3(1, 2, 3));
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(session.text(), windmill);
+
+    SceneObject bare("Root", glm::mat4(1.0f), nullptr);
+    new SceneObject("Windmill", glm::mat4(1.0f), &bare);
+    ScriptSession without(assetRoot(), bare);
+    ASSERT_TRUE(without.load());
+    const LogCapture log;
+    EXPECT_FALSE(without.placeCameraKey(48.0, "[48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], ::testing::HasSubstr("no object named \"Camera\""));
+    EXPECT_EQ(without.text(), windmill);
+}
+
+// Each key of a row names its place in the track the show plays: the file's order is not the
+// track's when keys are out of time order, share a time, or are placed at an earlier time.
+TEST_F(ScriptFolder, EachKeyOfARowNamesItsPlaceInTheTrack)
+{
+    write(R"({"Camera": {"ObjectAnimation": [[48, [0, 0, 0], [0, 0, 0], 10], [0, [1, 0, 0], [0, 0, 0], 10],
+              [48, [2, 0, 0], [0, 0, 0], 10], [24, [3, 0, 0], [0, 0, 0], 10]]}})");
+    ScriptSession session(assetRoot(), root);
+    ASSERT_TRUE(session.load());
+    ASSERT_TRUE(session.placeCameraKey(12.0, "[12, [4, 0, 0], [0, 0, 0], 10]"));
+    const ScriptRow& row = session.rows().front();
+    const AnimationTrack& track = session.cameraTrack();
+    ASSERT_EQ(row.trackIndex.size(), track.keys.size());
+    std::vector<bool> taken(track.keys.size(), false);
+    for (std::size_t key = 0; key < row.ticks.size(); ++key) {
+        const std::size_t place = row.trackIndex[key];
+        ASSERT_LT(place, track.keys.size());
+        EXPECT_FALSE(taken[place]) << "two keys name one place";
+        taken[place] = true;
+        EXPECT_FLOAT_EQ(track.times[place], static_cast<float>(row.ticks[key] / session.ticksPerSecond()));
+        // Each key's x tells it apart from a key at the same time.
+        const std::optional<EntryChange> entry = readEntry(session.text(), row.track, key);
+        ASSERT_TRUE(entry && entry->position);
+        EXPECT_EQ(track.keys[place].position.x, static_cast<float>(entry->position->x)) << key;
+    }
+}
+
 // The settings are read when the author's file is (the first load, F2, a save), never again
 // for the show's own edits: a bad value is said once however many keys are placed.
 TEST_F(ScriptFolder, TheSettingsAreReadForTheAuthorsFileNotForTheShowsOwnEdits)

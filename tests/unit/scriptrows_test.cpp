@@ -36,6 +36,7 @@ TEST(ScriptRows, EveryTrackOfTheMembersThatDriveSomethingTheCameraFirst)
                                                std::pair<std::string, std::string>{"Orlo", ClipsField},
                                                std::pair<std::string, std::string>{"Windmill", KeyframesField}));
     EXPECT_THAT(found[3].ticks, ::testing::ElementsAre(96.0, 24.0)) << "in file order";
+    EXPECT_THAT(found[3].trackIndex, ::testing::ElementsAre(1u, 0u)) << "each key's place in time order";
     EXPECT_TRUE(found[2].clips());
     EXPECT_TRUE(scriptRows("{\"Camera\": ", {}, "Camera").empty());
 }

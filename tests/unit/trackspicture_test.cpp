@@ -8,10 +8,10 @@ namespace {
 
 // Four rows over a 240-pixel timeline of a 10 s show at 24 ticks a second: a column is 1 tick.
 struct TracksPictureTest : ::testing::Test {
-    std::vector<ScriptRow> rows{{{"Camera", KeyframesField}, {24.0, 120.0}},
-                                {{"Orlo", ClipsField}, {48.0}},
-                                {{"Windmill", KeyframesField}, {72.0, 200.0}},
-                                {{"Cart", KeyframesField}, {96.0}}};
+    std::vector<ScriptRow> rows{{{"Camera", KeyframesField}, {24.0, 120.0}, {0, 1}},
+                                {{"Orlo", ClipsField}, {48.0}, {0}},
+                                {{"Windmill", KeyframesField}, {72.0, 200.0}, {0, 1}},
+                                {{"Cart", KeyframesField}, {96.0}, {0}}};
     std::vector<bool> folded{false, false, true, false};
     KeySelection selection;
     Picture picture;

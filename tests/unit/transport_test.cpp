@@ -51,4 +51,36 @@ TEST(Transport, AJumpIsReportedOnceEvenWhilePausedAndPlayMovesOn)
     EXPECT_FALSE(transport.advance(0.01f)) << "and only once";
 }
 
+// An edit while paused is drawn at once: the frame after it poses the same time afresh.
+TEST(Transport, AChangeWhilePausedGivesTheSameTimeAgainOnce)
+{
+    Transport transport = silentTransport();
+    transport.applySettings(1.0f, 0.0f, false);
+    transport.seek(2.0f);
+    transport.advance(0.01f);
+    transport.togglePause();
+    ASSERT_FALSE(transport.advance(0.01f));
+    const float paused = transport.time();
+
+    transport.repose();
+    auto step = transport.advance(0.01f);
+    ASSERT_TRUE(step) << "a change is shown although paused";
+    EXPECT_EQ(step->time, paused);
+    EXPECT_TRUE(step->jumped) << "what carries from frame to frame is rebuilt for the changed script";
+    EXPECT_FALSE(transport.advance(0.01f)) << "and only once";
+
+    transport.repose();
+    transport.stepOnce();
+    step = transport.advance(0.01f);
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->jumped) << "a step asked for with it is the step";
+    EXPECT_GT(step->time, paused);
+
+    transport.togglePause();
+    transport.repose();
+    step = transport.advance(0.01f);
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->jumped) << "playing, the next frame shows the change as it plays on";
+}
+
 } // namespace

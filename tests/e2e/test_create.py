@@ -1,0 +1,105 @@
+"""Creating from the running program, as a new user does on a show made by `quillmoor --new`:
+a tree added to the scene folder is picked in the free camera's view and given its first key
+with K, undone and redone; the ground picked and given its track; nothing picked, K places the
+camera's key. The script is compared with what it must be at every step."""
+
+import json
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from driver import ASSETS, BINARY, Show, error_lines, private_display
+
+WIDTH, HEIGHT = 640, 360
+EDITED = r"^Edited \./assets/animation\.json to add a track\.$"
+# A tree of one box, its trunk's foot at (6, 0, 6) on the new show's ground.
+TREE = ("o Tree\n"
+        "v 5 0 5\nv 7 0 5\nv 7 0 7\nv 5 0 7\nv 5 6 5\nv 7 6 5\nv 7 6 7\nv 5 6 7\n"
+        "vn 0 -1 0\nvn 0 1 0\nvn 0 0 -1\nvn 1 0 0\nvn 0 0 1\nvn -1 0 0\n"
+        "f 1//1 2//1 3//1 4//1\nf 5//2 8//2 7//2 6//2\nf 1//3 5//3 6//3 2//3\nf 2//4 6//4 7//4 3//4\n"
+        "f 3//5 7//5 8//5 4//5\nf 4//6 8//6 5//6 1//6\n")
+# Where the free camera, starting from the scripted camera's first key, shows them.
+TREE_AT = (430, 195)
+GROUND_AT = (200, 250)
+SKY_AT = (100, 100)
+
+
+class CreateFromTheShow(unittest.TestCase):
+    def setUp(self):
+        private_display()
+        self.work = Path(tempfile.mkdtemp(prefix="quillmoor-create-"))
+        self.addCleanup(shutil.rmtree, self.work, True)
+        made = self.work / "made"
+        run = subprocess.run([BINARY, "--new", str(made)], capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        (made / "shader").symlink_to(ASSETS / "shader")
+        (made / "objects" / "Tree.obj").write_text(TREE)
+        settings = made / "settings.ini"
+        settings.write_text(settings.read_text().replace("width = 1600", "width = %d" % WIDTH)
+                            .replace("height = 900", "height = %d" % HEIGHT).replace("samples = 4", "samples = 1"))
+        self.script = made / "animation.json"
+        self.show = Show(link=())
+        self.addCleanup(self.show.close)
+        shutil.rmtree(self.show.assets)
+        self.show.assets.symlink_to(made)
+        self.show.start()
+        self.assertTrue(self.show.ready(), self.show.output())
+
+    def click(self, x, y):
+        show = self.show
+        show.mouse_move(x, y)
+        show.sync()
+        show.mouse_button(1, True)
+        show.sync()
+        show.mouse_button(1, False)
+        show.sync()
+
+    def pick(self, x, y, expected):
+        start = len(self.show.lines)
+        self.click(x, y)
+        line = self.show.wait_for_line(lambda text: text.startswith(("Picked ", "Nothing is drawn")), start=start)
+        self.assertEqual(line, expected, self.show.output()[-5:])
+
+    def test_objects_picked_in_the_view_get_their_first_keys_with_k(self):
+        show = self.show
+        show.key("p")
+        show.key("c")
+        show.sync()
+        original = self.script.read_text()
+        members = json.loads(original)
+        self.assertEqual(list(members), ["Camera"])
+
+        self.pick(*TREE_AT, "Picked Tree.")
+        self.assertIsNotNone(show.press("k", EDITED), show.output()[-5:])
+        with_tree = self.script.read_text()
+        # The tree's member after the camera's, laid out like it; every byte before it kept.
+        self.assertTrue(with_tree.startswith(original[:original.rstrip().rfind("}")].rstrip()), with_tree)
+        key = json.loads(with_tree)["Tree"]["ObjectAnimation"]
+        self.assertEqual(len(key), 1)
+        self.assertEqual(key[0][1:], [[0, 0, 0], [0, 0, 0]])
+        self.assertRegex(with_tree, r'\},\n  "Tree": \{\n    "ObjectAnimation": \[\n      \[[\d.]+, \[0, 0, 0\], '
+                                    r'\[0, 0, 0\]\]\n    \]\n  \}\n\}\n$')
+
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), original)
+        self.assertIsNotNone(show.press("ctrl+y", r"^Made the undone edit "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), with_tree)
+
+        self.pick(*GROUND_AT, "Picked Ground.")
+        self.assertIsNotNone(show.press("k", EDITED), show.output()[-5:])
+        script = json.loads(self.script.read_text())
+        self.assertEqual(list(script), ["Camera", "Tree", "Ground"])
+        self.assertEqual(script["Ground"]["ObjectAnimation"][0][1:], [[0, 0, 0], [0, 0, 0]])
+
+        # Nothing under the pointer: K places the camera's key, as it always has.
+        self.pick(*SKY_AT, "Nothing is drawn at (%d, %d) to pick." % SKY_AT)
+        self.assertIsNotNone(show.press("k", r"^Camera keyframe at tick "), show.output()[-5:])
+        self.assertEqual(len(json.loads(self.script.read_text())["Camera"]["ObjectAnimation"]), 3)
+        self.assertEqual(error_lines(show.output()), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
