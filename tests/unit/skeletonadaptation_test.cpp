@@ -67,20 +67,21 @@ public:
         channel->mNumRotationKeys = turns;
         channel->mRotationKeys = new aiQuatKey[turns];
         for (unsigned k = 0; k < turns; ++k) {
-            channel->mRotationKeys[k] = aiQuatKey(10.0 * k, aiQuaternion(aiVector3D(0, 1, 0), 0.5f * static_cast<float>(k)));
+            channel->mRotationKeys[k]
+                = aiQuatKey(10.0 * k, aiQuaternion(aiVector3D(0, 1, 0), 0.5f * static_cast<float>(k)));
         }
         auto* animation = new aiAnimation;
         animation->mName.Set(name);
         animation->mTicksPerSecond = 10.0;
         animation->mNumChannels = 1;
-        animation->mChannels = new aiNodeAnim*[1]{channel};
+        animation->mChannels = new aiNodeAnim* [1] { channel };
         _animations.push_back(animation);
     }
 
     void morphTarget(aiMesh* mesh)
     {
         mesh->mNumAnimMeshes = 1;
-        mesh->mAnimMeshes = new aiAnimMesh*[1]{new aiAnimMesh};
+        mesh->mAnimMeshes = new aiAnimMesh* [1] { new aiAnimMesh };
     }
 
     aiScene& scene()
@@ -214,7 +215,8 @@ TEST(SkeletonAdaptationTest, MoreBonesThanFreeSlotsAreMergedIntoTheirParents)
         std::string said;
     };
     const std::vector<Case> cases{
-        {7, {"Star:B0", "Star:B494", "Star:B495", "Star:B496", "Star:B497", "Star:B498", "Star:B499"},
+        {7,
+         {"Star:B0", "Star:B494", "Star:B495", "Star:B496", "Star:B497", "Star:B498", "Star:B499"},
          "493 bones merged into their parents to fit 7 free bone slots"},
         {1, {"Star:B0"}, "499 bones merged into their parents to fit 1 free bone slot"},
         {0, {}, "no bone slot is free"},
