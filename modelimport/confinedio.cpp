@@ -30,13 +30,17 @@ std::optional<std::filesystem::path> ConfinedIoSystem::confined(const std::files
     // Links are followed before the check, so one inside pointing out does not pass.
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    if (error) {
-        _refused.insert(asNamed);
-        return std::nullopt;
-    }
     const auto [end, rest] = std::mismatch(_folder.begin(), _folder.end(), resolved.begin(), resolved.end());
-    if (end != _folder.end() || rest == resolved.end()) {
-        _refused.insert(asNamed);
+    if (error || end != _folder.end() || rest == resolved.end()) {
+        // assimp joins the model's folder and the path the model names; the latter is shown.
+        std::string shown = forwardSlashes(asNamed);
+        const std::string folder = _folder.generic_string() + "/";
+        if (shown.starts_with(folder)) {
+            shown = shown.substr(shown.find_first_not_of('/', folder.size() - 1));
+        }
+        if (std::find(_refused.begin(), _refused.end(), shown) == _refused.end()) {
+            _refused.push_back(shown);
+        }
         return std::nullopt;
     }
     return resolved;

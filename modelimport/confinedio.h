@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // The files a model may have assimp read: those inside its own folder, and nothing else. A
 // model is content, not trusted code; a buffer uri "../../etc/passwd" or an absolute path
@@ -24,7 +25,8 @@ public:
     std::optional<std::filesystem::path> inside(const std::string& file) const;
 
     const std::set<std::string>& companions() const { return _companions; }
-    const std::set<std::string>& refused() const { return _refused; }
+    // The paths refused, as the model named them (relative to its folder, or rooted).
+    const std::vector<std::string>& refused() const { return _refused; }
     // A companion read by the converter itself (an image).
     void noteCompanion(const std::filesystem::path& file);
 
@@ -35,5 +37,5 @@ private:
     std::filesystem::path _folder;
     std::filesystem::path _model;
     std::set<std::string> _companions;
-    mutable std::set<std::string> _refused;
+    mutable std::vector<std::string> _refused;
 };

@@ -47,7 +47,8 @@ HelperAnswer runHelper(const std::string& program, const std::vector<std::string
     bool timedOut = false;
     char block[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (stop.stop_requested()) {
             ::kill(pid, SIGKILL);
             break;

@@ -101,7 +101,9 @@ std::optional<aiTextureType> colourSlot(const aiMaterial& material)
 class Conversion {
 public:
     Conversion(const ConversionJob& job, ConversionResult& result)
-        : _job(job), _result(result), _name(modelName(job.source)),
+        : _job(job),
+          _result(result),
+          _name(modelName(job.source)),
           _io(new ConfinedIoSystem(fs::path(job.source).parent_path(), job.source))
     {
         _importer.SetIOHandler(_io); // owned by the importer from here on
@@ -121,6 +123,7 @@ public:
             return;
         }
         _scene = scene.get();
+        const std::optional<std::string> refusedWhileReading = firstRefused();
         adaptImages();
         const unsigned split = splitMeshes(*scene->mRootNode);
         if (split > 0) {
@@ -135,8 +138,8 @@ public:
             _adapted.push_back(text.str());
         }
         countBones();
-        if (!_refusedPaths().empty()) {
-            _faults.push_back("refused " + joined(_refusedPaths()) + ": outside the models folder");
+        if (refusedWhileReading) {
+            _faults.push_back("refused " + *refusedWhileReading + ": it lies outside the models folder");
         }
         if (_job.write && !writeModel()) {
             return;
@@ -156,16 +159,20 @@ private:
         return end == std::string::npos ? "no reason given" : text.substr(0, end + 1);
     }
 
-    std::vector<std::string> _refusedPaths() const
+    // The first path assimp was refused; those after it are the reader's own guesses.
+    std::optional<std::string> firstRefused() const
     {
-        return {_io->refused().begin(), _io->refused().end()};
+        if (_io->refused().empty()) {
+            return std::nullopt;
+        }
+        return _io->refused().front();
     }
 
     void fail(const std::string& file, const std::string& why)
     {
         _result.report = "Model " + file + " was not brought in: it " + why + ".";
-        if (!_io->refused().empty()) {
-            _result.report += " Refused " + joined(_refusedPaths()) + ": outside the models folder.";
+        if (const std::optional<std::string> refused = firstRefused()) {
+            _result.report += " It names " + *refused + ", which lies outside the models folder and was not read.";
         }
     }
 
@@ -293,11 +300,10 @@ private:
         if (_imagesConverted > 0) {
             adapted.insert(adapted.begin(), plural(_imagesConverted, "image", "images") + " made RGBA PNG");
         }
-        std::string line = "Model " + file + ": " + plural(_scene->mNumMeshes, "mesh", "meshes") + ", "
-                           + plural(triangles, "triangle", "triangles") + ", "
-                           + plural(_imagesWritten, "texture", "textures") + ", "
-                           + plural(_result.bones, "bone", "bones") + ", "
-                           + plural(_scene->mNumAnimations, "clip", "clips");
+        std::string line
+            = "Model " + file + ": " + plural(_scene->mNumMeshes, "mesh", "meshes") + ", "
+              + plural(triangles, "triangle", "triangles") + ", " + plural(_imagesWritten, "texture", "textures") + ", "
+              + plural(_result.bones, "bone", "bones") + ", " + plural(_scene->mNumAnimations, "clip", "clips");
         if (!adapted.empty()) {
             line += "; adapted: " + joined(adapted);
         }

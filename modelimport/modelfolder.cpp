@@ -70,8 +70,7 @@ std::string checkedScale(const std::string& file, const std::string& text)
 
 } // namespace
 
-ModelFolder::ModelFolder(fs::path show, std::string helper, std::chrono::milliseconds timeLimit,
-                         std::stop_token stop)
+ModelFolder::ModelFolder(fs::path show, std::string helper, std::chrono::milliseconds timeLimit, std::stop_token stop)
     : _show(std::move(show)), _helper(std::move(helper)), _timeLimit(timeLimit), _stop(std::move(stop))
 {
 }
@@ -83,8 +82,8 @@ std::string ModelFolder::defaultHelper()
 
 bool ModelFolder::isModelFile(const std::string& fileName)
 {
-    static const std::set<std::string> extensions{".gltf", ".glb", ".obj", ".fbx", ".dae", ".3ds", ".ply",  ".stl",
-                                                  ".blend", ".x",  ".ms3d", ".lwo", ".ase", ".b3d", ".off", ".ac"};
+    static const std::set<std::string> extensions{".gltf",  ".glb", ".obj",  ".fbx", ".dae", ".3ds", ".ply", ".stl",
+                                                  ".blend", ".x",   ".ms3d", ".lwo", ".ase", ".b3d", ".off", ".ac"};
     return extensions.count(lowerExtension(fileName)) > 0;
 }
 
@@ -146,19 +145,26 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
             bonesUsed += stamp->bones;
             continue;
         }
+        const bool lastGood = fs::exists(_show / convertedModelPath(name), error);
+        const char* const keeps = " The show keeps the model as it was last brought in.";
+        if (const std::uintmax_t size = fs::file_size(models / file, error); !error && size > LargestModel) {
+            Log::error(Log::Form::AsWritten)
+                << "Model models/" << file << " was not brought in: it is " << (size >> 20) << " MB, more than the "
+                << (LargestModel >> 20) << " MB a model may be." << (lastGood ? keeps : "");
+            continue;
+        }
         const unsigned taken = std::min(BoneSlots, ownBones() + bonesUsed);
         const unsigned freeSlots = BoneSlots - taken;
-        const HelperAnswer answer = runHelper(
-            _helper, {(models / file).string(), _show.string(), scale, std::to_string(freeSlots)}, _timeLimit, _stop);
+        const HelperAnswer answer
+            = runHelper(_helper, {(models / file).string(), _show.string(), scale, std::to_string(freeSlots)},
+                        _timeLimit, _stop);
         const std::optional<ConversionResult> result = converteranswer::read(answer.output);
-        const bool lastGood = fs::exists(_show / convertedModelPath(name), error);
         if (!result || !result->converted) {
-            const std::string line = result ? result->report
-                                            : "Model models/" + file + " was not brought in: "
-                                                  + (answer.whyNot.empty() ? "the converter gave no answer" : answer.whyNot)
-                                                  + ".";
-            Log::error(Log::Form::AsWritten)
-                << line << (lastGood ? " The show keeps the model as it was last brought in." : "");
+            const std::string line
+                = result ? result->report
+                         : "Model models/" + file + " was not brought in: "
+                               + (answer.whyNot.empty() ? "the converter gave no answer" : answer.whyNot) + ".";
+            Log::error(Log::Form::AsWritten) << line << (lastGood ? keeps : "");
             if (lastGood && stamp) {
                 bonesUsed += stamp->bones;
             }

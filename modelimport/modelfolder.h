@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stop_token>
@@ -23,6 +24,8 @@ public:
     using ScaleOf = std::function<std::string(const std::string& fileName)>;
 
     static constexpr unsigned BoneSlots = 7;
+    // A model file larger than this is refused unread: no model the show can draw comes near.
+    static constexpr std::uintmax_t LargestModel = std::uintmax_t{512} << 20;
 
     // A helper still running when `stop` is asked is ended, and the model keeps what it had.
     explicit ModelFolder(std::filesystem::path show, std::string helper = defaultHelper(),

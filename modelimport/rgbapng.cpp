@@ -18,6 +18,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,12 @@ bool isPng(const unsigned char* data, std::size_t size)
 {
     static const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
+}
+
+std::uint32_t bigEndian(const unsigned char* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8)
+           | bytes[3];
 }
 
 } // namespace
@@ -43,7 +50,12 @@ RgbaPng RgbaPng::decode(const unsigned char* data, std::size_t size, std::string
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
+    // stb refuses a PNG whose pixels would not fit in memory by saying it cannot read it; the
+    // header itself says why.
+    if (isPng(data, size) && size >= 24) {
+        width = static_cast<int>(bigEndian(data + 16) & 0x7FFFFFFFu);
+        height = static_cast<int>(bigEndian(data + 20) & 0x7FFFFFFFu);
+    } else if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
         whyNot = std::string("the decoder cannot read it (") + stbi_failure_reason() + ")";
         return image;
     }
@@ -79,8 +91,7 @@ RgbaPng RgbaPng::read(const std::filesystem::path& file, std::string& whyNot)
 RgbaPng RgbaPng::fromTexels(const aiTexture& texture, std::string& whyNot)
 {
     RgbaPng image;
-    if (texture.mWidth == 0 || texture.mHeight == 0 || texture.mWidth > LargestSide
-        || texture.mHeight > LargestSide) {
+    if (texture.mWidth == 0 || texture.mHeight == 0 || texture.mWidth > LargestSide || texture.mHeight > LargestSide) {
         whyNot = "its size is " + std::to_string(texture.mWidth) + " x " + std::to_string(texture.mHeight);
         return image;
     }

@@ -76,9 +76,12 @@ int main(int argc, char** argv)
     try {
         std::cout << converteranswer::written(convertModel(job)) << std::flush;
     } catch (const std::bad_alloc&) {
-        std::cout << converteranswer::written({false, "Model " + job.source + " was not brought in: it needs more than "
-                                                          + std::to_string(AddressSpace >> 30) + " GB of memory.",
-                                               {}, {}, 0})
+        std::cout << converteranswer::written({false,
+                                               "Model " + job.source + " was not brought in: it needs more than "
+                                                   + std::to_string(AddressSpace >> 30) + " GB of memory.",
+                                               {},
+                                               {},
+                                               0})
                   << std::flush;
     }
     _exit(0);
