@@ -73,6 +73,24 @@ unsigned splitMeshes(aiNode& node)
     return split + 1;
 }
 
+// The scale goes on a node of its own below the root, which takes the root's meshes and
+// children: a script's track of the model sets the root's whole transform.
+void scaleBelowRoot(aiNode& root, float scale)
+{
+    auto* scaled = new aiNode(std::string(root.mName.C_Str()) + " at scale");
+    aiMatrix4x4::Scaling(aiVector3D(scale), scaled->mTransformation);
+    scaled->mParent = &root;
+    std::swap(scaled->mMeshes, root.mMeshes);
+    std::swap(scaled->mNumMeshes, root.mNumMeshes);
+    std::swap(scaled->mChildren, root.mChildren);
+    std::swap(scaled->mNumChildren, root.mNumChildren);
+    for (unsigned int i = 0; i < scaled->mNumChildren; ++i) {
+        scaled->mChildren[i]->mParent = scaled;
+    }
+    root.mChildren = new aiNode* [1] { scaled };
+    root.mNumChildren = 1;
+}
+
 void removeProperty(aiMaterial& material, const char* key, unsigned int type, unsigned int index)
 {
     for (unsigned int i = 0; i < material.mNumProperties; ++i) {
@@ -130,9 +148,7 @@ public:
             _adapted.push_back(plural(split, "node", "nodes") + " of several meshes split");
         }
         if (_job.scale != 1.0f) {
-            aiMatrix4x4 scaling;
-            aiMatrix4x4::Scaling(aiVector3D(_job.scale), scaling);
-            scene->mRootNode->mTransformation = scaling * scene->mRootNode->mTransformation;
+            scaleBelowRoot(*scene->mRootNode, _job.scale);
             std::ostringstream text;
             text << "scaled by " << _job.scale;
             _adapted.push_back(text.str());

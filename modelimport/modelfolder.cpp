@@ -138,11 +138,13 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
                              && !stamp->files.empty() && stamp->files.front().name == file
                              && fs::exists(_show / convertedModelPath(name), error) && stamp->filesStillHold(models);
         if (current) {
-            Log::info() << stamp->report;
-            if (!stamp->fault.empty()) {
-                Log::error() << "In models/" << file << ": " << stamp->fault << ".";
-            }
             bonesUsed += stamp->bones;
+            if (force.empty()) {
+                Log::info() << stamp->report;
+                if (!stamp->fault.empty()) {
+                    Log::error() << "In models/" << file << ": " << stamp->fault << ".";
+                }
+            }
             continue;
         }
         const bool lastGood = fs::exists(_show / convertedModelPath(name), error);
@@ -151,6 +153,9 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
             Log::error(Log::Form::AsWritten)
                 << "Model models/" << file << " was not brought in: it is " << (size >> 20) << " MB, more than the "
                 << (LargestModel >> 20) << " MB a model may be." << (lastGood ? keeps : "");
+            if (lastGood && stamp) {
+                bonesUsed += stamp->bones;
+            }
             continue;
         }
         const unsigned taken = std::min(BoneSlots, ownBones() + bonesUsed);

@@ -32,7 +32,8 @@ public:
                          std::chrono::milliseconds timeLimit = std::chrono::seconds(120), std::stop_token stop = {});
 
     // Brings every model up to date. `force` names a model file converted whatever its
-    // stamp says (one just added). Returns the member names whose converted files changed or
+    // stamp says (one just added); the others then get a line only when they are converted
+    // or fail. Returns the member names whose converted files changed or
     // went, in name order.
     std::vector<std::string> bringIn(const ScaleOf& scaleOf, const std::string& force = {});
 

@@ -104,7 +104,8 @@ const aiMesh* leftHalf(const aiScene& scene)
 {
     for (unsigned int i = 0; i < scene.mNumMeshes; ++i) {
         const aiMesh* mesh = scene.mMeshes[i];
-        if (std::all_of(mesh->mVertices, mesh->mVertices + mesh->mNumVertices, [](const aiVector3D& p) { return p.x <= 0.0f; })) {
+        if (std::all_of(mesh->mVertices, mesh->mVertices + mesh->mNumVertices,
+                        [](const aiVector3D& p) { return p.x <= 0.0f; })) {
             return mesh;
         }
     }
@@ -134,9 +135,12 @@ TEST(ModelConverter, SaysWhatEachModelHoldsAndWhatWasAdapted)
          "Model models/TextureCoordinateTest.gltf: 5 meshes, 10 triangles, 1 texture, 0 bones, 0 clips."},
         {samples / "TextureSettingsTest.glb", "Model models/TextureSettingsTest.glb: 10 meshes, 72 triangles, "
                                               "3 textures, 0 bones, 0 clips; adapted: 3 images made RGBA PNG."},
-        {samples / "BoxTextured.gltf", "Model models/BoxTextured.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 0 clips."},
-        {samples / "RiggedSimple.glb", "Model models/RiggedSimple.glb: 1 mesh, 188 triangles, 0 textures, 2 bones, 1 clip."},
-        {samples / "AnimatedCube.gltf", "Model models/AnimatedCube.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 1 clip."},
+        {samples / "BoxTextured.gltf",
+         "Model models/BoxTextured.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 0 clips."},
+        {samples / "RiggedSimple.glb",
+         "Model models/RiggedSimple.glb: 1 mesh, 188 triangles, 0 textures, 2 bones, 1 clip."},
+        {samples / "AnimatedCube.gltf",
+         "Model models/AnimatedCube.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 1 clip."},
         {samples / "AnimatedMorphCube.glb",
          "Model models/AnimatedMorphCube.glb: 1 mesh, 12 triangles, 0 textures, 0 bones, 1 clip."},
         {samples / "SimpleSparseAccessor.gltf",
@@ -165,9 +169,9 @@ TEST(ModelConverter, EveryImageTheDecoderReadsBecomesAnRgbaPngTheRightWayUp)
         unsigned bottom;
     };
     const std::vector<ImageCase> cases{
-        {"CardJpeg.gltf", 0xff0000, 0x0000ff},    {"CardPalette.gltf", 0xff0000, 0x0000ff},
-        {"Card16Bit.gltf", 0xff0000, 0x0000ff},   {"CardGrey.gltf", 0xffffff, 0x000000},
-        {"CardDataUri.gltf", 0xff0000, 0x0000ff}, {"CardEmbedded.glb", 0xff0000, 0x0000ff},
+        {"CardJpeg.gltf", 0xff0000, 0x0000ff},      {"CardPalette.gltf", 0xff0000, 0x0000ff},
+        {"Card16Bit.gltf", 0xff0000, 0x0000ff},     {"CardGrey.gltf", 0xffffff, 0x000000},
+        {"CardDataUri.gltf", 0xff0000, 0x0000ff},   {"CardEmbedded.glb", 0xff0000, 0x0000ff},
         {"CardBackslash.gltf", 0xff0000, 0x0000ff},
     };
     const auto near = [](const unsigned char* pixel, unsigned colour) {
@@ -239,8 +243,12 @@ TEST(ModelConverter, TextureTransformsAndTheScaleAreBakedIn)
     const auto [top, bottom] = vAtTopAndBottom(*left);
     EXPECT_NEAR(top, 0.0f, 1e-5f);
     EXPECT_NEAR(bottom, 0.5f, 1e-5f);
-    EXPECT_FLOAT_EQ(back.scene->mRootNode->mTransformation.a1, 0.01f);
-    EXPECT_FLOAT_EQ(back.scene->mRootNode->mTransformation.c3, 0.01f);
+    // Below the root, whose transform a script's track of the model sets.
+    EXPECT_TRUE(back.scene->mRootNode->mTransformation.IsIdentity());
+    ASSERT_EQ(back.scene->mRootNode->mNumChildren, 1u);
+    const aiMatrix4x4& scaling = back.scene->mRootNode->mChildren[0]->mTransformation;
+    EXPECT_FLOAT_EQ(scaling.a1, 0.01f);
+    EXPECT_FLOAT_EQ(scaling.c3, 0.01f);
 }
 
 TEST(ModelConverter, BadInputIsOneLineAndNothingIsReadOrWrittenOutsideTheShow)
