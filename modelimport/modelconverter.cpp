@@ -2,6 +2,8 @@
 
 #include "modelimport/confinedio.h"
 #include "modelimport/rgbapng.h"
+#include "modelimport/skeletonadaptation.h"
+#include "scene/modelanswer.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -147,13 +149,14 @@ public:
         if (split > 0) {
             _adapted.push_back(plural(split, "node", "nodes") + " of several meshes split");
         }
+        adaptBones();
         if (_job.scale != 1.0f) {
             scaleBelowRoot(*scene->mRootNode, _job.scale);
             std::ostringstream text;
             text << "scaled by " << _job.scale;
             _adapted.push_back(text.str());
         }
-        countBones();
+        modelanswer::markBroughtIn(*scene);
         if (refusedWhileReading) {
             _faults.push_back("refused " + *refusedWhileReading + ": it lies outside the models folder");
         }
@@ -262,17 +265,15 @@ private:
         return fs::path(target).filename().string();
     }
 
-    // The skins' joints are the skeleton step's: until it is in, they are counted as they come.
-    void countBones()
+    // Skins and clips become the skeleton the scene import reads (see adaptSkeleton), within
+    // the bone slots the show's other objects leave.
+    void adaptBones()
     {
-        std::set<std::string> names;
-        for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
-            const aiMesh& mesh = *_scene->mMeshes[i];
-            for (unsigned int b = 0; b < mesh.mNumBones; ++b) {
-                names.insert(mesh.mBones[b]->mName.C_Str());
-            }
-        }
-        _result.bones = static_cast<unsigned>(names.size());
+        const SkeletonReport skeleton = adaptSkeleton(*_scene, _name, _job.freeBoneSlots);
+        _result.bones = skeleton.bones;
+        _clips = skeleton.clips;
+        _adapted.insert(_adapted.end(), skeleton.adapted.begin(), skeleton.adapted.end());
+        _leftOut.insert(_leftOut.end(), skeleton.leftOut.begin(), skeleton.leftOut.end());
     }
 
     bool writeModel()
@@ -316,10 +317,13 @@ private:
         if (_imagesConverted > 0) {
             adapted.insert(adapted.begin(), plural(_imagesConverted, "image", "images") + " made RGBA PNG");
         }
-        std::string line
-            = "Model " + file + ": " + plural(_scene->mNumMeshes, "mesh", "meshes") + ", "
-              + plural(triangles, "triangle", "triangles") + ", " + plural(_imagesWritten, "texture", "textures") + ", "
-              + plural(_result.bones, "bone", "bones") + ", " + plural(_scene->mNumAnimations, "clip", "clips");
+        std::string line = "Model " + file + ": " + plural(_scene->mNumMeshes, "mesh", "meshes") + ", "
+                           + plural(triangles, "triangle", "triangles") + ", "
+                           + plural(_imagesWritten, "texture", "textures") + ", "
+                           + plural(_result.bones, "bone", "bones") + ", " + plural(_clips.size(), "clip", "clips");
+        if (!_clips.empty()) {
+            line += " (" + joined(_clips) + ")";
+        }
         if (!adapted.empty()) {
             line += "; adapted: " + joined(adapted);
         }
@@ -337,6 +341,7 @@ private:
     aiScene* _scene = nullptr;
     unsigned _imagesWritten = 0;
     unsigned _imagesConverted = 0;
+    std::vector<std::string> _clips;
     std::vector<std::string> _adapted;
     std::vector<std::string> _leftOut;
     std::vector<std::string> _faults;

@@ -3,11 +3,14 @@
 #include "engine/geometrydata.h"
 #include "scene/importhelpers.h"
 #include "scene/scenetexture.h"
+#include "scene/skinbinding.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct aiAnimation;
 struct aiMesh;
@@ -35,6 +38,8 @@ std::string sceneFileBaseName(const std::string& path);
 //
 // Problems with the file's content are reported one line each on standard output and
 // skip only the item concerned; nothing the file holds leaves undefined data behind.
+//
+// Bones and channels name objects below the file's own Armature by their whole name.
 class SceneFileLoader {
 public:
     // Reads the file in a helper of its own, with the default limits.
@@ -44,6 +49,9 @@ public:
     ~SceneFileLoader();
     SceneFileLoader(const SceneFileLoader&) = delete;
     SceneFileLoader& operator=(const SceneFileLoader&) = delete;
+
+    // The file's skinned meshes: their bones get slots once every file is imported (bindSkins).
+    FileSkins takeSkins() { return std::move(_skins); }
 
 private:
     void importNode(const aiNode& node, const std::string& name, SceneObject* parent);
@@ -62,4 +70,6 @@ private:
     ArmatureObject* _armature = nullptr;
     glm::mat4 _armatureInverse{0.0f};
     SceneTextureLoader _textures;
+    std::vector<std::pair<const aiMesh*, SceneObject*>> _skinned;
+    FileSkins _skins;
 };

@@ -137,18 +137,21 @@ TEST(ModelConverter, SaysWhatEachModelHoldsAndWhatWasAdapted)
                                               "3 textures, 0 bones, 0 clips; adapted: 3 images made RGBA PNG."},
         {samples / "BoxTextured.gltf",
          "Model models/BoxTextured.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 0 clips."},
-        {samples / "RiggedSimple.glb",
-         "Model models/RiggedSimple.glb: 1 mesh, 188 triangles, 0 textures, 2 bones, 1 clip."},
+        {samples / "RiggedSimple.glb", "Model models/RiggedSimple.glb: 1 mesh, 188 triangles, 0 textures, 2 bones, "
+                                       "1 clip (clip1); adapted: 1 unnamed clip named clip1\u2026, Armature added."},
         {samples / "AnimatedCube.gltf",
-         "Model models/AnimatedCube.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 1 clip."},
-        {samples / "AnimatedMorphCube.glb",
-         "Model models/AnimatedMorphCube.glb: 1 mesh, 12 triangles, 0 textures, 0 bones, 1 clip."},
+         "Model models/AnimatedCube.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 1 clip (animation_AnimatedCube); "
+         "adapted: keys of 1 channel put on shared times, Armature added."},
+        {samples / "AnimatedMorphCube.glb", "Model models/AnimatedMorphCube.glb: 1 mesh, 12 triangles, 0 textures, "
+                                            "0 bones, 0 clips; left out: morph targets of 1 mesh (base shape shown)."},
         {samples / "SimpleSparseAccessor.gltf",
          "Model models/SimpleSparseAccessor.gltf: 1 mesh, 12 triangles, 0 textures, 0 bones, 0 clips."},
         {fixtures / "CardJpeg.gltf", "Model models/CardJpeg.gltf: 2 meshes, 4 triangles, 1 texture, 0 bones, 0 clips; "
                                      "adapted: 1 image made RGBA PNG, 1 node of several meshes split."},
         {fixtures / "FiveHundredBones.gltf",
-         "Model models/FiveHundredBones.gltf: 1 mesh, 2 triangles, 1 texture, 500 bones, 0 clips."},
+         "Model models/FiveHundredBones.gltf: 1 mesh, 2 triangles, 1 texture, 7 bones, 0 clips; adapted: Armature "
+         "added; left out: 493 root bones with the least influence, to fit 7 free bone slots (what they held stays "
+         "still)."},
     };
     for (const ReportCase& test : cases) {
         const ScratchShow show;

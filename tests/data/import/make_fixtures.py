@@ -251,11 +251,12 @@ def armature():
     g.save("nodes/armature.gltf")
 
 
-def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=None):
+def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=None, mesh_first=False):
     """One triangle skinned to a chain of bones below "Armature" (or below "Rig" without one).
 
     weights: per vertex, the weight of each bone in order. stray: a bone name placed
-    outside the armature, as a root node before it.
+    outside the armature, as a root node before it. mesh_first: the skinned mesh comes
+    before the bones below the armature.
     """
     g = Gltf()
     joints = []
@@ -281,7 +282,8 @@ def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=
     mesh = g.mesh([g.primitive(TRIANGLE, joint_values, weight_values)])
     skin = g.skin(joints, [translation(0.0, -(i + 1.0), -1.0) for i in range(len(joints))])
     skinned_node = g.node(mesh_name, mesh=mesh, skin=skin)
-    g.children(top, [chain[0], skinned_node] if chain else [skinned_node])
+    kids = [chain[0], skinned_node] if chain else [skinned_node]
+    g.children(top, kids[::-1] if mesh_first else kids)
     g.node("Floor", root=True)
     g.save(relative)
 
@@ -291,6 +293,10 @@ def skins():
     skinned("skin/pair/SkinB.gltf", "MeshB", ["Spine", "Head"], [[0.0, 1.0], [0.5, 0.5], [0.125, 0.875]])
     skinned("skin/noarmature.gltf", "Loose", ["Lonely"], [[1.0], [1.0], [1.0]], with_armature=False)
     skinned("skin/stray.gltf", "Partial", ["Kept"], [[0.5, 0.5], [0.5, 0.5], [0.5, 0.5]], stray="Stray")
+    skinned("skin/likenamed.gltf", "HipMesh", ["Hip"], [[1.0], [1.0], [1.0]], mesh_first=True)
+    four = [[0.25, 0.25, 0.25, 0.25]] * 3
+    skinned("skin/slots/Zebra.gltf", "ZebraSkin", ["Z1", "Z2", "Z3", "Z4"], four)
+    skinned("skin/fourbones.gltf", "Quad", ["Q1", "Q2", "Q3", "Q4"], four, with_armature=False)
 
 
 def quat_y(angle):
