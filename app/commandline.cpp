@@ -74,7 +74,7 @@ std::string usageLine()
     return "Usage: quillmoor [SHOW] [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] "
            "[--overlay] [--video-only | --sound-only] [--progress-every SECONDS] [--progress FILE|-]] "
            "[--storyboard FILE.png [--every SECONDS] [--size WxH] [--from SECONDS] [--to SECONDS]] "
-           "[--new DIR [--music FILE]...] [--help]";
+           "[--new DIR [--music FILE]...] [--add-model FILE [--scale S]] [--help]";
 }
 
 std::string helpText()
@@ -104,6 +104,10 @@ std::string helpText()
              "  --new DIR        write a ground, a camera, a script and settings into DIR (new or empty)\n"
              "  --music FILE     copy FILE in as the show's music, its beat found; twice for a finale\n"
              "                   (default: a silent show of 30 s)\n"
+             "With --add-model, brings a model file into the show instead (see docs/shows.md):\n"
+             "  --add-model FILE copy FILE and the files it refers to into the show's models/ folder\n"
+             "                   and convert it at once, printing what was adapted\n"
+             "  --scale S        bring it in S times its size (kept in settings.ini, [Models])\n"
              "  --help           print this and exit\n";
 }
 
@@ -136,6 +140,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             line.capture.sound = line.capture.sound && option != "--video-only";
             line.capture.pictures = line.capture.pictures && option != "--sound-only";
             captureOnly = true;
+            continue;
+        }
+        if (option == "--add-model" || option == "--scale") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+                return invalid(option + " needs a " + (option == "--scale" ? "number" : "file"));
+            }
+            std::string& target = option == "--scale" ? line.modelScale : line.addModel;
+            if (!target.empty()) {
+                return invalid(option + " goes once");
+            }
+            target = arguments[++i];
             continue;
         }
         if (option == "--new" || option == "--music") {
@@ -230,6 +245,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             }
             capture.progressEvery = *time;
         }
+    }
+    if (!line.addModel.empty() || !line.modelScale.empty()) {
+        if (line.addModel.empty()) {
+            return invalid("--scale goes with --add-model");
+        }
+        if (line.mode != CommandLine::Mode::Play || captureOnly || storyboardOnly || size || from || to
+            || !line.newShow.empty() || !line.music.empty()) {
+            return invalid("--add-model takes only --scale and the show's folder");
+        }
+        line.mode = CommandLine::Mode::AddModel;
+        return line;
     }
     if (!line.newShow.empty() || !line.music.empty()) {
         if (line.newShow.empty()) {
