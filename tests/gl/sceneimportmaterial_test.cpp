@@ -1,5 +1,8 @@
 #include "sceneimporttesting.h"
 
+#include "offscreen.h"
+
+#include "draw/scenerenderer.h"
 #include "engine/shader.h"
 #include "engine/texture2dbl.h"
 #include "scene/colormaterial.h"
@@ -10,6 +13,7 @@
 #include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
 #include <cstdint>
@@ -248,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SceneImportShadowTest,
 
 // The show's own files keep textures that stop at their edges and the alpha test their
 // textures call for; a model the import step brought in wraps each way, and is cut or not,
-// as its material says.
+// as its material says. The texture has a texel clear through, which the alpha test cuts.
 TEST_F(SceneImportMaterialTest, ModelBroughtInWrapsAndTakesAlphaAsItsMaterialSays)
 {
     struct Case {
@@ -259,7 +263,7 @@ TEST_F(SceneImportMaterialTest, ModelBroughtInWrapsAndTakesAlphaAsItsMaterialSay
         std::string alphaMode;
         TextureWrap wrap;
         TextureWrap wrapT;
-        bool opaque;
+        bool opaque; // drawn whole, by the program without the alpha test
     };
     const std::vector<Case> cases{
         {"own file", false, aiTextureMapMode_Mirror, aiTextureMapMode_Wrap, "OPAQUE", TextureWrap::ClampToEdge,
@@ -273,7 +277,7 @@ TEST_F(SceneImportMaterialTest, ModelBroughtInWrapsAndTakesAlphaAsItsMaterialSay
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Assimp::Importer reader;
-        ASSERT_NE(reader.ReadFile(dataPath("material/rgba.obj"), 0), nullptr);
+        ASSERT_NE(reader.ReadFile(dataPath("material/cutout.obj"), 0), nullptr);
         aiScene* model = reader.GetOrphanedScene();
         for (unsigned int m = 0; m < model->mNumMaterials; ++m) {
             aiMaterial& material = *model->mMaterials[m];
@@ -307,6 +311,16 @@ TEST_F(SceneImportMaterialTest, ModelBroughtInWrapsAndTakesAlphaAsItsMaterialSay
         EXPECT_EQ(textured->_texture->_params.wrap, c.wrap);
         EXPECT_EQ(textured->_texture->_params.wrapT.value_or(textured->_texture->_params.wrap), c.wrapT);
         EXPECT_EQ(textured->_opaque, c.opaque);
+
+        const Offscreen target(8, 8);
+        SceneRenderer renderer(*scene.root);
+        ASSERT_TRUE(renderer.built());
+        renderer.pose(0.0f);
+        renderer.upload();
+        renderer.draw({glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -100.0f, 100.0f), glm::vec3(0.0f, 0.0f, 50.0f)});
+        const DrawCounts drawn = renderer.gpu().drawn();
+        EXPECT_EQ(drawn.opaque, c.opaque ? 1u : 0u);
+        EXPECT_EQ(drawn.cutout, c.opaque ? 0u : 1u);
     }
 }
 
