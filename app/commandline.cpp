@@ -72,7 +72,7 @@ CommandLine invalid(std::string error)
 
 // Which mode an option goes with; one given without its mode is refused once every option
 // is read, since the mode may come later on the line.
-enum class Group { Mode, Capture, Storyboard, Drawing, NewShow, Count };
+enum class Group { Mode, Capture, Storyboard, Drawing, NewShow, AddModel, Count };
 
 // What the options say before the mode is settled.
 struct Reading {
@@ -216,6 +216,20 @@ Problem music(Reading& reading, const std::string&, const std::string& value)
     return std::nullopt;
 }
 
+Problem model(Reading& reading, const std::string& option, const std::string& value)
+{
+    const bool scale = option == "--scale";
+    if (value.empty()) {
+        return option + (scale ? " needs a number" : " needs a file");
+    }
+    std::string& into = scale ? reading.line.modelScale : reading.line.addModel;
+    if (!into.empty()) {
+        return option + " goes once";
+    }
+    into = value;
+    return std::nullopt;
+}
+
 constexpr std::array options{
     Option{"--capture", Group::Mode, "a value", drawInto},
     Option{"--storyboard", Group::Mode, "a value", drawInto},
@@ -231,6 +245,8 @@ constexpr std::array options{
     Option{"--to", Group::Drawing, "a value", showTime},
     Option{"--new", Group::NewShow, "a folder", newShow},
     Option{"--music", Group::NewShow, "a file", music},
+    Option{"--add-model", Group::AddModel, "a file", model},
+    Option{"--scale", Group::AddModel, "a number", model},
 };
 
 // The options read, the mode they settle on, or why they do not go together.
@@ -239,6 +255,17 @@ CommandLine settle(Reading reading)
     CommandLine& line = reading.line;
     const bool capturing = reading.uses(Group::Capture);
     const bool drawing = reading.uses(Group::Drawing);
+    if (reading.uses(Group::AddModel)) {
+        if (line.addModel.empty()) {
+            return invalid("--scale goes with --add-model");
+        }
+        if (line.mode != CommandLine::Mode::Play || capturing || reading.uses(Group::Storyboard) || drawing
+            || reading.uses(Group::NewShow)) {
+            return invalid("--add-model takes only --scale and the show's folder");
+        }
+        line.mode = CommandLine::Mode::AddModel;
+        return line;
+    }
     if (reading.uses(Group::NewShow)) {
         if (line.newShow.empty()) {
             return invalid("--music goes with --new");
@@ -304,7 +331,7 @@ std::string usageLine()
     return "Usage: quillmoor [SHOW] [--capture FILE.mp4 [--fps N] [--size WxH] [--from SECONDS] [--to SECONDS] "
            "[--overlay] [--video-only | --sound-only] [--progress-every SECONDS] [--progress FILE|-]] "
            "[--storyboard FILE.png [--every SECONDS] [--size WxH] [--from SECONDS] [--to SECONDS]] "
-           "[--new DIR [--music FILE]...] [--help]";
+           "[--new DIR [--music FILE]...] [--add-model FILE [--scale S]] [--help]";
 }
 
 std::string helpText()
@@ -334,6 +361,10 @@ std::string helpText()
              "  --new DIR        write a ground, a camera, a script and settings into DIR (new or empty)\n"
              "  --music FILE     copy FILE in as the show's music, its beat found; twice for a finale\n"
              "                   (default: a silent show of 30 s)\n"
+             "With --add-model, brings a model file into the show instead (see docs/shows.md):\n"
+             "  --add-model FILE copy FILE and the files it refers to into the show's models/ folder\n"
+             "                   and convert it at once, printing what was adapted\n"
+             "  --scale S        bring it in S times its size (kept in settings.ini, [Models])\n"
              "  --help           print this and exit\n";
 }
 

@@ -9,7 +9,7 @@
 
 // What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Play, Capture, Storyboard, NewShow, Help, Invalid };
+    enum class Mode { Play, Capture, Storyboard, NewShow, AddModel, Help, Invalid };
     Mode mode = Mode::Play;
     CaptureOptions capture;
     StoryboardOptions storyboard;
@@ -18,6 +18,9 @@ struct CommandLine {
     // NewShow: the folder to make, and the music to put in it.
     std::string newShow;
     std::vector<std::string> music;
+    // AddModel: the model file to bring in, and its scale as written (empty: none given).
+    std::string addModel;
+    std::string modelScale;
     // What is wrong, for Invalid.
     std::string error;
 };

@@ -2,6 +2,7 @@
 #include "app/newshow.h"
 #include "app/quillmoor.h"
 #include "app/showfolder.h"
+#include "app/showmodels.h"
 #include "app/windowsettings.h"
 #include "capture/capture.h"
 #include "capture/captureprogressreport.h"
@@ -122,6 +123,10 @@ int main(int argc, char** argv)
         return 1;
     }
     setAssetRoot(show.folder);
+    if (command.mode == CommandLine::Mode::AddModel) {
+        return addModel(command.addModel, command.modelScale, show.folder);
+    }
+    bringInModels(show.folder);
     if (command.mode == CommandLine::Mode::Capture) {
         return capture(command.capture);
     }

@@ -5,6 +5,7 @@
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
+#include "scene/armatureobject.h"
 #include "script/scriptedit.h"
 #include "time/showtimeline.h"
 
@@ -96,6 +97,9 @@ Application::Start Quillmoor::init()
         return Start::Failed;
     }
     _shaderWatcher.emplace(std::filesystem::path(shaderFolder()).parent_path().string());
+    if (_playback == Playback::Live) {
+        _modelPickup = std::make_unique<ModelPickup>(assetRoot());
+    }
     if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
         Log::error(Log::Form::AsWritten) << Soundtrack::NoEngineMessage;
     }
@@ -149,6 +153,29 @@ void Quillmoor::closeWindow()
 void Quillmoor::reloadScript()
 {
     _script->reload();
+}
+
+void Quillmoor::remakeScene()
+{
+    // The bones are numbered again for the new scene; the old one keeps its numbers if it stays.
+    std::vector<std::string> oldBoneNames = std::exchange(boneNames, {});
+    SceneFiles files(assetRoot() + "objects");
+    std::unique_ptr<SceneObject> root = importScene(files, [this] { return stillWanted(); });
+    std::unique_ptr<SceneRenderer> renderer = root ? std::make_unique<SceneRenderer>(*root) : nullptr;
+    if (!renderer || !renderer->built()) {
+        Log::error() << "The scene of " << assetRoot() << "objects could not be made again; the last one plays on.";
+        boneNames = std::move(oldBoneNames);
+        return;
+    }
+    auto script = std::make_unique<ScriptSession>(assetRoot(), *root);
+    script->load();
+    // What refers to the old scene goes before it.
+    _script = std::move(script);
+    _renderer = std::move(renderer);
+    _sceneRoot = std::move(root);
+    _camera->setFlySpeed(flySpeedFor(_renderer->bounds()));
+    scriptLoaded();
+    poseScene(_transport->time());
 }
 
 bool Quillmoor::reloadShaders()
@@ -228,6 +255,9 @@ void Quillmoor::update(float dt)
     _camera->update(window(), dt);
     if (_shaderWatcher && _shaderWatcher->poll()) {
         reloadShaders();
+    }
+    if (_modelPickup && _modelPickup->poll()) {
+        remakeScene();
     }
     if (_tempoSearch && _tempoSearch->written()) {
         _tempos = readMusicTempos(assetRoot() + "settings.ini");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/authoring.h"
+#include "app/modelpickup.h"
 #include "app/showkeys.h"
 #include "app/temposearch.h"
 #include "capture/film.h"
@@ -103,6 +104,9 @@ public:
 
     // Reads the settings and the script again (F2).
     void reloadScript();
+    // Makes the scene again from its model files, with the show's time kept: after models
+    // saved into models/ were brought in. A scene that cannot be made leaves the last one.
+    void remakeScene();
     // Rebuilds every program of the show from its files (F5, or a save in the shader folder);
     // one that does not build draws on as it was. True when all were rebuilt.
     bool reloadShaders();
@@ -171,6 +175,8 @@ private:
     ProgramReload _programReload;
     // The shader folder, watched for saves while the show plays.
     std::optional<FileWatcher> _shaderWatcher;
+    // The models/ folder, watched while the show plays live.
+    std::unique_ptr<ModelPickup> _modelPickup;
     ShowKeys _keys;
     std::unique_ptr<Overlay> _overlay;
     std::unique_ptr<Waveform> _waveform;

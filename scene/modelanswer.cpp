@@ -92,6 +92,21 @@ std::optional<SceneParts> sceneParts(std::string_view body)
     return parts;
 }
 
+void markBroughtIn(aiScene& scene)
+{
+    if (scene.mRootNode->mMetaData == nullptr) {
+        scene.mRootNode->mMetaData = new aiMetadata;
+    }
+    scene.mRootNode->mMetaData->Add(BroughtInKey, true);
+}
+
+bool isBroughtIn(const aiScene& scene)
+{
+    bool brought = false;
+    return scene.mRootNode != nullptr && scene.mRootNode->mMetaData != nullptr
+           && scene.mRootNode->mMetaData->Get(BroughtInKey, brought) && brought;
+}
+
 std::string answerFor(Assimp::Importer& importer, const std::string& path)
 {
     const aiScene* scene = importer.ReadFile(path, ImportFlags);

@@ -29,6 +29,16 @@ enum class Kind : char {
 // gone before it asked.
 constexpr std::string_view ParentVariable = "QUILLMOOR_IMPORT_PARENT";
 
+// Every model the import step writes into a show's objects/ carries this key (a bool, true) in
+// its root node's metadata. The scene import reads such a model as its format means it (the
+// texture wrap and alpha modes its materials state) and numbers its bones after those of the
+// show's own files; the show's own files keep the reading they were made for.
+constexpr const char* BroughtInKey = "QuillmoorBroughtIn";
+
+// Sets BroughtInKey on the scene's root node, keeping any metadata it has.
+void markBroughtIn(aiScene& scene);
+bool isBroughtIn(const aiScene& scene);
+
 // aiProcess_Triangulate and no other post-processing.
 constexpr unsigned int ImportFlags = 8;
 

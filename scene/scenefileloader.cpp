@@ -9,6 +9,7 @@
 #include "scene/scenetexture.h"
 #include "scene/texturematerial.h"
 
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -100,6 +101,20 @@ bool isAscending(const std::vector<float>& times)
     return true;
 }
 
+// A bone named Arm is the node named Arm, not the mesh ArmMesh that comes before it.
+SceneObject* namedExactly(SceneObject* from, const std::string& name)
+{
+    if (from->_name == name) {
+        return from;
+    }
+    for (const std::unique_ptr<SceneObject>& child : from->_children) {
+        if (SceneObject* found = namedExactly(child.get(), name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // assimp's error texts may end in a line break, or be empty.
 std::string reason(const std::string& text)
 {
@@ -126,6 +141,7 @@ SceneFileLoader::SceneFileLoader(std::string path, SceneObject* root)
 SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome, SceneObject* root)
     : _path(std::move(path)), _importer(std::make_unique<Assimp::Importer>())
 {
+    _skins.path = _path;
     QM_CHECK(root != nullptr, "SceneFileLoader: root cannot be null");
     switch (outcome.kind) {
     case ImportOutcome::Kind::Failed:
@@ -151,7 +167,13 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
         _scene->mMeshes[i]->mName.Set(parts->meshNames[i]);
     }
+    _broughtIn = modelanswer::isBroughtIn(*_scene);
+    _skins.brought = _broughtIn;
     importNode(*_scene->mRootNode, sceneFileBaseName(_path), root);
+    // A skin's bones may come after its mesh in the file, so they are found once every node is made.
+    for (const auto& [mesh, object] : _skinned) {
+        importBones(*mesh, object);
+    }
     for (unsigned int i = 0; i < _scene->mNumAnimations; ++i) {
         importAnimation(*_scene->mAnimations[i]);
     }
@@ -199,7 +221,7 @@ void SceneFileLoader::importMesh(const aiMesh& mesh, SceneObject* child)
     readTriangles(mesh, geometry);
     child->setMesh(std::move(geometry), buildMaterial(mesh));
     if (mesh.mNumBones > 0) {
-        importBones(mesh, child);
+        _skinned.emplace_back(&mesh, child);
     }
 }
 
@@ -301,8 +323,17 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
         aiString texturePath;
         aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr);
+        const auto [across, along] = wrapping(*material);
         result = std::make_shared<TextureMaterial>(getShader("phongPhong"), coefficients, 0.0f,
-                                                   _textures.load(nameOf(texturePath)));
+                                                   _textures.load(nameOf(texturePath), across, along));
+    }
+    // The show's programs either draw a material whole or cut it where its alpha is low; they
+    // cannot blend. A model brought in is drawn whole when its material says alpha means
+    // nothing, and cut as the show's own are otherwise (MASK, and BLEND as near as cutting comes).
+    aiString alphaMode;
+    if (_broughtIn && aiGetMaterialString(material, AI_MATKEY_GLTF_ALPHAMODE, &alphaMode) == AI_SUCCESS
+        && nameOf(alphaMode) == "OPAQUE") {
+        result->_opaque = true;
     }
 
     aiString name;
@@ -313,11 +344,33 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
     return result;
 }
 
+// The show's own files were made for textures that stop at their edges; a model brought in
+// wraps each way as its material says (repeat when it does not say, as assimp reads it).
+std::pair<TextureWrap, TextureWrap> SceneFileLoader::wrapping(const aiMaterial& material) const
+{
+    if (!_broughtIn) {
+        return {TextureWrap::ClampToEdge, TextureWrap::ClampToEdge};
+    }
+    const auto wrapOf = [&material](const char* key, unsigned int type, unsigned int index) {
+        int mode = aiTextureMapMode_Wrap;
+        aiGetMaterialInteger(&material, key, type, index, &mode);
+        switch (mode) {
+        case aiTextureMapMode_Clamp:
+            return TextureWrap::ClampToEdge;
+        case aiTextureMapMode_Mirror:
+            return TextureWrap::MirroredRepeat;
+        case aiTextureMapMode_Decal:
+            return TextureWrap::ClampToBorder;
+        default:
+            return TextureWrap::Repeat;
+        }
+    };
+    return {wrapOf(AI_MATKEY_MAPPINGMODE_U_DIFFUSE(0)), wrapOf(AI_MATKEY_MAPPINGMODE_V_DIFFUSE(0))};
+}
+
 void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
 {
-    const unsigned int vertexCount = vertexCountOf(mesh);
-    std::vector<BoneWeights> weights(vertexCount);
-    bool anyBone = false;
+    Skin skin{child, vertexCountOf(mesh), {}};
     for (unsigned int b = 0; b < mesh.mNumBones; ++b) {
         const aiBone& bone = *mesh.mBones[b];
         const std::string boneName = nameOf(bone.mName);
@@ -325,27 +378,12 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
         if (object == nullptr) {
             continue;
         }
-        const auto found = std::find(boneNames.begin(), boneNames.end(), boneName);
-        const auto index = static_cast<std::size_t>(found - boneNames.begin());
-        // A vertex holds the weights of seven bones, so the scene can number no more.
-        if (index >= BoneWeights::MaximumBones) {
-            Log::error() << "Bone " << boneName << " in " << _path << " would be bone number " << index + 1
-                         << ", but vertices hold weights for " << BoneWeights::MaximumBones
-                         << " bones only; it is skipped.";
-            continue;
-        }
-        if (found == boneNames.end()) {
-            boneNames.push_back(boneName);
-        }
-        object->_boneIndex = static_cast<std::int32_t>(index);
-        object->_isBone = true;
-        object->_offsetMatrix = toGlm(bone.mOffsetMatrix);
-
+        SkinBone& kept = skin.bones.emplace_back(SkinBone{boneName, object, toGlm(bone.mOffsetMatrix), {}});
         unsigned int outside = 0;
         for (unsigned int w = 0; w < bone.mNumWeights; ++w) {
             const aiVertexWeight& weight = bone.mWeights[w];
-            if (weight.mVertexId < vertexCount) {
-                weights[weight.mVertexId].weights[index] = weight.mWeight;
+            if (weight.mVertexId < skin.vertexCount) {
+                kept.weights.emplace_back(weight.mVertexId, weight.mWeight);
             } else {
                 ++outside;
             }
@@ -354,13 +392,11 @@ void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)
             Log::error() << "Bone " << boneName << " in " << _path << " weighs " << outside
                          << " vertices that its mesh does not have; those weights are skipped.";
         }
-        anyBone = true;
     }
     // Without a single usable bone every weight would be zero and the skinned mesh would
     // collapse; it stays a rigid mesh instead.
-    if (anyBone) {
-        child->boneWeights = std::move(weights);
-        child->skinned = true;
+    if (!skin.bones.empty()) {
+        _skins.skins.push_back(std::move(skin));
     }
 }
 
@@ -373,7 +409,7 @@ ArmatureObject* SceneFileLoader::boneObject(const std::string& boneName, const s
         Log::error() << item << " in " << _path << " has no Armature node before it in its file; it is skipped.";
         return nullptr;
     }
-    auto* object = dynamic_cast<ArmatureObject*>(SceneObject::findByName(_armature, boneName));
+    auto* object = dynamic_cast<ArmatureObject*>(namedExactly(_armature, boneName));
     if (object == nullptr) {
         Log::error() << item << " in " << _path << " matches nothing below the Armature; it is skipped.";
     }

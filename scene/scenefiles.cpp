@@ -4,6 +4,7 @@
 #include "log/log.h"
 #include "scene/scenefileloader.h"
 #include "scene/sceneobject.h"
+#include "scene/skinbinding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,6 +47,7 @@ std::unique_ptr<SceneObject> SceneFiles::build(const std::function<bool()>& stil
         std::rethrow_exception(_listingFailed);
     }
     auto root = std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
+    std::vector<FileSkins> skins;
     std::size_t file = 0;
     for (std::size_t i = 0; i < _paths.size(); ++i) {
         if (_isFolder[i]) {
@@ -56,7 +58,9 @@ std::unique_ptr<SceneObject> SceneFiles::build(const std::function<bool()>& stil
         if (!outcome) {
             return nullptr;
         }
-        const SceneFileLoader loader(_paths[i], std::move(*outcome), root.get());
+        SceneFileLoader loader(_paths[i], std::move(*outcome), root.get());
+        skins.push_back(loader.takeSkins());
     }
+    bindSkins(std::move(skins));
     return root;
 }

@@ -1,5 +1,11 @@
 #include "sceneimporttesting.h"
 
+#include "modelimport/skeletonadaptation.h"
+#include "scene/modelanswer.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
@@ -11,6 +17,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -92,16 +99,75 @@ TEST_F(SceneImportSkeletonTest, BoneOutsideTheArmatureIsSkippedAndTheOthersStay)
     EXPECT_THAT(mesh->boneWeights, ::testing::Each(weightsOf({0.5f})));
 }
 
-TEST_F(SceneImportSkeletonTest, BoneBeyondTheSeventhIsSkipped)
+TEST_F(SceneImportSkeletonTest, FileWhoseBonesDoNotAllFitStaysInItsBindPose)
 {
-    boneNames = {"F0", "F1", "F2", "F3", "F4", "F5", "F6"};
+    boneNames = {"F0", "F1", "F2", "F3", "F4", "F5"};
     const Import scene = importFile("skin/pair/SkinA.gltf");
 
-    EXPECT_THAT(scene.lines, ElementsAre(AllOf(HasSubstr("Bone Hip"), HasSubstr("would be bone number 8")),
-                                         AllOf(HasSubstr("Bone Spine"), HasSubstr("would be bone number 8"))));
-    EXPECT_EQ(boneNames.size(), 7u);
+    EXPECT_THAT(scene.lines, ElementsAre(AllOf(HasSubstr("The skin of " + dataPath("skin/pair/SkinA.gltf")),
+                                               HasSubstr("needs 2 bone slots, but the scene has 1 of its 7 left"),
+                                               HasSubstr("bind pose"))));
+    EXPECT_EQ(boneNames.size(), 6u);
     EXPECT_FALSE(armatureNamed(scene.root.get(), "Hip")->_isBone);
+    EXPECT_FALSE(armatureNamed(scene.root.get(), "Spine")->_isBone);
     EXPECT_FALSE(named(scene.root.get(), "MeshA")->skinned);
+}
+
+TEST_F(SceneImportSkeletonTest, BoneIsTheNodeOfItsWholeName)
+{
+    const Import scene = importFile("skin/likenamed.gltf"); // HipMesh comes before the bone Hip
+    ASSERT_THAT(scene.lines, IsEmpty());
+
+    EXPECT_TRUE(armatureNamed(scene.root.get(), "Hip")->_isBone);
+    EXPECT_FALSE(armatureNamed(scene.root.get(), "HipMesh")->_isBone);
+    EXPECT_TRUE(named(scene.root.get(), "HipMesh")->skinned);
+}
+
+// The show's own skinned file (Zebra, four bones) keeps its slots when a model brought in
+// sorts before it: the brought model takes what is left, or stays in its bind pose.
+TEST_F(SceneImportSkeletonTest, ShowsOwnFilesTakeTheirBoneSlotsBeforeModelsBroughtIn)
+{
+    struct Case {
+        std::string source; // a skin without an Armature, brought in as Aardvark
+        std::vector<std::string> boneNames;
+        bool broughtMoves;
+    };
+    const std::vector<Case> cases{
+        {"skin/noarmature.gltf", {"Z1", "Z2", "Z3", "Z4", "Aardvark:Lonely"}, true},
+        {"skin/fourbones.gltf", {"Z1", "Z2", "Z3", "Z4"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        boneNames.clear();
+        const std::filesystem::path folder = stage() / "slots";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(dataPath("skin/slots/Zebra.gltf"), folder / "Zebra.gltf");
+        Assimp::Importer reader;
+        const aiScene* read = reader.ReadFile(dataPath(c.source), 0);
+        ASSERT_NE(read, nullptr);
+        aiScene* model = reader.GetOrphanedScene();
+        adaptSkeleton(*model, "Aardvark", BoneWeights::MaximumBones);
+        modelanswer::markBroughtIn(*model);
+        Assimp::Exporter writer;
+        ASSERT_EQ(writer.Export(model, "assbin", (folder / "Aardvark.assbin").string()), AI_SUCCESS);
+        delete model;
+
+        const LogCapture log;
+        const std::unique_ptr<SceneObject> root = loadScene(folder.string());
+
+        EXPECT_THAT(childNames(*root), ElementsAre("Aardvark", "Zebra"));
+        EXPECT_THAT(boneNames, ElementsAreArray(c.boneNames));
+        EXPECT_TRUE(named(root.get(), "ZebraSkin")->skinned);
+        const std::string broughtSkin = c.broughtMoves ? "Loose" : "Quad";
+        EXPECT_EQ(named(root.get(), broughtSkin)->skinned, c.broughtMoves);
+        if (c.broughtMoves) {
+            EXPECT_THAT(log.lines(), IsEmpty());
+        } else {
+            EXPECT_THAT(log.lines(), ElementsAre(AllOf(HasSubstr("Aardvark.assbin"), HasSubstr("4 bone slots"),
+                                                       HasSubstr("the scene has 3 of its 7 left"))));
+        }
+    }
 }
 
 TEST_F(SceneImportSkeletonTest, ChannelsBecomeTracksInSecondsOnTheirBones)

@@ -4,6 +4,7 @@
 #include "scene/loadscene.h"
 #include "scene/scenefileloader.h"
 #include "scene/sceneobject.h"
+#include "scene/skinbinding.h"
 
 #include "support/glcontext.h"
 #include "support/logcapture.h"
@@ -76,7 +77,8 @@ protected:
         Import result{std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr), {}};
         const LogCapture log;
         {
-            const SceneFileLoader loader(path, result.root.get());
+            SceneFileLoader loader(path, result.root.get());
+            bindSkins({loader.takeSkins()});
         }
         result.lines = log.lines();
         return result;

@@ -41,6 +41,8 @@ def textures():
     write("textures/rgba.png", png(2, 2, 6, [bytes([255, 0, 0, 255, 0, 255, 0, 255]),
                                              bytes([0, 0, 255, 255, 255, 255, 255, 128])]))
     # Greyscale 3x2: rows of 3 bytes, so an upload that forgets the 4-byte row alignment shows.
+    # RGBA 2x1: opaque red, then a texel clear through, which the alpha test cuts.
+    write("textures/cutout.png", png(2, 1, 6, [bytes([255, 0, 0, 255, 0, 0, 0, 0])]))
     write("textures/grey.png", png(3, 2, 0, [bytes([10, 20, 30]), bytes([40, 50, 60])]))
     # RGB 2x2: three channels, which the import does not take.
     write("textures/rgb.png", png(2, 2, 2, [bytes([1, 2, 3, 4, 5, 6]), bytes([7, 8, 9, 10, 11, 12])]))
@@ -92,6 +94,7 @@ def materials():
     cases = {
         "colour": "newmtl Paint\nKd 0 1 0\nKs 0.75 0.5 0.5\n",
         "rgba": "newmtl Rgba\nKd 1 1 1\nmap_Kd rgba.png\n",
+        "cutout": "newmtl Cutout\nKd 1 1 1\nmap_Kd cutout.png\n",
         "grey": "newmtl Grey\nKd 1 1 1\nmap_Kd grey.png\n",
         "rgb": "newmtl Rgb\nKd 1 1 1\nmap_Kd rgb.png\n",
         "missing": "newmtl Missing\nKd 1 1 1\nmap_Kd missing.png\n",
@@ -251,11 +254,12 @@ def armature():
     g.save("nodes/armature.gltf")
 
 
-def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=None):
+def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=None, mesh_first=False):
     """One triangle skinned to a chain of bones below "Armature" (or below "Rig" without one).
 
     weights: per vertex, the weight of each bone in order. stray: a bone name placed
-    outside the armature, as a root node before it.
+    outside the armature, as a root node before it. mesh_first: the skinned mesh comes
+    before the bones below the armature.
     """
     g = Gltf()
     joints = []
@@ -281,7 +285,8 @@ def skinned(relative, mesh_name, bone_names, weights, with_armature=True, stray=
     mesh = g.mesh([g.primitive(TRIANGLE, joint_values, weight_values)])
     skin = g.skin(joints, [translation(0.0, -(i + 1.0), -1.0) for i in range(len(joints))])
     skinned_node = g.node(mesh_name, mesh=mesh, skin=skin)
-    g.children(top, [chain[0], skinned_node] if chain else [skinned_node])
+    kids = [chain[0], skinned_node] if chain else [skinned_node]
+    g.children(top, kids[::-1] if mesh_first else kids)
     g.node("Floor", root=True)
     g.save(relative)
 
@@ -291,6 +296,10 @@ def skins():
     skinned("skin/pair/SkinB.gltf", "MeshB", ["Spine", "Head"], [[0.0, 1.0], [0.5, 0.5], [0.125, 0.875]])
     skinned("skin/noarmature.gltf", "Loose", ["Lonely"], [[1.0], [1.0], [1.0]], with_armature=False)
     skinned("skin/stray.gltf", "Partial", ["Kept"], [[0.5, 0.5], [0.5, 0.5], [0.5, 0.5]], stray="Stray")
+    skinned("skin/likenamed.gltf", "HipMesh", ["Hip"], [[1.0], [1.0], [1.0]], mesh_first=True)
+    four = [[0.25, 0.25, 0.25, 0.25]] * 3
+    skinned("skin/slots/Zebra.gltf", "ZebraSkin", ["Z1", "Z2", "Z3", "Z4"], four)
+    skinned("skin/fourbones.gltf", "Quad", ["Q1", "Q2", "Q3", "Q4"], four, with_armature=False)
 
 
 def quat_y(angle):
