@@ -170,11 +170,13 @@ void Quillmoor::remakeScene()
     auto script = std::make_unique<ScriptSession>(assetRoot(), *root);
     script->load();
     // What refers to the old scene goes before it.
+    _authoring.reset();
     _script = std::move(script);
     _renderer = std::move(renderer);
     _sceneRoot = std::move(root);
+    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
     _camera->setFlySpeed(flySpeedFor(_renderer->bounds()));
-    scriptLoaded();
+    followScript();
     poseScene(_transport->time());
 }
 

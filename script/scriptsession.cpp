@@ -4,9 +4,22 @@
 #include "scene/sceneobject.h"
 #include "script/sceneoutline.h"
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <utility>
+
+namespace {
+
+// Revisions are numbered across every session of the run, so one that replaces another (the
+// scene made again) never hands out a number its predecessor's followers have already seen.
+std::uint64_t nextRevision()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
     : _assetRoot(std::move(assetRoot)), _sceneRoot(sceneRoot)
@@ -22,7 +35,7 @@ ScriptSession::Source ScriptSession::source(Origin origin)
     source.settings = readAnimationSettings(_assetRoot + "settings.ini");
     source.path = _assetRoot + source.settings.animationPath;
     _source = source;
-    ++_settingsRevision;
+    _settingsRevision = nextRevision();
     return source;
 }
 
@@ -88,7 +101,7 @@ bool ScriptSession::apply(ScriptRead read, Origin origin)
     }
     _settings = read.settings;
     _loaded = true;
-    ++_revision;
+    _revision = nextRevision();
     if (read.tracks.character) {
         _characterTrack = std::move(*read.tracks.character);
     }

@@ -78,10 +78,10 @@ public:
     // The latest time the loaded script names, in seconds.
     float end() const { return _end; }
     const AnimationTrack& cameraTrack() const { return _cameraTrack; }
-    // Counts the scripts put in place, however they came: what is drawn from the tracks need
-    // only be made again when it moves on.
+    // Changes with every script put in place, however it came, and is never the same for two
+    // scripts of the run: what is drawn from the tracks need only be made again when it moves on.
     std::uint64_t revision() const { return _revision; }
-    // Counts the readings of the settings file (the first load, F2, a save of the script): what
+    // Changes with every reading of the settings file (the first load, F2, a save of the script): what
     // follows from the settings need only be worked out again, and a bad value said again, when
     // it moves on, never after the show's own edits.
     std::uint64_t settingsRevision() const { return _settingsRevision; }
