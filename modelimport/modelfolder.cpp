@@ -150,9 +150,9 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
         const bool lastGood = fs::exists(_show / convertedModelPath(name), error);
         const char* const keeps = " The show keeps the model as it was last brought in.";
         if (const std::uintmax_t size = fs::file_size(models / file, error); !error && size > LargestModel) {
-            Log::error(Log::Form::AsWritten)
-                << "Model models/" << file << " was not brought in: it is " << (size >> 20) << " MB, more than the "
-                << (LargestModel >> 20) << " MB a model may be." << (lastGood ? keeps : "");
+            Log::error() << "Model models/" << file << " was not brought in: it is " << (size >> 20)
+                         << " MB, more than the " << (LargestModel >> 20) << " MB a model may be."
+                         << (lastGood ? keeps : "");
             if (lastGood && stamp) {
                 bonesUsed += stamp->bones;
             }
@@ -169,7 +169,7 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
                 = result ? result->report
                          : "Model models/" + file + " was not brought in: "
                                + (answer.whyNot.empty() ? "the converter gave no answer" : answer.whyNot) + ".";
-            Log::error(Log::Form::AsWritten) << line << (lastGood ? keeps : "");
+            Log::error() << line << (lastGood ? keeps : "");
             if (lastGood && stamp) {
                 bonesUsed += stamp->bones;
             }
