@@ -88,7 +88,9 @@ class AddModelTest(ModelCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("Model models/%s: 2 meshes, 4 triangles, 1 texture" % model),
                                 lines)
-        for model in ("CardJpeg", "CardEmbedded", "CardDataUri"):
+        code, lines = self.add(FIXTURES / "CardObj.obj")
+        self.assertEqual(code, 0, lines)
+        for model in ("CardJpeg", "CardEmbedded", "CardDataUri", "CardObj"):
             rows, lines = self.frame(model)
             self.assertEqual(error_lines(lines), [])
             self.assert_card(rows, model)
