@@ -61,7 +61,9 @@ std::vector<std::uint8_t> alphaTestedNodes(SceneObject& root)
             return;
         }
         bool cut = false;
-        if (const auto* textured = dynamic_cast<const TextureMaterial*>(node->_material.get())) {
+        if (node->_material && node->_material->_opaque) {
+            cut = false;
+        } else if (const auto* textured = dynamic_cast<const TextureMaterial*>(node->_material.get())) {
             const auto [entry, added] = textures.try_emplace(textured->_texture.get(), false);
             if (added) {
                 entry->second = hasCutAlpha(*textured->_texture);

@@ -39,6 +39,21 @@ std::uint32_t eightBitChannels(const TextureFormatInfo& format)
     return format.pixelFormat == GL_RGBA ? 4 : format.pixelFormat == GL_RED ? 1 : 0;
 }
 
+GLint glWrap(TextureWrap wrap)
+{
+    switch (wrap) {
+    case TextureWrap::Repeat:
+        return GL_REPEAT;
+    case TextureWrap::ClampToEdge:
+        return GL_CLAMP_TO_EDGE;
+    case TextureWrap::ClampToBorder:
+        return GL_CLAMP_TO_BORDER;
+    case TextureWrap::MirroredRepeat:
+        return GL_MIRRORED_REPEAT;
+    }
+    return GL_REPEAT;
+}
+
 std::uint8_t lowestAlphaOf(std::span<const std::uint8_t> rgba)
 {
     std::uint8_t lowest = 255;
@@ -112,21 +127,8 @@ void Texture2DBL::applyParams() const
         setFilter(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
         break;
     }
-    const auto setWrap = [this](GLint wrap) {
-        glTextureParameteri(_id, GL_TEXTURE_WRAP_S, wrap);
-        glTextureParameteri(_id, GL_TEXTURE_WRAP_T, wrap);
-    };
-    switch (_params.wrap) {
-    case TextureWrap::Repeat:
-        setWrap(GL_REPEAT);
-        break;
-    case TextureWrap::ClampToEdge:
-        setWrap(GL_CLAMP_TO_EDGE);
-        break;
-    case TextureWrap::ClampToBorder:
-        setWrap(GL_CLAMP_TO_BORDER);
-        break;
-    }
+    glTextureParameteri(_id, GL_TEXTURE_WRAP_S, glWrap(_params.wrap));
+    glTextureParameteri(_id, GL_TEXTURE_WRAP_T, glWrap(_params.wrapT.value_or(_params.wrap)));
 }
 
 // One-channel images are grey pictures, not red ones: red is repeated into green and blue.

@@ -29,14 +29,13 @@ extern const std::unordered_map<TextureFormat, TextureFormatInfo> _textureFormat
 
 enum class TextureFilter : std::uint32_t { Nearest = 0, Linear = 1, LinearMipmapLinear = 2 };
 
-enum class TextureWrap : std::uint32_t { Repeat = 0, ClampToEdge = 1, ClampToBorder = 2 };
+enum class TextureWrap : std::uint32_t { Repeat = 0, ClampToEdge = 1, ClampToBorder = 2, MirroredRepeat = 3 };
 
 struct TextureParams {
     TextureFilter filter;
-    TextureWrap wrap;
+    TextureWrap wrap; // across (s), and along (t) too unless wrapT says otherwise
+    std::optional<TextureWrap> wrapT = std::nullopt;
 };
-
-static_assert(sizeof(TextureParams) == 8);
 
 // A 2D texture with a full mipmap chain whose bindless handle stays resident for the
 // texture's whole life. Shaders reach it only through `_handle`.

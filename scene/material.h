@@ -28,4 +28,7 @@ public:
     glm::vec3 _materialCoefficients;
     float _specularAlpha;
     bool _shadow = true;
+    // Drawn without the alpha test, whatever alpha its colour or texture holds: the material
+    // says its alpha means nothing (a glTF material whose alpha mode is OPAQUE).
+    bool _opaque = false;
 };

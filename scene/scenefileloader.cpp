@@ -9,6 +9,7 @@
 #include "scene/scenetexture.h"
 #include "scene/texturematerial.h"
 
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -166,7 +167,8 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     for (unsigned int i = 0; i < _scene->mNumMeshes; ++i) {
         _scene->mMeshes[i]->mName.Set(parts->meshNames[i]);
     }
-    _skins.brought = modelanswer::isBroughtIn(*_scene);
+    _broughtIn = modelanswer::isBroughtIn(*_scene);
+    _skins.brought = _broughtIn;
     importNode(*_scene->mRootNode, sceneFileBaseName(_path), root);
     // A skin's bones may come after its mesh in the file, so they are found once every node is made.
     for (const auto& [mesh, object] : _skinned) {
@@ -321,8 +323,17 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
         aiString texturePath;
         aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &texturePath, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr);
+        const auto [across, along] = wrapping(*material);
         result = std::make_shared<TextureMaterial>(getShader("phongPhong"), coefficients, 0.0f,
-                                                   _textures.load(nameOf(texturePath)));
+                                                   _textures.load(nameOf(texturePath), across, along));
+    }
+    // The show's programs either draw a material whole or cut it where its alpha is low; they
+    // cannot blend. A model brought in is drawn whole when its material says alpha means
+    // nothing, and cut as the show's own are otherwise (MASK, and BLEND as near as cutting comes).
+    aiString alphaMode;
+    if (_broughtIn && aiGetMaterialString(material, AI_MATKEY_GLTF_ALPHAMODE, &alphaMode) == AI_SUCCESS
+        && nameOf(alphaMode) == "OPAQUE") {
+        result->_opaque = true;
     }
 
     aiString name;
@@ -331,6 +342,30 @@ std::shared_ptr<Material> SceneFileLoader::buildMaterial(const aiMesh& mesh)
         result->_shadow = false;
     }
     return result;
+}
+
+// The show's own files were made for textures that stop at their edges; a model brought in
+// wraps each way as its material says (repeat when it does not say, as assimp reads it).
+std::pair<TextureWrap, TextureWrap> SceneFileLoader::wrapping(const aiMaterial& material) const
+{
+    if (!_broughtIn) {
+        return {TextureWrap::ClampToEdge, TextureWrap::ClampToEdge};
+    }
+    const auto wrapOf = [&material](const char* key, unsigned int type, unsigned int index) {
+        int mode = aiTextureMapMode_Wrap;
+        aiGetMaterialInteger(&material, key, type, index, &mode);
+        switch (mode) {
+        case aiTextureMapMode_Clamp:
+            return TextureWrap::ClampToEdge;
+        case aiTextureMapMode_Mirror:
+            return TextureWrap::MirroredRepeat;
+        case aiTextureMapMode_Decal:
+            return TextureWrap::ClampToBorder;
+        default:
+            return TextureWrap::Repeat;
+        }
+    };
+    return {wrapOf(AI_MATKEY_MAPPINGMODE_U_DIFFUSE(0)), wrapOf(AI_MATKEY_MAPPINGMODE_V_DIFFUSE(0))};
 }
 
 void SceneFileLoader::importBones(const aiMesh& mesh, SceneObject* child)

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct aiAnimation;
+struct aiMaterial;
 struct aiMesh;
 struct aiNode;
 struct aiNodeAnim;
@@ -59,6 +60,7 @@ private:
     GeometryData readVertices(const aiMesh& mesh) const;
     void readTriangles(const aiMesh& mesh, GeometryData& geometry) const;
     std::shared_ptr<Material> buildMaterial(const aiMesh& mesh);
+    std::pair<TextureWrap, TextureWrap> wrapping(const aiMaterial& material) const;
     void importBones(const aiMesh& mesh, SceneObject* child);
     ArmatureObject* boneObject(const std::string& boneName, const std::string& item) const;
     void importAnimation(const aiAnimation& animation);
@@ -68,6 +70,8 @@ private:
     const aiScene* _scene = nullptr;
     std::unique_ptr<Assimp::Importer> _importer;
     ArmatureObject* _armature = nullptr;
+    // The import step brought the model in (see modelanswer::BroughtInKey).
+    bool _broughtIn = false;
     glm::mat4 _armatureInverse{0.0f};
     SceneTextureLoader _textures;
     std::vector<std::pair<const aiMesh*, SceneObject*>> _skinned;

@@ -16,7 +16,8 @@ class SceneObject;
 //
 // Entries whose path ends in "_" are left out, which lets a model's companion files
 // (".mtl_") and set-aside models lie beside the others. Entries go in name order, so the
-// tree and the bone numbering do not depend on the file system.
+// tree and the bone numbering (the show's own files first, then the models brought in: see
+// bindSkins) do not depend on the file system.
 class SceneFiles {
 public:
     // Lists `folder` (not its subfolders' contents) and starts reading its files, side by

@@ -47,7 +47,7 @@ std::string textureFolder()
     return assetRoot() + "textures/";
 }
 
-constexpr TextureParams sceneTextureParams{TextureFilter::Linear, TextureWrap::ClampToEdge};
+constexpr TextureParams placeholderParams{TextureFilter::Linear, TextureWrap::ClampToEdge};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -102,16 +102,15 @@ std::vector<std::uint8_t> redRowsAlignedTo4(const DecodedImage& image)
     return red;
 }
 
-std::shared_ptr<Texture2DBL> upload(const DecodedImage& image)
+std::shared_ptr<Texture2DBL> upload(const DecodedImage& image, const TextureParams& params)
 {
     const auto width = static_cast<std::uint32_t>(image.width);
     const auto height = static_cast<std::uint32_t>(image.height);
     if (image.channels == 1) {
         const std::vector<std::uint8_t> red = redRowsAlignedTo4(image);
-        return std::make_shared<Texture2DBL>(width, height, TextureFormat::R8, sceneTextureParams, red.data());
+        return std::make_shared<Texture2DBL>(width, height, TextureFormat::R8, params, red.data());
     }
-    return std::make_shared<Texture2DBL>(width, height, TextureFormat::SRGB8_ALPHA8, sceneTextureParams,
-                                         image.pixels.get());
+    return std::make_shared<Texture2DBL>(width, height, TextureFormat::SRGB8_ALPHA8, params, image.pixels.get());
 }
 
 } // namespace
@@ -144,7 +143,7 @@ std::shared_ptr<Texture2DBL> placeholderTexture()
         }
     }
     auto texture
-        = std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, sceneTextureParams, pixels.data());
+        = std::make_shared<Texture2DBL>(side, side, TextureFormat::SRGB8_ALPHA8, placeholderParams, pixels.data());
     texture->setLabel("placeholder texture");
     return texture;
 }
@@ -153,7 +152,8 @@ SceneTextureLoader::SceneTextureLoader() = default;
 
 SceneTextureLoader::~SceneTextureLoader() = default;
 
-std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInModelFile)
+std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInModelFile, TextureWrap across,
+                                                      TextureWrap along)
 {
     const std::optional<std::string> inFolder = normalTexturePath(pathInModelFile);
     if (!inFolder) {
@@ -172,7 +172,7 @@ std::shared_ptr<Texture2DBL> SceneTextureLoader::load(const std::string& pathInM
                                          << "Texture " << path << " " << fault << "; a placeholder is used.";
         return placeholderTexture();
     }
-    std::shared_ptr<Texture2DBL> texture = upload(image);
+    std::shared_ptr<Texture2DBL> texture = upload(image, TextureParams{TextureFilter::Linear, across, along});
     texture->setLabel(std::filesystem::path(*inFolder).filename().string());
     return texture;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/texture2dbl.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-class Texture2DBL;
 struct DecodedImage;
 
 // Diffuse textures of imported materials, read from assetRoot() + "textures/" + the path the
@@ -19,6 +20,8 @@ struct DecodedImage;
 // "ERROR: This texture is not supported." and a line saying which of these it is, and
 // yields placeholderTexture(), so the material still carries a texture with a usable
 // handle and the fault shows on screen. The message comes with every load that meets it.
+//
+// Textures are sampled linearly, and wrap across (u) and along (v) as the load says.
 class SceneTextureLoader {
 public:
     SceneTextureLoader();
@@ -26,7 +29,7 @@ public:
     SceneTextureLoader(const SceneTextureLoader&) = delete;
     SceneTextureLoader& operator=(const SceneTextureLoader&) = delete;
 
-    std::shared_ptr<Texture2DBL> load(const std::string& pathInModelFile);
+    std::shared_ptr<Texture2DBL> load(const std::string& pathInModelFile, TextureWrap across, TextureWrap along);
 
 private:
     std::unordered_map<std::string, std::unique_ptr<const DecodedImage>> _decoded;

@@ -26,9 +26,9 @@ void bindFile(const FileSkins& file)
         }
     }
     if (boneNames.size() + unnumbered > BoneWeights::MaximumBones) {
-        Log::error() << "The skin of " << file.path << " needs " << unnumbered << " bone slots, but "
-                     << BoneWeights::MaximumBones - boneNames.size() << " of the " << BoneWeights::MaximumBones
-                     << " are free; it stays in its bind pose.";
+        Log::error() << "The skin of " << file.path << " needs " << unnumbered << " bone slots, but the scene has "
+                     << BoneWeights::MaximumBones - boneNames.size() << " of its " << BoneWeights::MaximumBones
+                     << " left; it stays in its bind pose.";
         return;
     }
     for (const std::string& name : needed) {

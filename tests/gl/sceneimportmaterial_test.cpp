@@ -1,10 +1,19 @@
 #include "sceneimporttesting.h"
 
+#include "offscreen.h"
+
+#include "draw/scenerenderer.h"
 #include "engine/shader.h"
 #include "engine/texture2dbl.h"
 #include "scene/colormaterial.h"
+#include "scene/modelanswer.h"
 #include "scene/texturematerial.h"
 
+#include <assimp/Exporter.hpp>
+#include <assimp/GltfMaterial.h>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
 #include <cstdint>
@@ -240,5 +249,79 @@ INSTANTIATE_TEST_SUITE_P(Names, SceneImportShadowTest,
                          ::testing::Values(ShadowCase{"shadowless.obj", false}, ShadowCase{"lowercase.obj", true},
                                            ShadowCase{"colour.obj", true}),
                          fileStem<ShadowCase>);
+
+// The show's own files keep textures that stop at their edges and the alpha test their
+// textures call for; a model the import step brought in wraps each way, and is cut or not,
+// as its material says. The texture has a texel clear through, which the alpha test cuts.
+TEST_F(SceneImportMaterialTest, ModelBroughtInWrapsAndTakesAlphaAsItsMaterialSays)
+{
+    struct Case {
+        std::string name;
+        bool broughtIn;
+        std::optional<int> across; // aiTextureMapMode, none when the material does not say
+        std::optional<int> along;
+        std::string alphaMode;
+        TextureWrap wrap;
+        TextureWrap wrapT;
+        bool opaque; // drawn whole, by the program without the alpha test
+    };
+    const std::vector<Case> cases{
+        {"own file", false, aiTextureMapMode_Mirror, aiTextureMapMode_Wrap, "OPAQUE", TextureWrap::ClampToEdge,
+         TextureWrap::ClampToEdge, false},
+        {"mirrored across, clamped along", true, aiTextureMapMode_Mirror, aiTextureMapMode_Clamp, "OPAQUE",
+         TextureWrap::MirroredRepeat, TextureWrap::ClampToEdge, true},
+        {"unsaid", true, std::nullopt, std::nullopt, "MASK", TextureWrap::Repeat, TextureWrap::Repeat, false},
+        {"blended", true, aiTextureMapMode_Clamp, aiTextureMapMode_Mirror, "BLEND", TextureWrap::ClampToEdge,
+         TextureWrap::MirroredRepeat, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Assimp::Importer reader;
+        ASSERT_NE(reader.ReadFile(dataPath("material/cutout.obj"), 0), nullptr);
+        aiScene* model = reader.GetOrphanedScene();
+        for (unsigned int m = 0; m < model->mNumMaterials; ++m) {
+            aiMaterial& material = *model->mMaterials[m];
+            if (c.across) {
+                material.AddProperty(&*c.across, 1, AI_MATKEY_MAPPINGMODE_U_DIFFUSE(0));
+            }
+            if (c.along) {
+                material.AddProperty(&*c.along, 1, AI_MATKEY_MAPPINGMODE_V_DIFFUSE(0));
+            }
+            const aiString alphaMode(c.alphaMode);
+            material.AddProperty(&alphaMode, AI_MATKEY_GLTF_ALPHAMODE);
+        }
+        if (c.broughtIn) {
+            modelanswer::markBroughtIn(*model);
+        }
+        const std::string path = (stage() / "wrapped.assbin").string();
+        Assimp::Exporter writer;
+        ASSERT_EQ(writer.Export(model, "assbin", path), AI_SUCCESS);
+        delete model;
+
+        const Import scene = importPath(path);
+        SceneObject* mesh = nullptr;
+        scene.root->traverse([&mesh](SceneObject* object) {
+            if (mesh == nullptr && object->_hasMesh) {
+                mesh = object;
+            }
+        });
+        ASSERT_NE(mesh, nullptr);
+        const auto* textured = dynamic_cast<const TextureMaterial*>(mesh->_material.get());
+        ASSERT_NE(textured, nullptr);
+        EXPECT_EQ(textured->_texture->_params.wrap, c.wrap);
+        EXPECT_EQ(textured->_texture->_params.wrapT.value_or(textured->_texture->_params.wrap), c.wrapT);
+        EXPECT_EQ(textured->_opaque, c.opaque);
+
+        const Offscreen target(8, 8);
+        SceneRenderer renderer(*scene.root);
+        ASSERT_TRUE(renderer.built());
+        renderer.pose(0.0f);
+        renderer.upload();
+        renderer.draw({glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -100.0f, 100.0f), glm::vec3(0.0f, 0.0f, 50.0f)});
+        const DrawCounts drawn = renderer.gpu().drawn();
+        EXPECT_EQ(drawn.opaque, c.opaque ? 1u : 0u);
+        EXPECT_EQ(drawn.cutout, c.opaque ? 0u : 1u);
+    }
+}
 
 } // namespace

@@ -104,9 +104,9 @@ TEST_F(SceneImportSkeletonTest, FileWhoseBonesDoNotAllFitStaysInItsBindPose)
     boneNames = {"F0", "F1", "F2", "F3", "F4", "F5"};
     const Import scene = importFile("skin/pair/SkinA.gltf");
 
-    EXPECT_THAT(scene.lines,
-                ElementsAre(AllOf(HasSubstr("The skin of " + dataPath("skin/pair/SkinA.gltf")),
-                                  HasSubstr("needs 2 bone slots, but 1 of the 7 are free"), HasSubstr("bind pose"))));
+    EXPECT_THAT(scene.lines, ElementsAre(AllOf(HasSubstr("The skin of " + dataPath("skin/pair/SkinA.gltf")),
+                                               HasSubstr("needs 2 bone slots, but the scene has 1 of its 7 left"),
+                                               HasSubstr("bind pose"))));
     EXPECT_EQ(boneNames.size(), 6u);
     EXPECT_FALSE(armatureNamed(scene.root.get(), "Hip")->_isBone);
     EXPECT_FALSE(armatureNamed(scene.root.get(), "Spine")->_isBone);
@@ -165,7 +165,7 @@ TEST_F(SceneImportSkeletonTest, ShowsOwnFilesTakeTheirBoneSlotsBeforeModelsBroug
             EXPECT_THAT(log.lines(), IsEmpty());
         } else {
             EXPECT_THAT(log.lines(), ElementsAre(AllOf(HasSubstr("Aardvark.assbin"), HasSubstr("4 bone slots"),
-                                                       HasSubstr("3 of the 7 are free"))));
+                                                       HasSubstr("the scene has 3 of its 7 left"))));
         }
     }
 }

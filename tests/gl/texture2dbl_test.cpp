@@ -45,7 +45,8 @@ void PrintTo(const LevelCase& c, std::ostream* os)
 void printParams(const TextureParams& params, std::ostream* os)
 {
     *os << "filter " << static_cast<std::uint32_t>(params.filter) << ", wrap "
-        << static_cast<std::uint32_t>(params.wrap);
+        << static_cast<std::uint32_t>(params.wrap) << ", along "
+        << static_cast<std::uint32_t>(params.wrapT.value_or(params.wrap));
 }
 
 class TextureLevels : public GLTest, public ::testing::WithParamInterface<LevelCase> {};
@@ -135,6 +136,7 @@ struct ParamsCase {
     GLint minFilter;
     GLint magFilter;
     GLint wrap;
+    GLint wrapT;
 };
 
 void PrintTo(const ParamsCase& c, std::ostream* os)
@@ -151,7 +153,7 @@ TEST_P(TextureParameters, FilterAndWrapAreSetFromTheParams)
     EXPECT_EQ(parameter(texture._id, GL_TEXTURE_MIN_FILTER), c.minFilter);
     EXPECT_EQ(parameter(texture._id, GL_TEXTURE_MAG_FILTER), c.magFilter);
     EXPECT_EQ(parameter(texture._id, GL_TEXTURE_WRAP_S), c.wrap);
-    EXPECT_EQ(parameter(texture._id, GL_TEXTURE_WRAP_T), c.wrap);
+    EXPECT_EQ(parameter(texture._id, GL_TEXTURE_WRAP_T), c.wrapT);
 }
 
 const auto unknownFilter = static_cast<TextureFilter>(9);
@@ -161,13 +163,23 @@ const auto unknownWrap = static_cast<TextureWrap>(9);
 INSTANTIATE_TEST_SUITE_P(
     Table, TextureParameters,
     ::testing::Values(
-        ParamsCase{{TextureFilter::Nearest, TextureWrap::Repeat}, GL_NEAREST, GL_NEAREST, GL_REPEAT},
-        ParamsCase{{TextureFilter::Linear, TextureWrap::ClampToEdge}, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        ParamsCase{{TextureFilter::Nearest, TextureWrap::Repeat}, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT},
+        ParamsCase{{TextureFilter::Linear, TextureWrap::ClampToEdge},
+                   GL_LINEAR,
+                   GL_LINEAR,
+                   GL_CLAMP_TO_EDGE,
+                   GL_CLAMP_TO_EDGE},
         ParamsCase{{TextureFilter::LinearMipmapLinear, TextureWrap::ClampToBorder},
                    GL_LINEAR_MIPMAP_LINEAR,
                    GL_LINEAR,
+                   GL_CLAMP_TO_BORDER,
                    GL_CLAMP_TO_BORDER},
-        ParamsCase{{unknownFilter, unknownWrap}, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT}));
+        ParamsCase{{TextureFilter::Linear, TextureWrap::MirroredRepeat, TextureWrap::ClampToEdge},
+                   GL_LINEAR,
+                   GL_LINEAR,
+                   GL_MIRRORED_REPEAT,
+                   GL_CLAMP_TO_EDGE},
+        ParamsCase{{unknownFilter, unknownWrap}, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT}));
 
 // The alpha test of the scene asks how low a texture's alpha goes, without reading it back.
 TEST_F(TextureTest, LowestAlphaIsKnownForEightBitRgbaDataOnly)

@@ -41,6 +41,8 @@ def textures():
     write("textures/rgba.png", png(2, 2, 6, [bytes([255, 0, 0, 255, 0, 255, 0, 255]),
                                              bytes([0, 0, 255, 255, 255, 255, 255, 128])]))
     # Greyscale 3x2: rows of 3 bytes, so an upload that forgets the 4-byte row alignment shows.
+    # RGBA 2x1: opaque red, then a texel clear through, which the alpha test cuts.
+    write("textures/cutout.png", png(2, 1, 6, [bytes([255, 0, 0, 255, 0, 0, 0, 0])]))
     write("textures/grey.png", png(3, 2, 0, [bytes([10, 20, 30]), bytes([40, 50, 60])]))
     # RGB 2x2: three channels, which the import does not take.
     write("textures/rgb.png", png(2, 2, 2, [bytes([1, 2, 3, 4, 5, 6]), bytes([7, 8, 9, 10, 11, 12])]))
@@ -92,6 +94,7 @@ def materials():
     cases = {
         "colour": "newmtl Paint\nKd 0 1 0\nKs 0.75 0.5 0.5\n",
         "rgba": "newmtl Rgba\nKd 1 1 1\nmap_Kd rgba.png\n",
+        "cutout": "newmtl Cutout\nKd 1 1 1\nmap_Kd cutout.png\n",
         "grey": "newmtl Grey\nKd 1 1 1\nmap_Kd grey.png\n",
         "rgb": "newmtl Rgb\nKd 1 1 1\nmap_Kd rgb.png\n",
         "missing": "newmtl Missing\nKd 1 1 1\nmap_Kd missing.png\n",
