@@ -11,11 +11,11 @@ import unittest
 from pathlib import Path
 
 from driver import BINARY, SOURCE, Show, error_lines, pixels, private_display
-from test_references import MOMENTS, SAMPLES, capture, settings, within_tolerance
+import test_references as references
 
 MODELS = SOURCE / "tests" / "data" / "models"
 FIXTURES = MODELS / "fixtures"
-SAMPLES_FOLDER = MODELS / "samples"
+SAMPLES = MODELS / "samples"
 WIDTH, HEIGHT = 64, 36
 # The model stands away from the origin, where the particles are emitted; the camera looks at
 # its front from +z, four units wide, so the card (two units square) fills the middle of the frame.
@@ -99,7 +99,7 @@ class AddModelTest(ModelCase):
         self.assertGreater(sum(rows[10][24]), sum(rows[26][24]) + 100, "the grey card is not white above black")
 
     def test_companions_are_copied_and_get_no_line(self):
-        code, lines = self.add(SAMPLES_FOLDER / "BoxTextured.gltf")
+        code, lines = self.add(SAMPLES / "BoxTextured.gltf")
         self.assertEqual(code, 0, lines)
         self.assertEqual(lines, ["Model models/BoxTextured.gltf: 1 mesh, 12 triangles, 1 texture, 0 bones, 0 clips."])
         self.assertEqual(sorted(p.name for p in (self.show / "models").iterdir()),
@@ -138,16 +138,16 @@ class AddModelTest(ModelCase):
 
 class ShippedShowTest(unittest.TestCase):
     def test_a_skinned_model_added_finds_orlos_bone_slots_taken_and_leaves_the_pictures_as_they_were(self):
-        show = Show(settings=settings(SAMPLES))
+        show = Show(settings=references.settings(references.SAMPLES))
         self.addCleanup(show.close)
         show.copy_asset("objects")
         show.copy_asset("textures")
         (show.assets / "models").mkdir()
         # It sorts before Orlo.gltf, as the model that once took all his bones did.
-        shutil.copy(SAMPLES_FOLDER / "RiggedSimple.glb", show.assets / "models" / "Aardvark.glb")
-        for moment in MOMENTS[:3]:
+        shutil.copy(SAMPLES / "RiggedSimple.glb", show.assets / "models" / "Aardvark.glb")
+        for moment in references.MOMENTS[:3]:
             with self.subTest(moment=moment):
-                self.assertIsNone(within_tolerance(capture(show, moment), moment))
+                self.assertIsNone(references.within_tolerance(references.capture(show, moment), moment))
         # Orlo's seven bones come first: the model is brought in without a slot, in its bind pose.
         stamp = (show.assets / "objects" / "Aardvark.qmodel.stamp_").read_text()
         self.assertIn("0 bones, 1 clip (clip1)", stamp)
