@@ -345,6 +345,14 @@ TEST_F(ModelFolderTest, AModelGetsTheBoneSlotsTheShowsOwnFilesAndTheModelsBefore
     EXPECT_THAT(log.text(), HasSubstr("Model models/A.gltf: 1 mesh, 2 triangles, 1 texture, 5 bones"));
     EXPECT_THAT(log.text(), HasSubstr("Model models/B.glb: 1 mesh, 188 triangles, 0 textures, 0 bones"));
     EXPECT_THAT(log.text(), HasSubstr("no bone slot is free"));
+
+    // Another file of the show's own that changes nothing of the slots leaves the models be;
+    // the skinned one gone frees its slots for the first model, and the second still has none.
+    std::ofstream(show.path() / "objects/Rock.obj") << "o Rock\n";
+    EXPECT_EQ(bringIn(), Names{});
+    fs::remove(show.path() / "objects/Rigged.glb");
+    EXPECT_EQ(bringIn(), Names{"A"});
+    EXPECT_THAT(log.text(), HasSubstr("Model models/A.gltf: 1 mesh, 2 triangles, 1 texture, 7 bones"));
 }
 
 TEST_F(ModelFolderTest, AModelThatFailsKeepsItsLastGoodVersionAndSaysWhy)
