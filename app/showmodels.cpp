@@ -41,8 +41,7 @@ int addModel(const std::string& file, const std::string& scale, const std::strin
     const HelperAnswer answer = runHelper(convertHelperPath(), {"--companions", file}, std::chrono::seconds(120));
     const std::optional<ConversionResult> found = converteranswer::read(answer.output);
     if (!found || !found->converted) {
-        Log::error(Log::Form::AsWritten) << (found ? found->report
-                                                   : "Model " + file + " cannot be read: " + answer.whyNot);
+        Log::error() << (found ? found->report : "Model " + file + " cannot be read: " + answer.whyNot);
         return 1;
     }
     const fs::path models = fs::path(showFolder) / "models";

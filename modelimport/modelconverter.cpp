@@ -13,11 +13,9 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace {

@@ -108,9 +108,15 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
     std::vector<std::string> changed;
     const fs::path models = _show / "models";
     std::set<std::string> ownNames;
+    std::string ownFiles; // their names, sizes and times
     for (const std::string& file : fileNames(_show / "objects")) {
         if (file.back() != '_' && !isConvertedModel(file)) {
             ownNames.insert(modelName(file));
+            std::error_code error;
+            ownFiles
+                += file + " " + std::to_string(fs::file_size(_show / "objects" / file, error)) + " "
+                   + std::to_string(fs::last_write_time(_show / "objects" / file, error).time_since_epoch().count())
+                   + "/";
         }
     }
     std::map<std::string, std::string> sourceOf; // member name -> model file
@@ -134,9 +140,18 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
         const fs::path stampPath = _show / (convertedModelPath(name) + StampSuffix);
         const std::optional<ModelStamp> stamp = ModelStamp::read(stampPath);
         std::error_code error;
-        const bool current = file != force && stamp && stamp->version == ConverterVersion && stamp->scale == scale
-                             && !stamp->files.empty() && stamp->files.front().name == file
-                             && fs::exists(_show / convertedModelPath(name), error) && stamp->filesStillHold(models);
+        bool current = file != force && stamp && stamp->version == ConverterVersion && stamp->scale == scale
+                       && !stamp->files.empty() && stamp->files.front().name == file
+                       && fs::exists(_show / convertedModelPath(name), error) && stamp->filesStillHold(models);
+        // The show's own files changed: the model holds while it has the slots it had.
+        if (current && stamp->ownFiles != ownFiles) {
+            current = BoneSlots - std::min(BoneSlots, ownBones() + bonesUsed) == stamp->freeBoneSlots;
+            if (current) {
+                ModelStamp kept = *stamp;
+                kept.ownFiles = ownFiles;
+                kept.write(stampPath);
+            }
+        }
         if (current) {
             bonesUsed += stamp->bones;
             if (force.empty()) {
@@ -150,9 +165,9 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
         const bool lastGood = fs::exists(_show / convertedModelPath(name), error);
         const char* const keeps = " The show keeps the model as it was last brought in.";
         if (const std::uintmax_t size = fs::file_size(models / file, error); !error && size > LargestModel) {
-            Log::error(Log::Form::AsWritten)
-                << "Model models/" << file << " was not brought in: it is " << (size >> 20) << " MB, more than the "
-                << (LargestModel >> 20) << " MB a model may be." << (lastGood ? keeps : "");
+            Log::error() << "Model models/" << file << " was not brought in: it is " << (size >> 20)
+                         << " MB, more than the " << (LargestModel >> 20) << " MB a model may be."
+                         << (lastGood ? keeps : "");
             if (lastGood && stamp) {
                 bonesUsed += stamp->bones;
             }
@@ -169,7 +184,7 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
                 = result ? result->report
                          : "Model models/" + file + " was not brought in: "
                                + (answer.whyNot.empty() ? "the converter gave no answer" : answer.whyNot) + ".";
-            Log::error(Log::Form::AsWritten) << line << (lastGood ? keeps : "");
+            Log::error() << line << (lastGood ? keeps : "");
             if (lastGood && stamp) {
                 bonesUsed += stamp->bones;
             }
@@ -182,6 +197,7 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
             fresh->version = ConverterVersion;
             fresh->scale = scale;
             fresh->freeBoneSlots = freeSlots;
+            fresh->ownFiles = ownFiles;
             fresh->bones = result->bones;
             fresh->report = result->report;
             fresh->fault = result->fault;

@@ -76,6 +76,8 @@ std::optional<ModelStamp> ModelStamp::read(const fs::path& file)
             value >> stamp.scale;
         } else if (key == "slots") {
             value >> stamp.freeBoneSlots;
+        } else if (key == "own") {
+            stamp.ownFiles = line.substr(tab + 1);
         } else if (key == "bones") {
             value >> stamp.bones;
         } else if (key == "report") {
@@ -89,7 +91,7 @@ std::optional<ModelStamp> ModelStamp::read(const fs::path& file)
             std::getline(value, entry.name);
             stamp.files.push_back(entry);
         }
-        if (value.fail() && key != "report" && key != "fault") {
+        if (value.fail() && key != "report" && key != "fault" && key != "own") {
             return std::nullopt;
         }
     }
@@ -104,8 +106,8 @@ bool ModelStamp::write(const fs::path& file) const
     const fs::path partial = file.string() + ".partial_";
     {
         std::ofstream out(partial);
-        out << "version\t" << version << "\nscale\t" << scale << "\nslots\t" << freeBoneSlots << "\nbones\t" << bones
-            << "\nreport\t" << report << "\n";
+        out << "version\t" << version << "\nscale\t" << scale << "\nslots\t" << freeBoneSlots << "\nown\t" << ownFiles
+            << "\nbones\t" << bones << "\nreport\t" << report << "\n";
         if (!fault.empty()) {
             out << "fault\t" << fault << "\n";
         }

@@ -23,6 +23,9 @@ struct ModelStamp {
     int version = 0;
     std::string scale;
     unsigned freeBoneSlots = 0;
+    // The sizes and times of the show's own files in objects/ when the slots were worked out:
+    // while they hold, so do the slots.
+    std::string ownFiles;
     unsigned bones = 0;
     std::vector<File> files;
     std::string report;

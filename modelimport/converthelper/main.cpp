@@ -31,6 +31,8 @@ namespace {
 // Enough for any model the show could draw; a file that needs more is refused by running out.
 constexpr rlim_t AddressSpace = rlim_t{3} << 30;
 
+// The bone slots the show's own files take: bones of one name share a slot, as the scene
+// import numbers them by name.
 unsigned countBones(int argc, char** argv)
 {
     std::set<std::string> names;

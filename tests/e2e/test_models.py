@@ -11,6 +11,7 @@ import unittest
 from pathlib import Path
 
 from driver import BINARY, SOURCE, Show, error_lines, pixels, private_display
+import test_references as references
 
 MODELS = SOURCE / "tests" / "data" / "models"
 FIXTURES = MODELS / "fixtures"
@@ -88,7 +89,9 @@ class AddModelTest(ModelCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("Model models/%s: 2 meshes, 4 triangles, 1 texture" % model),
                                 lines)
-        for model in ("CardJpeg", "CardEmbedded", "CardDataUri"):
+        code, lines = self.add(FIXTURES / "CardObj.obj")
+        self.assertEqual(code, 0, lines)
+        for model in ("CardJpeg", "CardEmbedded", "CardDataUri", "CardObj"):
             rows, lines = self.frame(model)
             self.assertEqual(error_lines(lines), [])
             self.assert_card(rows, model)
@@ -131,6 +134,24 @@ class AddModelTest(ModelCase):
         self.assertTrue(any(line.startswith("Model models/HugeImage.gltf: 2 meshes") for line in said), said)
         self.assertTrue(any("image huge.png is left out" in line for line in said), said)
         self.assertEqual(sorted(p.name for p in self.work.iterdir()), sorted(before + ["frame.mkv", "frame.png"]))
+
+
+class ShippedShowTest(unittest.TestCase):
+    def test_a_skinned_model_added_finds_orlos_bone_slots_taken_and_leaves_the_pictures_as_they_were(self):
+        show = Show(settings=references.settings(references.SAMPLES))
+        self.addCleanup(show.close)
+        show.copy_asset("objects")
+        show.copy_asset("textures")
+        (show.assets / "models").mkdir()
+        # It sorts before Orlo.gltf, as the model that once took all his bones did.
+        shutil.copy(SAMPLES / "RiggedSimple.glb", show.assets / "models" / "Aardvark.glb")
+        for moment in references.MOMENTS[:3]:
+            with self.subTest(moment=moment):
+                self.assertIsNone(references.within_tolerance(references.capture(show, moment), moment))
+        # Orlo's seven bones come first: the model is brought in without a slot, in its bind pose.
+        stamp = (show.assets / "objects" / "Aardvark.qmodel.stamp_").read_text()
+        self.assertIn("0 bones, 1 clip (clip1)", stamp)
+        self.assertIn("no bone slot is free", stamp)
 
 
 class LiveModelTest(ModelCase):

@@ -45,7 +45,8 @@ class Package(unittest.TestCase):
 
     def test_holds_the_programs_their_shaders_and_the_shipped_show(self):
         share = self.root / "usr" / "share" / "quillmoor"
-        for path in (self.program, self.root / "usr" / "bin" / "quillmoor-import", share / "shader" / "phongPhong.frag",
+        for path in (self.program, self.root / "usr" / "bin" / "quillmoor-import",
+                     self.root / "usr" / "bin" / "quillmoor-convert", share / "shader" / "phongPhong.frag",
                      share / "show" / "settings.ini", share / "show" / "animation.json",
                      share / "show" / "objects" / "Village.obj", share / "show" / "music" / "Creepy-doll-music.mp3"):
             self.assertTrue(path.is_file(), path)

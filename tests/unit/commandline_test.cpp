@@ -134,6 +134,19 @@ TEST(CommandLine, NewTakesAFolderAndUpToTwoMusicFiles)
     EXPECT_THAT(usageLine(), ::testing::HasSubstr("--new DIR [--music FILE]"));
 }
 
+TEST(CommandLine, AddModelTakesAFileAScaleAndTheShow)
+{
+    const CommandLine plain = parseCommandLine({"--add-model", "Fox.glb"});
+    ASSERT_EQ(plain.mode, CommandLine::Mode::AddModel) << plain.error;
+    EXPECT_EQ(plain.addModel, "Fox.glb");
+    EXPECT_EQ(plain.modelScale, "");
+    EXPECT_FALSE(plain.show);
+    const CommandLine scaled = parseCommandLine({"--scale", "0.01", "myshow", "--add-model", "Fox.glb"});
+    ASSERT_EQ(scaled.mode, CommandLine::Mode::AddModel) << scaled.error;
+    EXPECT_EQ(scaled.modelScale, "0.01");
+    EXPECT_EQ(scaled.show, "myshow");
+}
+
 struct BadCase {
     Arguments arguments;
     const char* says;
@@ -189,6 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--new", "a", "--fps", "30"}, "--new takes only --music"},
         BadCase{{"--new", "a", "myshow"}, "--new takes only --music"},
         BadCase{{"--new", "a", "--music", "1", "--music", "2", "--music", "3"}, "at most twice"},
+        BadCase{{"--add-model"}, "--add-model needs a file"},
+        BadCase{{"--scale", "2"}, "--scale goes with --add-model"},
+        BadCase{{"--add-model", "a.glb", "--scale"}, "--scale needs a number"},
+        BadCase{{"--add-model", "a.glb", "--add-model", "b.glb"}, "--add-model goes once"},
+        BadCase{{"--add-model", "a.glb", "--capture", "a.mp4"}, "--add-model takes only --scale"},
+        BadCase{{"--add-model", "a.glb", "--new", "b"}, "--add-model takes only --scale"},
         BadCase{{"--storyboard", "b.png", "--every", "0"}, "--every"},
         BadCase{{"--storyboard", "b.png", "--every", "0.05"}, "--every"},
         BadCase{{"--storyboard", "b.png", "--every", "soon"}, "--every"},

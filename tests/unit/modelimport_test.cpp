@@ -175,7 +175,7 @@ TEST(ModelConverter, EveryImageTheDecoderReadsBecomesAnRgbaPngTheRightWayUp)
         {"CardJpeg.gltf", 0xff0000, 0x0000ff},      {"CardPalette.gltf", 0xff0000, 0x0000ff},
         {"Card16Bit.gltf", 0xff0000, 0x0000ff},     {"CardGrey.gltf", 0xffffff, 0x000000},
         {"CardDataUri.gltf", 0xff0000, 0x0000ff},   {"CardEmbedded.glb", 0xff0000, 0x0000ff},
-        {"CardBackslash.gltf", 0xff0000, 0x0000ff},
+        {"CardBackslash.gltf", 0xff0000, 0x0000ff}, {"CardObj.obj", 0xff0000, 0x0000ff},
     };
     const auto near = [](const unsigned char* pixel, unsigned colour) {
         for (int c = 0; c < 3; ++c) {
@@ -330,6 +330,29 @@ TEST_F(ModelFolderTest, ConvertsAModelOnlyWhenItOrWhatItRefersToChanges)
     fs::remove(show.path() / "models/BoxTextured.gltf");
     EXPECT_EQ(bringIn(), Names{"BoxTextured"});
     EXPECT_EQ(show.files(), (std::vector<std::string>{"models/BoxTextured0.bin", "models/CesiumLogoFlat.png"}));
+}
+
+TEST_F(ModelFolderTest, AModelGetsTheBoneSlotsTheShowsOwnFilesAndTheModelsBeforeItLeave)
+{
+    // The show's own skinned file takes 2 of the 7 slots; the first model in name order takes
+    // the 5 left (its 500 bones reduced to fit), the next finds none and stays in its bind pose.
+    fs::copy_file(samples / "RiggedSimple.glb", show.path() / "objects/Rigged.glb");
+    copyIn(fixtures / "FiveHundredBones.gltf", "A.gltf");
+    copyIn(fixtures / "card-rgba.png");
+    copyIn(samples / "RiggedSimple.glb", "B.glb");
+    const LogCapture log;
+    EXPECT_EQ(bringIn(), (Names{"A", "B"}));
+    EXPECT_THAT(log.text(), HasSubstr("Model models/A.gltf: 1 mesh, 2 triangles, 1 texture, 5 bones"));
+    EXPECT_THAT(log.text(), HasSubstr("Model models/B.glb: 1 mesh, 188 triangles, 0 textures, 0 bones"));
+    EXPECT_THAT(log.text(), HasSubstr("no bone slot is free"));
+
+    // Another file of the show's own that changes nothing of the slots leaves the models be;
+    // the skinned one gone frees its slots for the first model, and the second still has none.
+    std::ofstream(show.path() / "objects/Rock.obj") << "o Rock\n";
+    EXPECT_EQ(bringIn(), Names{});
+    fs::remove(show.path() / "objects/Rigged.glb");
+    EXPECT_EQ(bringIn(), Names{"A"});
+    EXPECT_THAT(log.text(), HasSubstr("Model models/A.gltf: 1 mesh, 2 triangles, 1 texture, 7 bones"));
 }
 
 TEST_F(ModelFolderTest, AModelThatFailsKeepsItsLastGoodVersionAndSaysWhy)

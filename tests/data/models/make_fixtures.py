@@ -121,6 +121,17 @@ def main():
     # Scaled by a half in v from the image's top: the left half shows only red.
     Gltf().card("card-rgba.png", {"scale": [1.0, 0.5]}).write_gltf(HERE / "CardTransform.gltf")
 
+    # An OBJ written on Windows: its material library and image named with backslashes; OBJ's v
+    # runs up from the image's last row.
+    (HERE / "mats").mkdir()
+    (HERE / "mats" / "card.mtl").write_text("newmtl Picture\nKd 1 1 1\nmap_Kd images\\card-rgba.png\n"
+                                            "newmtl Green\nKd 0 1 0\n")
+    (HERE / "CardObj.obj").write_text(
+        "mtllib mats\\card.mtl\n"
+        "v -1 1 0\nv 0 1 0\nv 0 -1 0\nv -1 -1 0\nv 1 1 0\nv 1 -1 0\n"
+        "vt 0 1\nvt 1 1\nvt 1 0\nvt 0 0\nvn 0 0 1\n"
+        "o Card\nusemtl Picture\nf 1/1/1 4/4/1 3/3/1 2/2/1\nusemtl Green\nf 2/1/1 3/4/1 6/3/1 5/2/1\n")
+
     # Bad input.
     glb = (HERE / "CardEmbedded.glb").read_bytes()
     (HERE / "Truncated.glb").write_bytes(glb[:len(glb) // 2])
