@@ -4,7 +4,6 @@ with K, undone and redone; the ground picked and given its track; nothing picked
 camera's key. The script is compared with what it must be at every step."""
 
 import json
-import re
 import shutil
 import subprocess
 import tempfile
