@@ -393,11 +393,23 @@ void Quillmoor::follow(const OverlayRequests& requests)
 void Quillmoor::pointer(const MouseInput& input)
 {
     GLFWwindow* handle = window().handle();
-    if (_cameraAnimated || input.button != MouseButton::Left || handle == nullptr) {
+    if (_cameraAnimated || handle == nullptr
+        || (input.button != MouseButton::Left && input.button != MouseButton::Middle)) {
         return;
     }
     glm::dvec2 at(0.0);
     glfwGetCursorPos(handle, &at.x, &at.y);
+    if (input.button == MouseButton::Middle) {
+        if (input.action == MouseAction::Pressed) {
+            _draggedFrom = pickAt(at.x, at.y) ? std::optional<glm::dvec2>(at) : std::nullopt;
+        } else if (input.action == MouseAction::Released && _draggedFrom) {
+            const bool plane = glfwGetKey(handle, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS
+                               || glfwGetKey(handle, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
+            dragTo(*_draggedFrom, at, plane);
+            _draggedFrom.reset();
+        }
+        return;
+    }
     if (input.action == MouseAction::Pressed) {
         _pressedAt = at;
         return;
@@ -406,6 +418,27 @@ void Quillmoor::pointer(const MouseInput& input)
         pickAt(at.x, at.y);
     }
     _pressedAt.reset();
+}
+
+void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, bool plane)
+{
+    const WindowParams& size = window().params();
+    // The drag on the picture, as a move in the world: the view is orthographic, so a step on
+    // the picture is the same step in the world wherever it is made.
+    const glm::vec4 across(static_cast<float>(2.0 * (to.x - from.x) / size.width),
+                           static_cast<float>(-2.0 * (to.y - from.y) / size.height), 0.0f, 0.0f);
+    const glm::vec3 moved(glm::inverse(_camera->_projection * _camera->_view) * across);
+    glm::vec3 by = moved;
+    if (plane) {
+        by.y = 0.0f;
+    } else {
+        // Along the one axis the drag follows most.
+        const glm::vec3 reach = glm::abs(moved);
+        const int axis = reach.x >= reach.y && reach.x >= reach.z ? 0 : (reach.y >= reach.z ? 1 : 2);
+        by = glm::vec3(0.0f);
+        by[axis] = moved[axis];
+    }
+    _authoring->moveChosen(by, false);
 }
 
 bool Quillmoor::pickAt(double x, double y)

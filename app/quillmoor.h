@@ -69,6 +69,10 @@ public:
     // Selects the object drawn at window pixel (x, y), as a click of the free camera does, and
     // says which in one line; false, with one line, when nothing is drawn there.
     bool pickAt(double x, double y);
+    // With the free camera, the middle button drags the object under it from window pixel
+    // `from` to `to`: along the world axis the drag follows most, or in the ground's plane when
+    // `plane`. The key is written when the button comes up (Authoring::moveChosen).
+    void dragTo(const glm::dvec2& from, const glm::dvec2& to, bool plane);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 
@@ -134,6 +138,8 @@ private:
     void follow(const OverlayRequests& requests);
     // Where the left button went down with the free camera, until it comes up.
     std::optional<glm::dvec2> _pressedAt;
+    // Where the middle button went down on an object, until it comes up.
+    std::optional<glm::dvec2> _draggedFrom;
     // Once a frame, and after the first load: a script put in place since the last one
     // followed, however it came (a load, F2, a save, an edit, undo or redo), reaches each of
     // its followers once: the settings and the script's end the transport, the tracks the
