@@ -22,6 +22,8 @@ namespace {
 constexpr float RadiansToNegativeDegrees = -57.29578f;
 // A press let go no farther than this (pixels) is a click, not a turn of the free camera.
 constexpr double ClickSlack = 3.0;
+// Degrees an object turns for each pixel a Ctrl+middle drag goes to the right.
+constexpr float TurnPerPixel = 0.5f;
 
 // Nothing when the wait for the files was given up.
 std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
@@ -403,9 +405,13 @@ void Quillmoor::pointer(const MouseInput& input)
         if (input.action == MouseAction::Pressed) {
             _draggedFrom = pickAt(at.x, at.y) ? std::optional<glm::dvec2>(at) : std::nullopt;
         } else if (input.action == MouseAction::Released && _draggedFrom) {
-            const bool plane = glfwGetKey(handle, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS
-                               || glfwGetKey(handle, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
-            dragTo(*_draggedFrom, at, plane);
+            const auto held = [handle](int left, int right) {
+                return glfwGetKey(handle, left) == GLFW_PRESS || glfwGetKey(handle, right) == GLFW_PRESS;
+            };
+            const DragKind kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? DragKind::Turn
+                                  : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? DragKind::Plane
+                                                                                      : DragKind::Axis;
+            dragTo(*_draggedFrom, at, kind);
             _draggedFrom.reset();
         }
         return;
@@ -420,8 +426,12 @@ void Quillmoor::pointer(const MouseInput& input)
     _pressedAt.reset();
 }
 
-void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, bool plane)
+void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, DragKind kind)
 {
+    if (kind == DragKind::Turn) {
+        _authoring->moveChosen(glm::vec3(0.0f), static_cast<float>(to.x - from.x) * TurnPerPixel, false);
+        return;
+    }
     const WindowParams& size = window().params();
     // The drag on the picture, as a move in the world: the view is orthographic, so a step on
     // the picture is the same step in the world wherever it is made.
@@ -429,7 +439,7 @@ void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, bool plane)
                            static_cast<float>(-2.0 * (to.y - from.y) / size.height), 0.0f, 0.0f);
     const glm::vec3 moved(glm::inverse(_camera->_projection * _camera->_view) * across);
     glm::vec3 by = moved;
-    if (plane) {
+    if (kind == DragKind::Plane) {
         by.y = 0.0f;
     } else {
         // Along the one axis the drag follows most.
@@ -438,7 +448,7 @@ void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, bool plane)
         by = glm::vec3(0.0f);
         by[axis] = moved[axis];
     }
-    _authoring->moveChosen(by, false);
+    _authoring->moveChosen(by, 0.0f, false);
 }
 
 bool Quillmoor::pickAt(double x, double y)

@@ -70,9 +70,11 @@ public:
     // says which in one line; false, with one line, when nothing is drawn there.
     bool pickAt(double x, double y);
     // With the free camera, the middle button drags the object under it from window pixel
-    // `from` to `to`: along the world axis the drag follows most, or in the ground's plane when
-    // `plane`. The key is written when the button comes up (Authoring::moveChosen).
-    void dragTo(const glm::dvec2& from, const glm::dvec2& to, bool plane);
+    // `from` to `to`: along the world axis the drag follows most, in the ground's plane (Shift),
+    // or turning it about the vertical (Ctrl). The key is written when the button comes up
+    // (Authoring::moveChosen).
+    enum class DragKind { Axis, Plane, Turn };
+    void dragTo(const glm::dvec2& from, const glm::dvec2& to, DragKind kind);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 

@@ -1,7 +1,7 @@
 """Creating from the running program, as a new user does on a show made by `quillmoor --new`:
 a tree added to the scene folder is picked in the free camera's view and given its first key
-with K, undone and redone, then dragged along an axis; the ground picked and given its track;
-nothing picked, K places the camera's key. The script is compared at every step."""
+with K, undone and redone, then turned and dragged along an axis; the ground picked and given
+its track; nothing picked, K places the camera's key. The script is compared at every step."""
 
 import json
 import shutil
@@ -85,6 +85,25 @@ class CreateFromTheShow(unittest.TestCase):
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), original)
         self.assertIsNotNone(show.press("ctrl+y", r"^Made the undone edit "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), with_tree)
+
+        # Dragged with Ctrl and the middle button, it turns about the vertical, half a degree a
+        # pixel to the right.
+        show.mouse_move(*TREE_AT)
+        show.sync()
+        show.key_down("ctrl")
+        show.mouse_button(2, True)
+        show.sync()
+        show.mouse_move(TREE_AT[0] + 60, TREE_AT[1])
+        show.sync()
+        start = len(show.lines)
+        show.mouse_button(2, False)
+        show.key_up("ctrl")
+        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
+                             show.output()[-5:])
+        self.assertEqual(json.loads(self.script.read_text())["Tree"]["ObjectAnimation"][0][1:],
+                         [[0, 0, 0], [0, 30, 0]])
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), with_tree)
 
         # Dragged with the middle button, the tree moves along the one axis the drag follows
