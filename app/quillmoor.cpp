@@ -194,7 +194,7 @@ void Quillmoor::followScript()
             offset = 0.0f;
         }
         _transport->applySettings(settings.speed, offset, settings.followMusic);
-        _tempos = readMusicTempos(assetRoot() + "settings.ini");
+        _tempos = musicTemposIn(_script->settingsText(), assetRoot() + "settings.ini");
     }
     followed(Follower::Transport);
     // A show that ends with its script has a grid as long as the script.
@@ -209,13 +209,13 @@ void Quillmoor::followScript()
 
 void Quillmoor::searchTempos()
 {
-    const std::string settings = assetRoot() + "settings.ini";
+    const std::string& settings = _script->settingsText();
     const MusicTimeline& music = _transport->timeline();
     std::vector<TempoSearch::Track> tracks;
-    if (music.firstLength() && !namesTempo(settings, "FirstTrack")) {
+    if (music.firstLength() && !namesTempoIn(settings, "FirstTrack")) {
         tracks.push_back({"FirstTrack", _musicPlan.firstFile});
     }
-    if (music.secondLength() && !namesTempo(settings, "SecondTrack")) {
+    if (music.secondLength() && !namesTempoIn(settings, "SecondTrack")) {
         tracks.push_back({"SecondTrack", _musicPlan.secondFile});
     }
     if (!tracks.empty()) {
