@@ -1,5 +1,7 @@
 #include "overlay/trackspicture.h"
 
+#include "script/animationscript.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,10 +77,10 @@ void drawTrackRows(Picture& picture, const std::vector<ScriptRow>& rows, const s
     for (std::size_t row = 0; row < rows.size() && row < tops.size(); ++row) {
         const int top = tops[row] + 2;
         const int bottom = tops[row] + (folded[row] ? TrackLayout::FoldedHeight : TrackLayout::RowHeight) - 2;
-        const std::uint32_t colour = rows[row].clips()                        ? overlaycolour::ClipStart
-                                     : rows[row].track.member == cameraMember ? overlaycolour::CameraKey
-                                     : rows[row].track.member == "Orlo"       ? overlaycolour::CharacterKey
-                                                                              : overlaycolour::ObjectKey;
+        const std::uint32_t colour = rows[row].clips()                           ? overlaycolour::ClipStart
+                                     : rows[row].track.member == cameraMember    ? overlaycolour::CameraKey
+                                     : isCharacterMember(rows[row].track.member) ? overlaycolour::CharacterKey
+                                                                                 : overlaycolour::ObjectKey;
         for (const double ticks : rows[row].ticks) {
             if (span.contains(ticks / ticksPerSecond)) {
                 const int x = span.column(ticks / ticksPerSecond, width);

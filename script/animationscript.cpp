@@ -357,6 +357,11 @@ std::vector<ScriptMember> parseAnimationScript(const json& script, float ticksPe
     return members;
 }
 
+bool isCharacterMember(const std::string& member)
+{
+    return member.find("Orlo") != std::string::npos;
+}
+
 std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* sceneRoot)
 {
     return cameraMember(members, membersMatching(sceneRoot));
@@ -366,8 +371,8 @@ std::string cameraMember(const std::vector<ScriptMember>& members, const MemberF
 {
     std::string found;
     for (const ScriptMember& entry : members) {
-        if (entry.track && entry.fragment.find("Orlo") == std::string::npos
-            && entry.fragment.find("Camera") != std::string::npos && (!matches || matches(entry.fragment))) {
+        if (entry.track && !isCharacterMember(entry.fragment) && entry.fragment.find("Camera") != std::string::npos
+            && (!matches || matches(entry.fragment))) {
             found = entry.fragment;
         }
     }
@@ -381,7 +386,7 @@ RoutedTracks routeTracks(const std::vector<ScriptMember>& members, const MemberF
         if (!entry.track || (matches && !matches(entry.fragment))) {
             continue;
         }
-        if (entry.fragment.find("Orlo") != std::string::npos) {
+        if (isCharacterMember(entry.fragment)) {
             routed.character = *entry.track;
         } else if (entry.fragment.find("Camera") != std::string::npos) {
             routed.camera = *entry.track;

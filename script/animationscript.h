@@ -101,7 +101,11 @@ std::string cameraMember(const std::vector<ScriptMember>& members, SceneObject* 
 // The same among members that `matches` already chose as naming objects of the scene.
 std::string cameraMember(const std::vector<ScriptMember>& members, const MemberFilter& matches);
 
-// The tracks that drive the character (the "Orlo" member's) and the camera (otherwise a
+// Whether a member names the show's character, whose track and clips the particles and the
+// timeline's marks follow: any member whose name holds "Orlo".
+bool isCharacterMember(const std::string& member);
+
+// The tracks that drive the character (isCharacterMember's) and the camera (otherwise a
 // "Camera" member's) among the members `matches` takes; empty where the script has none.
 struct RoutedTracks {
     std::optional<AnimationTrack> character;

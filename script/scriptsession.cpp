@@ -109,7 +109,7 @@ bool ScriptSession::apply(ScriptRead read, Origin origin)
     }
     _clipStarts.clear();
     for (const ScriptMember& member : read.members) {
-        if (member.clips && member.fragment.find("Orlo") != std::string::npos) {
+        if (member.clips && isCharacterMember(member.fragment)) {
             _clipStarts.insert(_clipStarts.end(), member.clips->startTimes.begin(), member.clips->startTimes.end());
         }
     }
