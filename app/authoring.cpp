@@ -237,17 +237,51 @@ void Authoring::addTrack(SceneObject& object, bool free)
     if (!member) {
         return;
     }
-    // Where it stands now, as a key puts it: a key's scale moves no object.
+    const auto [position, degrees] = poseOf(object, 0.0f);
+    const double ticks = keyTicks(free);
+    addEntryAndSelect({*member, KeyframesField}, ticks, keyEntryText(ticks, position, degrees, 1.0), "add a track");
+}
+
+std::pair<glm::dvec3, glm::dvec3> Authoring::poseOf(const SceneObject& object, float turnDegrees)
+{
+    // A key's scale moves no object: only the turn and the place are read.
     const glm::mat4& local = object._localTransform;
     const glm::quat turn
-        = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(local[0])), glm::normalize(glm::vec3(local[1])),
-                                   glm::normalize(glm::vec3(local[2]))));
+        = glm::angleAxis(glm::radians(turnDegrees), glm::vec3(0.0f, 1.0f, 0.0f))
+          * glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(local[0])), glm::normalize(glm::vec3(local[1])),
+                                     glm::normalize(glm::vec3(local[2]))));
     // To a ten-thousandth, so that a turn of 90 degrees reads 90, not 89.99999.
     const auto neat = [](glm::dvec3 values) { return glm::round(values * 1e4) / 1e4; };
-    const glm::dvec3 degrees = neat(glm::degrees(glm::dvec3(glm::eulerAngles(turn))));
+    return {neat(glm::vec3(local[3])), neat(glm::degrees(glm::dvec3(glm::eulerAngles(turn))))};
+}
+
+void Authoring::moveChosen(const glm::vec3& by, float turnDegrees, bool free)
+{
+    SceneObject* object = _overlay != nullptr ? _overlay->outline().selected() : nullptr;
+    if (object == nullptr) {
+        return;
+    }
+    const std::optional<std::string> member = memberFor(*object, "move the object");
+    if (!member) {
+        return;
+    }
+    auto [position, degrees] = poseOf(*object, turnDegrees);
+    position = glm::round((position + glm::dvec3(by)) * 1e4) / 1e4;
     const double ticks = keyTicks(free);
-    addEntryAndSelect({*member, KeyframesField}, ticks, keyEntryText(ticks, neat(glm::vec3(local[3])), degrees, 1.0),
-                      "add a track");
+    const ScriptTrack track{*member, KeyframesField};
+    if (!driven(*object)) {
+        addEntryAndSelect(track, ticks, keyEntryText(ticks, position, degrees, 1.0), "move the object");
+        return;
+    }
+    // A key like the one before it, as K writes one, at the object's new place.
+    EntryChange values;
+    values.ticks = ticks;
+    values.position = position;
+    values.rotation = degrees;
+    const auto insert = [&](std::string_view text) { return insertEntryLike(text, track, values, ""); };
+    if (_script.edit(insert, "move the object")) {
+        _overlay->selection().reselect(_script.rows(), {{track, ticks}});
+    }
 }
 
 void Authoring::addClip(SceneObject& object, const std::string& clip, bool free)

@@ -57,6 +57,11 @@ public:
     // An entry of `clip` in the clips of `object` at the current time (on the nearest beat
     // unless `free`), its clips made when it has none. One edit; the new entry is selected.
     void addClip(SceneObject& object, const std::string& clip, bool free);
+    // The selected object moved `by` (world units; its parent neither turns nor scales it) and
+    // turned `turnDegrees` about the vertical: a key of its track at the current time (on the
+    // nearest beat unless `free`), its first when it has none, where it now stands. One edit;
+    // the key is selected.
+    void moveChosen(const glm::vec3& by, float turnDegrees, bool free);
 
     // The camera's keys selected on the overlay, as indices into the camera's track.
     std::vector<std::size_t> selectedCameraKeys() const;
@@ -73,6 +78,9 @@ private:
     // The member that drives `object` already, else the one that would select it; none, with
     // one line saying why, when no member name can.
     std::optional<std::string> memberFor(SceneObject& object, const char* what) const;
+    // Where `object` stands now, as a key gives it: position and degrees about x, y and z.
+    // With it turned `turnDegrees` more about the vertical.
+    static std::pair<glm::dvec3, glm::dvec3> poseOf(const SceneObject& object, float turnDegrees);
     // Writes `entry` at `ticks` into `track` (made if need be) and selects it.
     void addEntryAndSelect(const ScriptTrack& track, double ticks, const std::string& entry, const char* what);
 

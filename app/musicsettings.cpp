@@ -2,6 +2,7 @@
 
 #include "engine/numbertext.h"
 #include "log/log.h"
+#include "script/animationscript.h"
 
 #include <INIReader.h>
 
@@ -108,11 +109,16 @@ MusicPlan readMusicPlan(const std::string& settingsPath)
 
 MusicTempos readMusicTempos(const std::string& settingsPath)
 {
-    const INIReader reader(settingsPath);
+    return musicTemposIn(settingsText(settingsPath), settingsPath);
+}
+
+MusicTempos musicTemposIn(const std::string& text, const std::string& settingsPath)
+{
+    const INIReader reader(text.data(), text.size());
     return {readTempo(reader, "FirstTrack", settingsPath), readTempo(reader, "SecondTrack", settingsPath)};
 }
 
-bool namesTempo(const std::string& settingsPath, const std::string& section)
+bool namesTempoIn(const std::string& text, const std::string& section)
 {
-    return INIReader(settingsPath).HasValue(section, "beatsPerMinute");
+    return INIReader(text.data(), text.size()).HasValue(section, "beatsPerMinute");
 }

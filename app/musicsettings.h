@@ -17,6 +17,9 @@ inline constexpr double MaximumBeatsPerMinute = 1000.0;
 // gives the track no tempo; a beatsPerBar that is not a whole number from 1 to 64 is 4, a
 // firstBeat that is not a number within an hour of the file's start is 0.
 MusicTempos readMusicTempos(const std::string& settingsPath);
+// The same for the settings file's text as read from `settingsPath`, so that a file read once
+// (ScriptSession::settingsText) is not read again.
+MusicTempos musicTemposIn(const std::string& text, const std::string& settingsPath);
 
 // Which files are the music and the show's timeline: `file` in "FirstTrack" and "SecondTrack"
 // (below the asset root; empty for none), and fadeStart, fadeEnd, finaleStart and end in
@@ -27,4 +30,4 @@ MusicPlan readMusicPlan(const std::string& settingsPath);
 
 // Whether `section` of the settings gives a beatsPerMinute at all, usable or not: a track
 // without one has its beat looked for.
-bool namesTempo(const std::string& settingsPath, const std::string& section);
+bool namesTempoIn(const std::string& settingsText, const std::string& section);

@@ -23,6 +23,8 @@ namespace {
 constexpr float RadiansToNegativeDegrees = -57.29578f;
 // A press let go no farther than this (pixels) is a click, not a turn of the free camera.
 constexpr double ClickSlack = 3.0;
+// Degrees an object turns for each pixel a Ctrl+middle drag goes to the right.
+constexpr float TurnPerPixel = 0.5f;
 
 // Nothing when the wait for the files was given up.
 std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
@@ -221,7 +223,7 @@ void Quillmoor::followScript()
             offset = 0.0f;
         }
         _transport->applySettings(settings.speed, offset, settings.followMusic);
-        _tempos = readMusicTempos(assetRoot() + "settings.ini");
+        _tempos = musicTemposIn(_script->settingsText(), assetRoot() + "settings.ini");
     }
     followed(Follower::Transport);
     // A show that ends with its script has a grid as long as the script.
@@ -236,13 +238,13 @@ void Quillmoor::followScript()
 
 void Quillmoor::searchTempos()
 {
-    const std::string settings = assetRoot() + "settings.ini";
+    const std::string& settings = _script->settingsText();
     const MusicTimeline& music = _transport->timeline();
     std::vector<TempoSearch::Track> tracks;
-    if (music.firstLength() && !namesTempo(settings, "FirstTrack")) {
+    if (music.firstLength() && !namesTempoIn(settings, "FirstTrack")) {
         tracks.push_back({"FirstTrack", _musicPlan.firstFile});
     }
-    if (music.secondLength() && !namesTempo(settings, "SecondTrack")) {
+    if (music.secondLength() && !namesTempoIn(settings, "SecondTrack")) {
         tracks.push_back({"SecondTrack", _musicPlan.secondFile});
     }
     if (!tracks.empty()) {
@@ -425,11 +427,27 @@ void Quillmoor::follow(const OverlayRequests& requests)
 void Quillmoor::pointer(const MouseInput& input)
 {
     GLFWwindow* handle = window().handle();
-    if (_cameraAnimated || input.button != MouseButton::Left || handle == nullptr) {
+    if (_cameraAnimated || handle == nullptr
+        || (input.button != MouseButton::Left && input.button != MouseButton::Middle)) {
         return;
     }
     glm::dvec2 at(0.0);
     glfwGetCursorPos(handle, &at.x, &at.y);
+    if (input.button == MouseButton::Middle) {
+        if (input.action == MouseAction::Pressed) {
+            _draggedFrom = pickAt(at.x, at.y) ? std::optional<glm::dvec2>(at) : std::nullopt;
+        } else if (input.action == MouseAction::Released && _draggedFrom) {
+            const auto held = [handle](int left, int right) {
+                return glfwGetKey(handle, left) == GLFW_PRESS || glfwGetKey(handle, right) == GLFW_PRESS;
+            };
+            const DragKind kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? DragKind::Turn
+                                  : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? DragKind::Plane
+                                                                                      : DragKind::Axis;
+            dragTo(*_draggedFrom, at, kind);
+            _draggedFrom.reset();
+        }
+        return;
+    }
     if (input.action == MouseAction::Pressed) {
         _pressedAt = at;
         return;
@@ -438,6 +456,31 @@ void Quillmoor::pointer(const MouseInput& input)
         pickAt(at.x, at.y);
     }
     _pressedAt.reset();
+}
+
+void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, DragKind kind)
+{
+    if (kind == DragKind::Turn) {
+        _authoring->moveChosen(glm::vec3(0.0f), static_cast<float>(to.x - from.x) * TurnPerPixel, false);
+        return;
+    }
+    const WindowParams& size = window().params();
+    // The drag on the picture, as a move in the world: the view is orthographic, so a step on
+    // the picture is the same step in the world wherever it is made.
+    const glm::vec4 across(static_cast<float>(2.0 * (to.x - from.x) / size.width),
+                           static_cast<float>(-2.0 * (to.y - from.y) / size.height), 0.0f, 0.0f);
+    const glm::vec3 moved(glm::inverse(_camera->_projection * _camera->_view) * across);
+    glm::vec3 by = moved;
+    if (kind == DragKind::Plane) {
+        by.y = 0.0f;
+    } else {
+        // Along the one axis the drag follows most.
+        const glm::vec3 reach = glm::abs(moved);
+        const int axis = reach.x >= reach.y && reach.x >= reach.z ? 0 : (reach.y >= reach.z ? 1 : 2);
+        by = glm::vec3(0.0f);
+        by[axis] = moved[axis];
+    }
+    _authoring->moveChosen(by, 0.0f, false);
 }
 
 bool Quillmoor::pickAt(double x, double y)

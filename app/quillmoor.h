@@ -70,6 +70,12 @@ public:
     // Selects the object drawn at window pixel (x, y), as a click of the free camera does, and
     // says which in one line; false, with one line, when nothing is drawn there.
     bool pickAt(double x, double y);
+    // With the free camera, the middle button drags the object under it from window pixel
+    // `from` to `to`: along the world axis the drag follows most, in the ground's plane (Shift),
+    // or turning it about the vertical (Ctrl). The key is written when the button comes up
+    // (Authoring::moveChosen).
+    enum class DragKind { Axis, Plane, Turn };
+    void dragTo(const glm::dvec2& from, const glm::dvec2& to, DragKind kind);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 
@@ -138,6 +144,8 @@ private:
     void follow(const OverlayRequests& requests);
     // Where the left button went down with the free camera, until it comes up.
     std::optional<glm::dvec2> _pressedAt;
+    // Where the middle button went down on an object, until it comes up.
+    std::optional<glm::dvec2> _draggedFrom;
     // Once a frame, and after the first load: a script put in place since the last one
     // followed, however it came (a load, F2, a save, an edit, undo or redo), reaches each of
     // its followers once: the settings and the script's end the transport, the tracks the

@@ -13,6 +13,9 @@ namespace {
 // Lines a run holds: few enough that a view of part of a long track draws little more than
 // that part, many enough that testing the runs is nothing beside drawing them.
 constexpr std::size_t LinesPerRun = 256;
+// Runs a group holds, tested as one first: a million keys make tens of thousands of runs,
+// and testing each in every frame would cost more than drawing the few in view.
+constexpr std::size_t RunsPerGroup = 64;
 
 bool sameBounds(const ViewBounds& a, const ViewBounds& b)
 {
@@ -112,6 +115,15 @@ void CameraPathRenderer::show(const AnimationTrack& track, std::uint64_t revisio
             }
             _runs.push_back(run);
         }
+        _groups.clear();
+        for (std::size_t first = 0; first < _runs.size(); first += RunsPerGroup) {
+            Group group{first, std::min(_runs.size(), first + RunsPerGroup), _runs[first].low, _runs[first].high};
+            for (std::size_t i = first; i < group.end; ++i) {
+                group.low = glm::min(group.low, _runs[i].low);
+                group.high = glm::max(group.high, _runs[i].high);
+            }
+            _groups.push_back(group);
+        }
         upload(lines, _vertices, _vao, "camera path lines");
     }
     _shownSelected = selected;
@@ -129,17 +141,23 @@ void CameraPathRenderer::draw(const glm::mat4& viewProjection)
     // Neighbouring runs in view go as one.
     _firsts.clear();
     _counts.clear();
-    for (const Run& run : _runs) {
-        if (!reachesIntoView(viewProjection, run.low, run.high)) {
+    for (const Group& group : _groups) {
+        if (!reachesIntoView(viewProjection, group.low, group.high)) {
             continue;
         }
-        if (!_firsts.empty() && _firsts.back() + _counts.back() == run.first) {
-            _counts.back() += run.count;
-        } else {
-            _firsts.push_back(run.first);
-            _counts.push_back(run.count);
+        for (std::size_t i = group.first; i < group.end; ++i) {
+            const Run& run = _runs[i];
+            if (!reachesIntoView(viewProjection, run.low, run.high)) {
+                continue;
+            }
+            if (!_firsts.empty() && _firsts.back() + _counts.back() == run.first) {
+                _counts.back() += run.count;
+            } else {
+                _firsts.push_back(run.first);
+                _counts.push_back(run.count);
+            }
+            _drawn += static_cast<std::size_t>(run.count);
         }
-        _drawn += static_cast<std::size_t>(run.count);
     }
     const DebugScope scope(_program->label());
     _program->setUniform("viewProjection", viewProjection);

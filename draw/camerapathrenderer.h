@@ -18,8 +18,8 @@
 // camera: one line program ("camerapath" in the shader folder) over vertex arrays of
 // PathVertex lines. The track's lines are made again only when the track's revision or the
 // framing changes, the selected keys' lines (drawn over them) only when the selection does;
-// a frame draws only the runs of lines whose bounds reach into the view, so a track of a
-// hundred thousand keys costs a frame what the few in sight cost.
+// a frame draws only the runs of lines whose bounds reach into the view (tested a group of
+// runs at a time), so a track of a million keys costs a frame what the few in sight cost.
 class CameraPathRenderer {
 public:
     // Needs a current GL context.
@@ -53,6 +53,13 @@ private:
         glm::vec3 low;
         glm::vec3 high;
     };
+    // Runs `first` to `end` (not included) and the box that holds them all.
+    struct Group {
+        std::size_t first;
+        std::size_t end;
+        glm::vec3 low;
+        glm::vec3 high;
+    };
     // Puts `lines` into `buffer` (bound to `vao`), made anew only when they outgrow it.
     static void upload(const std::vector<PathVertex>& lines, std::optional<Buffer>& buffer, GLuint vao,
                        const char* label);
@@ -66,6 +73,7 @@ private:
     std::size_t _selectedCount = 0;
     std::size_t _drawn = 0;
     std::vector<Run> _runs;
+    std::vector<Group> _groups;
     // The runs in view this frame, as glMultiDrawArrays takes them.
     std::vector<GLint> _firsts;
     std::vector<GLsizei> _counts;

@@ -380,75 +380,87 @@ void TracksPanel::inspector(const TracksView& view, TracksRequests& requests)
     }
     const KeyRef key = *_selection.keys().begin();
     const ScriptRow& row = (*view.rows)[key.row];
-    const bool typing = ImGui::GetIO().WantTextInput;
-    if ((_inspected != key || !_inspectorFilled) && !typing) {
-        const std::optional<EntryChange> entry = readEntry(view.script, row.track, key.index);
-        _inspected = key;
-        _inspectedClips = row.clips();
-        _inspectorFilled = true;
-        _fields = {};
-        if (entry) {
-            _fields[0] = entry->ticks.value_or(0.0);
-            const glm::dvec3 position = entry->position.value_or(glm::dvec3(0.0));
-            const glm::dvec3 rotation = entry->rotation.value_or(glm::dvec3(0.0));
-            for (int i = 0; i < 3; ++i) {
-                _fields[static_cast<std::size_t>(1 + i)] = position[i];
-                _fields[static_cast<std::size_t>(4 + i)] = rotation[i];
-            }
-            _fields[7] = entry->scale.value_or(1.0);
-            _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
-            _clip = entry->clip.value_or("");
-            _loops = entry->loops.value_or(false);
-        }
+    if ((_inspected != key || !_inspectorFilled) && !ImGui::GetIO().WantTextInput) {
+        fillFields(view, key);
     }
-    bool entered = false;
-    const auto field = [&](const char* label, double& value) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(64.0f);
-        entered = ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6g", ImGuiInputTextFlags_EnterReturnsTrue) || entered;
-    };
     ImGui::Text("%s #%zu", row.track.member.c_str(), key.index);
-    field("ticks", _fields[0]);
+    bool entered = numberField("ticks", _fields[0]);
     EntryChange change;
     if (row.clips()) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(160.0f);
-        // The model's clips to pick from; a name the model lacks is offered as the entry has it.
-        std::vector<std::string> clips;
-        if (view.clipNames != nullptr) {
-            if (const auto found = view.clipNames->find(row.track.member); found != view.clipNames->end()) {
-                clips = found->second;
-            }
-        }
-        if (std::find(clips.begin(), clips.end(), _clip) == clips.end()) {
-            clips.insert(clips.begin(), _clip);
-        }
-        if (ImGui::BeginCombo("clip", _clip.c_str())) {
-            for (const std::string& clip : clips) {
-                if (ImGui::Selectable(clip.c_str(), clip == _clip) && clip != _clip) {
-                    _clip = clip;
-                    entered = true;
-                }
-            }
-            ImGui::EndCombo();
-        }
+        entered = clipField(view, row.track.member) || entered;
         ImGui::SameLine();
         entered = ImGui::Checkbox("loop", &_loops) || entered;
         change = fieldValues(true);
     } else {
         const char* const names[] = {"x", "y", "z", "pitch", "yaw", "roll", "scale"};
         for (std::size_t i = 0; i < 7; ++i) {
-            field(names[i], _fields[i + 1]);
+            entered = numberField(names[i], _fields[i + 1]) || entered;
         }
         ImGui::SameLine();
         ImGui::SetNextItemWidth(110.0f);
-        if (ImGui::Combo("move", &_move, MoveNames, 4)) {
-            entered = true;
-        }
+        entered = ImGui::Combo("move", &_move, MoveNames, 4) || entered;
         change = fieldValues(false);
     }
     change.ticks = _fields[0];
     if (entered) {
         requests.change = {key, change};
     }
+}
+
+void TracksPanel::fillFields(const TracksView& view, KeyRef key)
+{
+    const ScriptRow& row = (*view.rows)[key.row];
+    const std::optional<EntryChange> entry = readEntry(view.script, row.track, key.index);
+    _inspected = key;
+    _inspectedClips = row.clips();
+    _inspectorFilled = true;
+    _fields = {};
+    if (!entry) {
+        return;
+    }
+    _fields[0] = entry->ticks.value_or(0.0);
+    const glm::dvec3 position = entry->position.value_or(glm::dvec3(0.0));
+    const glm::dvec3 rotation = entry->rotation.value_or(glm::dvec3(0.0));
+    for (int i = 0; i < 3; ++i) {
+        _fields[static_cast<std::size_t>(1 + i)] = position[i];
+        _fields[static_cast<std::size_t>(4 + i)] = rotation[i];
+    }
+    _fields[7] = entry->scale.value_or(1.0);
+    _move = static_cast<int>(entry->move.value_or(Interpolation::Unsaid));
+    _clip = entry->clip.value_or("");
+    _loops = entry->loops.value_or(false);
+}
+
+bool TracksPanel::numberField(const char* label, double& value)
+{
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(64.0f);
+    return ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6g", ImGuiInputTextFlags_EnterReturnsTrue);
+}
+
+bool TracksPanel::clipField(const TracksView& view, const std::string& member)
+{
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(160.0f);
+    // The model's clips to pick from; a name the model lacks is offered as the entry has it.
+    std::vector<std::string> clips;
+    if (view.clipNames != nullptr) {
+        if (const auto found = view.clipNames->find(member); found != view.clipNames->end()) {
+            clips = found->second;
+        }
+    }
+    if (std::find(clips.begin(), clips.end(), _clip) == clips.end()) {
+        clips.insert(clips.begin(), _clip);
+    }
+    bool picked = false;
+    if (ImGui::BeginCombo("clip", _clip.c_str())) {
+        for (const std::string& clip : clips) {
+            if (ImGui::Selectable(clip.c_str(), clip == _clip) && clip != _clip) {
+                _clip = clip;
+                picked = true;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    return picked;
 }

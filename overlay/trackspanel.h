@@ -88,6 +88,11 @@ private:
     float rulerHeight() const;
     void ruler(float left, float top) const;
     void inspector(const TracksView& view, TracksRequests& requests);
+    // The inspector's fields filled from the entry of `key` in the script.
+    void fillFields(const TracksView& view, KeyRef key);
+    // True when a value was entered (Enter) or picked.
+    static bool numberField(const char* label, double& value);
+    bool clipField(const TracksView& view, const std::string& member);
     EntryChange fieldValues(bool clips) const;
     std::optional<KeyRef> keyAt(const TracksView& view, float x, float y) const;
     double ticksAt(const TracksView& view, float x) const;

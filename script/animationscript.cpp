@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -206,9 +208,20 @@ void reportSetting(const std::string& path, const char* name, const INIReader& r
 
 } // namespace
 
+std::string settingsText(const std::string& settingsPath)
+{
+    std::ifstream file(settingsPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 AnimationSettings readAnimationSettings(const std::string& settingsPath)
 {
-    const INIReader reader(settingsPath);
+    return animationSettingsIn(settingsText(settingsPath), settingsPath);
+}
+
+AnimationSettings animationSettingsIn(const std::string& text, const std::string& settingsPath)
+{
+    const INIReader reader(text.data(), text.size());
     AnimationSettings settings;
     if (reader.HasValue("Animation", "speed")) {
         const std::optional<float> speed = finiteSetting(reader, "speed", settings.speed);

@@ -37,6 +37,10 @@ inline constexpr float MaximumTicksPerSecond = 100000.0f;
 // MinimumTicksPerSecond to MaximumTicksPerSecond (the default). A number is the whole value:
 // "2x" is none. A time offset past the end of the show is the caller's to report.
 AnimationSettings readAnimationSettings(const std::string& settingsPath);
+// The same for the settings file's text as read from `settingsPath`.
+AnimationSettings animationSettingsIn(const std::string& text, const std::string& settingsPath);
+// The whole text of a settings file; empty when there is none, which gives every default.
+std::string settingsText(const std::string& settingsPath);
 
 // One clip schedule: clip clipNames[i] plays from startTimes[i] (seconds), over and over when
 // loops[i] is set.

@@ -32,7 +32,8 @@ ScriptSession::Source ScriptSession::source(Origin origin)
         return *_source;
     }
     Source source;
-    source.settings = readAnimationSettings(_assetRoot + "settings.ini");
+    source.settingsText = ::settingsText(_assetRoot + "settings.ini");
+    source.settings = animationSettingsIn(source.settingsText, _assetRoot + "settings.ini");
     source.path = _assetRoot + source.settings.animationPath;
     _source = source;
     _settingsRevision = nextRevision();

@@ -85,6 +85,9 @@ public:
     // follows from the settings need only be worked out again, and a bad value said again, when
     // it moves on, never after the show's own edits.
     std::uint64_t settingsRevision() const { return _settingsRevision; }
+    // The settings file's text as that reading found it: what else follows from the settings
+    // is worked out from it, not read from the file again.
+    const std::string& settingsText() const { return _source ? _source->settingsText : _noSettings; }
     const AnimationTrack& characterTrack() const { return _characterTrack; }
     // When the character's clips start, in seconds.
     const std::vector<float>& clipStarts() const { return _clipStarts; }
@@ -98,6 +101,7 @@ private:
     // The settings and the script file they name: read anew for the author's file, as last
     // read for the show's own edit, which leaves the settings file alone.
     struct Source {
+        std::string settingsText;
         AnimationSettings settings;
         std::string path;
     };
@@ -121,6 +125,7 @@ private:
     SceneObject& _sceneRoot;
     AnimationSettings _settings;
     std::optional<Source> _source;
+    std::string _noSettings;
     std::uint64_t _settingsRevision = 0;
     bool _loaded = false;
     float _end = 0.0f;

@@ -1,17 +1,16 @@
 """Creating from the running program, as a new user does on a show made by `quillmoor --new`:
 a tree added to the scene folder is picked in the free camera's view and given its first key
-with K, undone and redone; the ground picked and given its track; nothing picked, K places the
-camera's key. The script is compared with what it must be at every step."""
+with K, undone and redone, then turned and dragged along an axis; the ground picked and given
+its track; nothing picked, K places the camera's key. The script is compared at every step."""
 
 import json
-import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from driver import ASSETS, BINARY, Show, error_lines, private_display
+from driver import ASSETS, BINARY, Show, differing_pixels, error_lines, private_display
 
 WIDTH, HEIGHT = 640, 360
 EDITED = r"^Edited \./assets/animation\.json to add a track\.$"
@@ -87,6 +86,51 @@ class CreateFromTheShow(unittest.TestCase):
         self.assertEqual(self.script.read_text(), original)
         self.assertIsNotNone(show.press("ctrl+y", r"^Made the undone edit "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), with_tree)
+
+        # Dragged with Ctrl and the middle button, it turns about the vertical, half a degree a
+        # pixel to the right.
+        show.mouse_move(*TREE_AT)
+        show.sync()
+        show.key_down("ctrl")
+        show.mouse_button(2, True)
+        show.sync()
+        show.mouse_move(TREE_AT[0] + 60, TREE_AT[1])
+        show.sync()
+        start = len(show.lines)
+        show.mouse_button(2, False)
+        show.key_up("ctrl")
+        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
+                             show.output()[-5:])
+        self.assertEqual(json.loads(self.script.read_text())["Tree"]["ObjectAnimation"][0][1:],
+                         [[0, 0, 0], [0, 30, 0]])
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), with_tree)
+
+        # Dragged with the middle button, the tree moves along the one axis the drag follows
+        # most; its key takes the new place, drawn at once although paused, undone and made
+        # again byte for byte.
+        before = show.screenshot(self.work / "before.png")
+        show.mouse_move(*TREE_AT)
+        show.sync()
+        show.mouse_button(2, True)
+        show.sync()
+        show.mouse_move(TREE_AT[0] + 60, TREE_AT[1])
+        show.sync()
+        start = len(show.lines)
+        show.mouse_button(2, False)
+        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
+                             show.output()[-5:])
+        moved = self.script.read_text()
+        show.sync()
+        self.assertGreater(differing_pixels(before, show.screenshot(self.work / "after.png")), 200)
+        place = json.loads(moved)["Tree"]["ObjectAnimation"][0][1]
+        self.assertEqual(place[1], 0)
+        self.assertEqual(sum(1 for value in place if value != 0), 1, place)
+        self.assertEqual(moved.count("\n"), with_tree.count("\n"), "the key's own line changed, nothing else")
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), with_tree)
+        self.assertIsNotNone(show.press("ctrl+y", r"^Made the undone edit "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), moved)
 
         self.pick(*GROUND_AT, "Picked Ground.")
         self.assertIsNotNone(show.press("k", EDITED), show.output()[-5:])

@@ -53,11 +53,11 @@ protected:
 
 TEST_F(SceneOutlineTest, ListsTheTreeWithTheRowsThatDriveEachObject)
 {
-    const std::vector<ScriptRow> rows{{{"Camera", KeyframesField}, {0}},
-                                      {{"Orlo", KeyframesField}, {0}},
-                                      {{"Orlo", ClipsField}, {0}},
-                                      {{"Tree.0", KeyframesField}, {0}},
-                                      {{"Nowhere", KeyframesField}, {0}}};
+    const std::vector<ScriptRow> rows{{{"Camera", KeyframesField}, {0}, {0}},
+                                      {{"Orlo", KeyframesField}, {0}, {0}},
+                                      {{"Orlo", ClipsField}, {0}, {0}},
+                                      {{"Tree.0", KeyframesField}, {0}, {0}},
+                                      {{"Nowhere", KeyframesField}, {0}, {0}}};
     const std::vector<OutlineEntry> outline = sceneOutline(root, rows);
 
     EXPECT_THAT(names(outline), ::testing::ElementsAre("Camera", "Trees", " Tree", " Tree.001", "Orlo_Body",
