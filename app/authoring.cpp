@@ -1,5 +1,6 @@
 #include "app/authoring.h"
 
+#include "log/log.h"
 #include "script/scriptedit.h"
 
 #include <cmath>
@@ -54,6 +55,23 @@ void Authoring::placePoseKey(bool free)
     const std::string key = keyframeText(ticks, _camera._position, _camera._pitch * RadiansToNegativeDegrees,
                                          _camera._yaw * RadiansToNegativeDegrees, _camera._viewSize);
     _script.placeCameraKey(ticks, key);
+}
+
+void Authoring::printTime() const
+{
+    const float time = _transport.time();
+    Log::info() << "Time: " << time << ", Ticks: " << _script.ticksPerSecond() * time;
+}
+
+void Authoring::printPose() const
+{
+    Log::info() << ",[\n"
+                << "0,\n"
+                << "[ " << _camera._position.x << ", " << _camera._position.y << ", " << _camera._position.z << " ],\n"
+                << "[ " << _camera._pitch * RadiansToNegativeDegrees << ", " << _camera._yaw * RadiansToNegativeDegrees
+                << ", 0 ],\n"
+                << _camera._viewSize << "\n"
+                << "]";
 }
 
 void Authoring::undo()

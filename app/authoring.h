@@ -37,6 +37,11 @@ public:
     // The overlay's edits of the tracks' keys.
     void follow(const TracksRequests& requests);
 
+    // The current time in seconds and in ticks, and the free camera's pose as a camera key of
+    // the script's form, printed for an author who writes the script by hand.
+    void printTime() const;
+    void printPose() const;
+
     // The camera's keys selected on the overlay, as indices into the camera's track.
     std::vector<std::size_t> selectedCameraKeys() const;
     // What the overlay shows of the script and its edits.

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float RadiansToNegativeDegrees = -57.29578f;
-
 // Nothing when the wait for the files was given up.
 std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
 {
@@ -410,17 +408,10 @@ void Quillmoor::act(ShowAction action)
         _transport->togglePause();
         break;
     case ShowAction::PrintTime:
-        Log::info() << "Time: " << time << ", Ticks: " << _script->ticksPerSecond() * time;
+        _authoring->printTime();
         break;
     case ShowAction::PrintCameraPose:
-        Log::info() << ",[\n"
-                    << "0,\n"
-                    << "[ " << _camera->_position.x << ", " << _camera->_position.y << ", " << _camera->_position.z
-                    << " ],\n"
-                    << "[ " << _camera->_pitch * RadiansToNegativeDegrees << ", "
-                    << _camera->_yaw * RadiansToNegativeDegrees << ", 0 ],\n"
-                    << _camera->_viewSize << "\n"
-                    << "]";
+        _authoring->printPose();
         break;
     case ShowAction::PlaceKey:
     case ShowAction::PlaceKeyFreely:
