@@ -70,6 +70,23 @@ void Authoring::placePoseKey(bool free)
     _script.placeCameraKey(ticks, key);
 }
 
+void Authoring::printTime() const
+{
+    const float time = _transport.time();
+    Log::info() << "Time: " << time << ", Ticks: " << _script.ticksPerSecond() * time;
+}
+
+void Authoring::printPose() const
+{
+    Log::info() << ",[\n"
+                << "0,\n"
+                << "[ " << _camera._position.x << ", " << _camera._position.y << ", " << _camera._position.z << " ],\n"
+                << "[ " << _camera._pitch * RadiansToNegativeDegrees << ", " << _camera._yaw * RadiansToNegativeDegrees
+                << ", 0 ],\n"
+                << _camera._viewSize << "\n"
+                << "]";
+}
+
 void Authoring::undo()
 {
     _script.undo();

@@ -63,6 +63,11 @@ public:
     // the key is selected.
     void moveChosen(const glm::vec3& by, float turnDegrees, bool free);
 
+    // The current time in seconds and in ticks, and the free camera's pose as a camera key of
+    // the script's form, printed for an author who writes the script by hand.
+    void printTime() const;
+    void printPose() const;
+
     // The camera's keys selected on the overlay, as indices into the camera's track.
     std::vector<std::size_t> selectedCameraKeys() const;
     // What the overlay shows of the script and its edits.

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr float RadiansToNegativeDegrees = -57.29578f;
 // A press let go no farther than this (pixels) is a click, not a turn of the free camera.
 constexpr double ClickSlack = 3.0;
 // Degrees an object turns for each pixel a Ctrl+middle drag goes to the right.
@@ -526,17 +525,10 @@ void Quillmoor::act(ShowAction action)
         _transport->togglePause();
         break;
     case ShowAction::PrintTime:
-        Log::info() << "Time: " << time << ", Ticks: " << _script->ticksPerSecond() * time;
+        _authoring->printTime();
         break;
     case ShowAction::PrintCameraPose:
-        Log::info() << ",[\n"
-                    << "0,\n"
-                    << "[ " << _camera->_position.x << ", " << _camera->_position.y << ", " << _camera->_position.z
-                    << " ],\n"
-                    << "[ " << _camera->_pitch * RadiansToNegativeDegrees << ", "
-                    << _camera->_yaw * RadiansToNegativeDegrees << ", 0 ],\n"
-                    << _camera->_viewSize << "\n"
-                    << "]";
+        _authoring->printPose();
         break;
     case ShowAction::PlaceKey:
     case ShowAction::PlaceKeyFreely:
