@@ -1,16 +1,12 @@
 #include "app/quillmoor.h"
 
 #include "app/musicsettings.h"
-#include "draw/scenepick.h"
 #include "engine/assetroot.h"
 #include "engine/console.h"
 #include "log/log.h"
 #include "scene/armatureobject.h"
-#include "script/scriptedit.h"
-#include "time/showtimeline.h"
 
 #include <GLFW/glfw3.h>
-#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +15,6 @@
 #include <utility>
 
 namespace {
-
-// A press let go no farther than this (pixels) is a click, not a turn of the free camera.
-constexpr double ClickSlack = 3.0;
-// Degrees an object turns for each pixel a Ctrl+middle drag goes to the right.
-constexpr float TurnPerPixel = 0.5f;
 
 // Nothing when the wait for the files was given up.
 std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
@@ -107,6 +98,7 @@ Application::Start Quillmoor::init()
     _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot);
     _script->load();
     _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
+    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera);
     followScript();
     // Looked for while the music is heard; a show without a sound device (tests) leaves its
     // settings as they are.
@@ -171,11 +163,13 @@ void Quillmoor::remakeScene()
     auto script = std::make_unique<ScriptSession>(assetRoot(), *root);
     script->load();
     // What refers to the old scene goes before it.
+    _viewEditing.reset();
     _authoring.reset();
     _script = std::move(script);
     _renderer = std::move(renderer);
     _sceneRoot = std::move(root);
     _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
+    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera);
     _camera->setFlySpeed(flySpeedFor(_renderer->bounds()));
     followScript();
     poseScene(_transport->time());
@@ -426,76 +420,19 @@ void Quillmoor::follow(const OverlayRequests& requests)
 void Quillmoor::pointer(const MouseInput& input)
 {
     GLFWwindow* handle = window().handle();
-    if (_cameraAnimated || handle == nullptr
-        || (input.button != MouseButton::Left && input.button != MouseButton::Middle)) {
-        return;
-    }
-    glm::dvec2 at(0.0);
-    glfwGetCursorPos(handle, &at.x, &at.y);
-    if (input.button == MouseButton::Middle) {
-        if (input.action == MouseAction::Pressed) {
-            _draggedFrom = pickAt(at.x, at.y) ? std::optional<glm::dvec2>(at) : std::nullopt;
-        } else if (input.action == MouseAction::Released && _draggedFrom) {
-            const auto held = [handle](int left, int right) {
-                return glfwGetKey(handle, left) == GLFW_PRESS || glfwGetKey(handle, right) == GLFW_PRESS;
-            };
-            const DragKind kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? DragKind::Turn
-                                  : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? DragKind::Plane
-                                                                                      : DragKind::Axis;
-            dragTo(*_draggedFrom, at, kind);
-            _draggedFrom.reset();
-        }
-        return;
-    }
-    if (input.action == MouseAction::Pressed) {
-        _pressedAt = at;
-        return;
-    }
-    if (_pressedAt && glm::distance(*_pressedAt, at) <= ClickSlack) {
-        pickAt(at.x, at.y);
-    }
-    _pressedAt.reset();
-}
-
-void Quillmoor::dragTo(const glm::dvec2& from, const glm::dvec2& to, DragKind kind)
-{
-    if (kind == DragKind::Turn) {
-        _authoring->moveChosen(glm::vec3(0.0f), static_cast<float>(to.x - from.x) * TurnPerPixel, false);
+    if (_cameraAnimated || handle == nullptr) {
         return;
     }
     const WindowParams& size = window().params();
-    // The drag on the picture, as a move in the world: the view is orthographic, so a step on
-    // the picture is the same step in the world wherever it is made.
-    const glm::vec4 across(static_cast<float>(2.0 * (to.x - from.x) / size.width),
-                           static_cast<float>(-2.0 * (to.y - from.y) / size.height), 0.0f, 0.0f);
-    const glm::vec3 moved(glm::inverse(_camera->_projection * _camera->_view) * across);
-    glm::vec3 by = moved;
-    if (kind == DragKind::Plane) {
-        by.y = 0.0f;
-    } else {
-        // Along the one axis the drag follows most.
-        const glm::vec3 reach = glm::abs(moved);
-        const int axis = reach.x >= reach.y && reach.x >= reach.z ? 0 : (reach.y >= reach.z ? 1 : 2);
-        by = glm::vec3(0.0f);
-        by[axis] = moved[axis];
-    }
-    _authoring->moveChosen(by, 0.0f, false);
-}
-
-bool Quillmoor::pickAt(double x, double y)
-{
-    const WindowParams& size = window().params();
-    const glm::vec2 point(2.0 * x / size.width - 1.0, 1.0 - 2.0 * y / size.height);
-    const Ray ray = rayThrough(_camera->_projection * _camera->_view, point);
-    const std::optional<ScenePick> pick = pickScene(*_sceneRoot, ray, _transport->time());
-    if (!pick) {
-        _authoring->select(nullptr);
-        Log::info() << "Nothing is drawn at (" << x << ", " << y << ") to pick.";
-        return false;
-    }
-    _authoring->select(pick->node);
-    Log::info() << "Picked " << pick->node->_name << ".";
-    return true;
+    ViewEditing::View view{glm::dvec2(0.0), glm::dvec2(size.width, size.height), *_sceneRoot, _transport->time()};
+    glfwGetCursorPos(handle, &view.pointer.x, &view.pointer.y);
+    const auto held = [handle](int left, int right) {
+        return glfwGetKey(handle, left) == GLFW_PRESS || glfwGetKey(handle, right) == GLFW_PRESS;
+    };
+    const auto kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? ViewEditing::DragKind::Turn
+                      : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? ViewEditing::DragKind::Plane
+                                                                          : ViewEditing::DragKind::Axis;
+    _viewEditing->pointer(input, view, kind);
 }
 
 void Quillmoor::key(const KeyInput& input)

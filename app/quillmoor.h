@@ -4,6 +4,7 @@
 #include "app/modelpickup.h"
 #include "app/showkeys.h"
 #include "app/temposearch.h"
+#include "app/viewediting.h"
 #include "capture/film.h"
 #include "draw/camerapathrenderer.h"
 #include "draw/scenerenderer.h"
@@ -64,18 +65,8 @@ public:
     void render(float dt) override;
     // Acts on a key as the window delivers it.
     void key(const KeyInput& input);
-    // With the free camera, a left click (the button let go where it went down; a drag turns
-    // the camera) picks the object under the pointer.
+    // With the free camera, the pointer picks and moves the scene's objects (ViewEditing).
     void pointer(const MouseInput& input);
-    // Selects the object drawn at window pixel (x, y), as a click of the free camera does, and
-    // says which in one line; false, with one line, when nothing is drawn there.
-    bool pickAt(double x, double y);
-    // With the free camera, the middle button drags the object under it from window pixel
-    // `from` to `to`: along the world axis the drag follows most, in the ground's plane (Shift),
-    // or turning it about the vertical (Ctrl). The key is written when the button comes up
-    // (Authoring::moveChosen).
-    enum class DragKind { Axis, Plane, Turn };
-    void dragTo(const glm::dvec2& from, const glm::dvec2& to, DragKind kind);
     // Jumps the show, its music and its picture to `time`, clamped to the show.
     void seek(float time);
 
@@ -142,10 +133,6 @@ private:
     EmitterPath emitterPath() const;
     void act(ShowAction action);
     void follow(const OverlayRequests& requests);
-    // Where the left button went down with the free camera, until it comes up.
-    std::optional<glm::dvec2> _pressedAt;
-    // Where the middle button went down on an object, until it comes up.
-    std::optional<glm::dvec2> _draggedFrom;
     // Once a frame, and after the first load: a script put in place since the last one
     // followed, however it came (a load, F2, a save, an edit, undo or redo), reaches each of
     // its followers once: the settings and the script's end the transport, the tracks the
@@ -176,6 +163,7 @@ private:
     // The session's revision the show last followed.
     std::uint64_t _followedRevision = 0;
     std::unique_ptr<Authoring> _authoring;
+    std::unique_ptr<ViewEditing> _viewEditing;
     // Looks for the beat of a track the settings give no tempo, while the show plays.
     std::unique_ptr<TempoSearch> _tempoSearch;
     std::unique_ptr<SceneRenderer> _renderer;

@@ -13,11 +13,9 @@ namespace {
 
 // Revisions are numbered across every session of the run, so one that replaces another (the
 // scene made again) never hands out a number its predecessor's followers have already seen.
-std::uint64_t nextRevision()
-{
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
+// Scripts and readings of the settings file have a count each.
+std::atomic<std::uint64_t> scriptsPutInPlace{0};
+std::atomic<std::uint64_t> settingsRead{0};
 
 } // namespace
 
@@ -36,7 +34,7 @@ ScriptSession::Source ScriptSession::source(Origin origin)
     source.settings = animationSettingsIn(source.settingsText, _assetRoot + "settings.ini");
     source.path = _assetRoot + source.settings.animationPath;
     _source = source;
-    _settingsRevision = nextRevision();
+    _settingsRevision = ++settingsRead;
     return source;
 }
 
@@ -102,7 +100,7 @@ bool ScriptSession::apply(ScriptRead read, Origin origin)
     }
     _settings = read.settings;
     _loaded = true;
-    _revision = nextRevision();
+    _revision = ++scriptsPutInPlace;
     if (read.tracks.character) {
         _characterTrack = std::move(*read.tracks.character);
     }
