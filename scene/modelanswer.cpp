@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -109,7 +111,18 @@ bool isBroughtIn(const aiScene& scene)
 
 std::string answerFor(Assimp::Importer& importer, const std::string& path)
 {
-    const aiScene* scene = importer.ReadFile(path, ImportFlags);
+    // The import step's files are assimp's binary form under a name of its own. assimp guesses
+    // the format of a name it does not know from words near the file's start, where the form
+    // keeps the path it was written to and the first nodes' names: a show in a folder named
+    // "fbx" would send the file to the FBX reader. Named, the form is read as what it is.
+    std::vector<char> converted;
+    if (path.ends_with(ConvertedExtension)) {
+        std::ifstream file(path, std::ios::binary);
+        converted.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const aiScene* scene = path.ends_with(ConvertedExtension)
+                               ? importer.ReadFileFromMemory(converted.data(), converted.size(), ImportFlags, "assbin")
+                               : importer.ReadFile(path, ImportFlags);
     if (scene == nullptr) {
         return answer(Kind::Null, importer.GetErrorString());
     }

@@ -35,6 +35,10 @@ constexpr std::string_view ParentVariable = "QUILLMOOR_IMPORT_PARENT";
 // show's own files; the show's own files keep the reading they were made for.
 constexpr const char* BroughtInKey = "QuillmoorBroughtIn";
 
+// How the import step names what it writes into objects/: assimp's binary form, which
+// answerFor reads as that whatever the file's first bytes suggest.
+constexpr std::string_view ConvertedExtension = ".qmodel";
+
 // Sets BroughtInKey on the scene's root node, keeping any metadata it has.
 void markBroughtIn(aiScene& scene);
 bool isBroughtIn(const aiScene& scene);

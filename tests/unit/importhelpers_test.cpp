@@ -1,6 +1,7 @@
 #include "scene/importhelpers.h"
 #include "scene/modelanswer.h"
 
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gmock/gmock.h>
@@ -108,6 +109,32 @@ TEST(ModelAnswer, SceneComesBackThroughAssbinAsTheImporterReadIt)
         EXPECT_EQ(channel.mPositionKeys[k].mTime, original.mPositionKeys[k].mTime);
         EXPECT_EQ(channel.mPositionKeys[k].mValue, original.mPositionKeys[k].mValue);
     }
+}
+
+// The import step's files keep the path they were written to near their start, where assimp
+// looks for words that name a format; a show kept under a folder named "fbx" must not send
+// them to the FBX reader.
+TEST(ModelAnswer, AConvertedModelIsReadAsWhatItIsWhateverItsPathSays)
+{
+    Assimp::Importer reader;
+    const aiScene* read = reader.ReadFile(importData + "animation/clips.gltf", modelanswer::ImportFlags);
+    ASSERT_NE(read, nullptr);
+    const ScratchFolder folder;
+    const fs::path shows = folder.path() / "fbx" / "solid ply obj";
+    fs::create_directories(shows);
+    const std::string converted = (shows / "Clips.qmodel").string();
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(read, "assbin", converted), aiReturn_SUCCESS) << exporter.GetErrorString();
+
+    Assimp::Importer helper;
+    const std::string answer = modelanswer::answerFor(helper, converted);
+    ASSERT_EQ(kindOf(answer), ImportOutcome::Kind::Scene) << answer;
+    const auto parts = modelanswer::sceneParts(std::string_view(answer).substr(1));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->meshNames.size(), read->mNumMeshes);
+
+    std::ofstream(converted, std::ios::trunc) << "not a scene";
+    EXPECT_EQ(kindOf(modelanswer::answerFor(helper, converted)), ImportOutcome::Kind::Null);
 }
 
 TEST(ModelAnswer, MeshNamesTravelAheadOfTheAssbinWhichDropsThem)
