@@ -170,9 +170,10 @@ public:
     }
 
 private:
+    // The reader's words, without the full stop the message puts after them.
     static std::string reason(std::string text)
     {
-        const std::size_t end = text.find_last_not_of(" \t\r\n");
+        const std::size_t end = text.find_last_not_of(" \t\r\n.");
         return end == std::string::npos ? "no reason given" : text.substr(0, end + 1);
     }
 

@@ -275,6 +275,8 @@ TEST(ModelConverter, BadInputIsOneLineAndNothingIsReadOrWrittenOutsideTheShow)
         EXPECT_EQ(result.converted, test.converted) << test.model;
         EXPECT_THAT(result.converted ? result.fault : result.report, HasSubstr(test.said));
         EXPECT_THAT(result.report, ::testing::Not(HasSubstr("\n")));
+        EXPECT_THAT(result.report, ::testing::Not(::testing::ContainsRegex("\\.\\.( |$)")))
+            << "a reason that ends in a full stop";
         for (const std::string& file : show.files()) {
             EXPECT_TRUE(file.starts_with("objects/" + modelName(test.model) + ".")) << file;
         }
