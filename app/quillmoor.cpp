@@ -166,6 +166,7 @@ void Quillmoor::remakeScene()
     _viewEditing.reset();
     _authoring.reset();
     _script = std::move(script);
+    _followedRevision = NoneFollowed;
     _renderer = std::move(renderer);
     _sceneRoot = std::move(root);
     _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);

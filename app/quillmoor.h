@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,8 +161,11 @@ private:
     std::unique_ptr<OrthoCameraAnimated> _camera;
     bool _cameraAnimated = true;
     std::unique_ptr<ScriptSession> _script;
-    // The session's revision the show last followed.
-    std::uint64_t _followedRevision = 0;
+    // The session's revision the show last followed; none at first, so that the show follows
+    // its first script (or, when that does not load, its settings and an empty script) whatever
+    // the session's revision is.
+    static constexpr std::uint64_t NoneFollowed = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t _followedRevision = NoneFollowed;
     std::unique_ptr<Authoring> _authoring;
     std::unique_ptr<ViewEditing> _viewEditing;
     // Looks for the beat of a track the settings give no tempo, while the show plays.
