@@ -18,6 +18,7 @@
 #include "engine/assetroot.h"
 #include "engine/glcontext.h"
 #include "engine/rendertarget.h"
+#include "gputimer.h"
 #include "log/log.h"
 #include "scene/armatureobject.h"
 #include "scene/loadscene.h"
@@ -105,32 +106,6 @@ Options parseOptions(int argc, char** argv)
     }
     return options;
 }
-
-// Two GPU timestamps per frame, read once the run is over so that no frame waits for them.
-class FrameQueries {
-public:
-    explicit FrameQueries(std::size_t frames) : _queries(2 * frames)
-    {
-        glGenQueries(static_cast<GLsizei>(_queries.size()), _queries.data());
-    }
-    ~FrameQueries() { glDeleteQueries(static_cast<GLsizei>(_queries.size()), _queries.data()); }
-    FrameQueries(const FrameQueries&) = delete;
-    FrameQueries& operator=(const FrameQueries&) = delete;
-
-    void begin(std::size_t frame) const { glQueryCounter(_queries[2 * frame], GL_TIMESTAMP); }
-    void end(std::size_t frame) const { glQueryCounter(_queries[2 * frame + 1], GL_TIMESTAMP); }
-    double milliseconds(std::size_t frame) const
-    {
-        GLuint64 begin = 0;
-        GLuint64 end = 0;
-        glGetQueryObjectui64v(_queries[2 * frame], GL_QUERY_RESULT, &begin);
-        glGetQueryObjectui64v(_queries[2 * frame + 1], GL_QUERY_RESULT, &end);
-        return static_cast<double>(end - begin) / 1.0e6;
-    }
-
-private:
-    std::vector<GLuint> _queries;
-};
 
 bool holdsSkeleton(SceneObject& node)
 {
@@ -296,7 +271,8 @@ int main(int argc, char** argv)
             view.feetPosition = script.characterPose(time).position;
             return view;
         };
-        const FrameQueries queries(static_cast<std::size_t>(options.frames));
+        // Two GPU timestamps per frame, read once the run is over so that no frame waits for them.
+        const GpuTimer queries(static_cast<std::size_t>(options.frames));
         std::vector<glm::mat4> views;
         std::array<GLsync, 2> inFlight{};
         const auto frame = [&](int i, bool measured) {
@@ -361,10 +337,11 @@ int main(int argc, char** argv)
             }
         }
         for (int i = 0; i < options.frames; ++i) {
-            phases["scene draw (GPU)"].add(queries.milliseconds(static_cast<std::size_t>(i)));
+            phases["scene draw (GPU)"].add(queries.available() ? queries.milliseconds(static_cast<std::size_t>(i))
+                                                               : 0.0);
         }
         // The culling alone, both ways, for the frames' views: what decides the path.
-        const FrameQueries culls(views.size());
+        const GpuTimer culls(views.size());
         for (std::size_t i = 0; i < views.size(); ++i) {
             const auto t = Clock::now();
             counting.write(views[i], true, seen, none);
@@ -375,7 +352,7 @@ int main(int argc, char** argv)
         }
         glFinish();
         for (std::size_t i = 0; i < views.size(); ++i) {
-            phases["culling alone (GPU)"].add(culls.milliseconds(i));
+            phases["culling alone (GPU)"].add(culls.available() ? culls.milliseconds(i) : 0.0);
         }
         resident = residentMegabytes();
         Log::setSink(shown);
