@@ -120,6 +120,12 @@ std::string answerFor(Assimp::Importer& importer, const std::string& path)
         std::ifstream file(path, std::ios::binary);
         converted.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+    // What is not the form at all (a file saved over, cut short at its start) is said so here:
+    // assimp's reader loses memory on it.
+    constexpr std::string_view Form = "ASSIMP.binary-dump.";
+    if (path.ends_with(ConvertedExtension) && !std::string_view(converted.data(), converted.size()).starts_with(Form)) {
+        return answer(Kind::Null, "it is not a model the import step wrote");
+    }
     const aiScene* scene = path.ends_with(ConvertedExtension)
                                ? importer.ReadFileFromMemory(converted.data(), converted.size(), ImportFlags, "assbin")
                                : importer.ReadFile(path, ImportFlags);

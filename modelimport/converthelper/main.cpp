@@ -53,8 +53,12 @@ unsigned countBones(int argc, char** argv)
 int main(int argc, char** argv)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space for its shadow, which the limit
+    // would refuse: the sanitizer build goes without it.
     const rlimit limit{AddressSpace, AddressSpace};
     ::setrlimit(RLIMIT_AS, &limit);
+#endif
     if (argc >= 2 && std::string(argv[1]) == "--bones") {
         std::cout << countBones(argc, argv) << std::endl;
         return 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -86,18 +87,19 @@ public:
 
     aiScene& scene()
     {
-        _scene->mNumMeshes = static_cast<unsigned int>(_meshes.size());
-        _scene->mMeshes = new aiMesh*[_meshes.size()];
-        std::copy(_meshes.begin(), _meshes.end(), _scene->mMeshes);
+        // assimp frees an array only when its count is not zero, so none is made for nothing.
+        const auto arrayOf = [](const auto& items, unsigned int& count, auto*& array) {
+            count = static_cast<unsigned int>(items.size());
+            if (!items.empty()) {
+                array = new std::remove_reference_t<decltype(*array)>[items.size()];
+                std::copy(items.begin(), items.end(), array);
+            }
+        };
+        arrayOf(_meshes, _scene->mNumMeshes, _scene->mMeshes);
         for (aiMesh* mesh : _meshes) {
-            const std::vector<aiBone*>& bones = _bones[mesh];
-            mesh->mNumBones = static_cast<unsigned int>(bones.size());
-            mesh->mBones = new aiBone*[bones.size()];
-            std::copy(bones.begin(), bones.end(), mesh->mBones);
+            arrayOf(_bones[mesh], mesh->mNumBones, mesh->mBones);
         }
-        _scene->mNumAnimations = static_cast<unsigned int>(_animations.size());
-        _scene->mAnimations = new aiAnimation*[_animations.size()];
-        std::copy(_animations.begin(), _animations.end(), _scene->mAnimations);
+        arrayOf(_animations, _scene->mNumAnimations, _scene->mAnimations);
         return *_scene;
     }
 
