@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "scene/orthocamera.h"
 #include "scene/sceneobject.h"
+#include "script/sceneoutline.h"
 
 #include <glm/geometric.hpp>
 
@@ -76,7 +77,8 @@ bool ViewEditing::pickAt(const View& view)
         Log::info() << "Nothing is drawn at (" << view.pointer.x << ", " << view.pointer.y << ") to pick.";
         return false;
     }
-    _authoring.select(pick->node);
-    Log::info() << "Picked " << pick->node->_name << ".";
+    SceneObject* picked = pickedObject(*pick->node);
+    _authoring.select(picked);
+    Log::info() << "Picked " << picked->_name << ".";
     return true;
 }

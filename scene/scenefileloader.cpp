@@ -169,7 +169,7 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
     }
     _broughtIn = modelanswer::isBroughtIn(*_scene);
     _skins.brought = _broughtIn;
-    importNode(*_scene->mRootNode, sceneFileBaseName(_path), root);
+    importNode(*_scene->mRootNode, sceneFileBaseName(_path), root)->_wholeModel = _broughtIn;
     // A skin's bones may come after its mesh in the file, so they are found once every node is made.
     for (const auto& [mesh, object] : _skinned) {
         importBones(*mesh, object);
@@ -181,7 +181,7 @@ SceneFileLoader::SceneFileLoader(std::string path, const ImportOutcome& outcome,
 
 SceneFileLoader::~SceneFileLoader() = default;
 
-void SceneFileLoader::importNode(const aiNode& node, const std::string& name, SceneObject* parent)
+SceneObject* SceneFileLoader::importNode(const aiNode& node, const std::string& name, SceneObject* parent)
 {
     SceneObject* child = nullptr;
     if (name == "Armature") {
@@ -213,6 +213,7 @@ void SceneFileLoader::importNode(const aiNode& node, const std::string& name, Sc
     for (unsigned int i = 0; i < node.mNumChildren; ++i) {
         importNode(*node.mChildren[i], nameOf(node.mChildren[i]->mName), child);
     }
+    return child;
 }
 
 void SceneFileLoader::importMesh(const aiMesh& mesh, SceneObject* child)

@@ -55,7 +55,8 @@ public:
     FileSkins takeSkins() { return std::move(_skins); }
 
 private:
-    void importNode(const aiNode& node, const std::string& name, SceneObject* parent);
+    // The object made for `node`, with its subtree.
+    SceneObject* importNode(const aiNode& node, const std::string& name, SceneObject* parent);
     void importMesh(const aiMesh& mesh, SceneObject* child);
     GeometryData readVertices(const aiMesh& mesh) const;
     void readTriangles(const aiMesh& mesh, GeometryData& geometry) const;

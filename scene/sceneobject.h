@@ -65,6 +65,9 @@ public:
     std::vector<std::unique_ptr<SceneObject>> _children;
     std::optional<AnimationTrack> _animation;
     std::optional<glm::mat4> _armatureCorrection;
+    // The own object of a model brought in from models/: the model is placed whole, so a click
+    // in the view on any part of it means this object.
+    bool _wholeModel = false;
 
 private:
     void updateWorldTransform(const glm::mat4& parentWorld);

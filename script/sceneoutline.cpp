@@ -64,6 +64,17 @@ SceneObject* scriptTarget(SceneObject& root, SceneObject& object)
     return nullptr;
 }
 
+SceneObject* pickedObject(SceneObject& hit)
+{
+    SceneObject* picked = &hit;
+    for (SceneObject* node = &hit; node != nullptr; node = node->_parent) {
+        if (node->_wholeModel) {
+            picked = node;
+        }
+    }
+    return picked;
+}
+
 std::vector<std::string> clipsBelow(SceneObject* object)
 {
     std::set<std::string> names;

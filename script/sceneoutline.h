@@ -36,5 +36,9 @@ std::optional<std::string> memberNameFor(SceneObject& root, const SceneObject& o
 // the same name. Null when an object elsewhere before it has a name containing its name.
 SceneObject* scriptTarget(SceneObject& root, SceneObject& object);
 
+// What a click in the view on the drawn object `hit` means: the model brought in that holds
+// it, placed whole, else `hit` itself.
+SceneObject* pickedObject(SceneObject& hit);
+
 // The clips the skeletons at and below `object` play, by name, each once, in name order.
 std::vector<std::string> clipsBelow(SceneObject* object);

@@ -104,6 +104,19 @@ TEST_F(SceneOutlineTest, AnObjectIsSelectedByItsNameUnlessAnEarlierNameContainsI
     EXPECT_EQ(scriptTarget(root, *otherMoss), nullptr);
 }
 
+TEST_F(SceneOutlineTest, AClickOnAPartOfAModelBroughtInMeansTheWholeModel)
+{
+    // As glTF leaves nodes unnamed: names no member can rely on.
+    auto* duck = new SceneObject("Duck", glm::mat4(1.0f), &root);
+    duck->_wholeModel = true;
+    auto* body = new SceneObject("nodes[1]", glm::mat4(1.0f), new SceneObject("nodes[0]", glm::mat4(1.0f), duck));
+    EXPECT_EQ(pickedObject(*body), duck);
+    EXPECT_EQ(pickedObject(*duck), duck);
+    // The show's own files are picked to the object.
+    SceneObject& tree = *root._children[1]->_children[0];
+    EXPECT_EQ(pickedObject(tree), &tree);
+}
+
 TEST_F(SceneOutlineTest, TheClipsOfAnObjectAreThoseOfEverySkeletonBelowIt)
 {
     EXPECT_THAT(clipsBelow(SceneObject::findByName(&root, "Orlo")), ::testing::ElementsAre("Idle", "Walk", "Wave"));
