@@ -93,7 +93,10 @@ void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, 
                 requests.free = ImGui::GetIO().KeyAlt;
             }
             if (entry.rigged) {
-                ImGui::SameLine();
+                // Beside "add track" when there is one, else on a line of its own below the name.
+                if (!entry.trackRow) {
+                    ImGui::SameLine();
+                }
                 if (ImGui::BeginCombo("##clip", "add clip", ImGuiComboFlags_NoArrowButton)) {
                     for (const std::string& clip : clipsBelow(entry.object)) {
                         if (ImGui::Selectable(clip.c_str())) {
