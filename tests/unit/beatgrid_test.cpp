@@ -160,7 +160,7 @@ TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;
         const LogCapture log;
-        const MusicTempos tempos = readMusicTempos(path.string());
+        const MusicTempos tempos = musicTemposIn(c.text, path.string());
         EXPECT_EQ(tempos.first.has_value(), c.first.has_value()) << c.text;
         EXPECT_EQ(tempos.second.has_value(), c.second.has_value()) << c.text;
         for (const auto& [read, expected] : {std::pair{tempos.first, c.first}, std::pair{tempos.second, c.second}}) {

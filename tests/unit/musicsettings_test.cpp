@@ -14,11 +14,7 @@ namespace {
 
 class MusicPlanSettings : public ::testing::Test {
 protected:
-    MusicPlan read(const std::string& text)
-    {
-        std::ofstream(path) << text;
-        return readMusicPlan(path.string());
-    }
+    MusicPlan read(const std::string& text) { return musicPlanIn(text, path.string()); }
     void TearDown() override { std::filesystem::remove(path); }
 
     const std::filesystem::path path
