@@ -5,8 +5,11 @@
 #include <utility>
 
 ShowSettings::ShowSettings(std::string path)
-    : _path(std::move(path)), _text(settingsText(_path)), _window(windowSettingsIn(_text, _path)),
-      _music(musicPlanIn(_text, _path)), _animation(animationSettingsIn(_text, _path)),
+    : _path(std::move(path)),
+      _text(settingsText(_path)),
+      _window(windowSettingsIn(_text, _path)),
+      _music(musicPlanIn(_text, _path)),
+      _animation(animationSettingsIn(_text, _path)),
       _tempos(musicTemposIn(_text, _path))
 {
 }

@@ -24,7 +24,7 @@ class SceneObject;
 
 // Where the session's settings come from: called each time the author's files are read (the
 // first load, F2, a save of the script), it gives the "Animation" section of one reading of the
-// settings file. The show's own edits call it not: they leave the settings file alone.
+// settings file. The show's own edits do not call it: they leave the settings file alone.
 using SettingsSource = std::function<AnimationSettings()>;
 
 // The member name the camera's track is made under when the script has none.

@@ -94,8 +94,8 @@ TEST_F(SettingsFile, ATimeOffsetPastTheEndStartsTheShowAtZero)
         float starts;
         bool said;
     };
-    for (const Case& c : {Case{"0", 0.0f, false}, Case{"9.5", 9.5f, false}, Case{"10", 0.0f, true},
-                          Case{"25", 0.0f, true}}) {
+    for (const Case& c :
+         {Case{"0", 0.0f, false}, Case{"9.5", 9.5f, false}, Case{"10", 0.0f, true}, Case{"25", 0.0f, true}}) {
         write(std::string("[Timeline]\nend = 10\n[Animation]\ntimeOffset = ") + c.offset + "\n");
         const LogCapture log;
         SettingsFollower follower{ShowSettings(path.string())};
@@ -104,10 +104,10 @@ TEST_F(SettingsFile, ATimeOffsetPastTheEndStartsTheShowAtZero)
         follower.follow(*transport);
         EXPECT_EQ(transport->clock().timeOffset(), c.starts) << c.offset;
         const std::vector<std::string> said = about(log, "past the end");
-        EXPECT_EQ(said, c.said ? std::vector<std::string>{"Error: timeOffset = " + std::string(c.offset) + " in "
-                                                          + path.string()
-                                                          + " is past the end of the show (10 s); using 0."}
-                               : std::vector<std::string>{})
+        EXPECT_EQ(said,
+                  c.said ? std::vector<std::string>{"Error: timeOffset = " + std::string(c.offset) + " in "
+                                                    + path.string() + " is past the end of the show (10 s); using 0."}
+                         : std::vector<std::string>{})
             << c.offset;
     }
 }
