@@ -3,7 +3,7 @@
 #include "app/quillmoor.h"
 #include "app/showfolder.h"
 #include "app/showmodels.h"
-#include "app/windowsettings.h"
+#include "app/showsettings.h"
 #include "capture/capture.h"
 #include "capture/captureprogressreport.h"
 #include "capture/storyboard.h"
@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,17 +22,19 @@ namespace {
 // Every way out of the show comes back here, so that its units (the model helpers, the GL
 // objects, the window and, last, the sound engine and its threads) are shut down in order
 // before the process ends.
-int play()
+int play(ShowSettings settings)
 {
-    const WindowSettings settings = readWindowSettings(assetRoot() + "settings.ini");
-    auto show = std::make_unique<Quillmoor>(settings.width, settings.height, settings.fullscreen, settings.samples);
+    const WindowSettings window = settings.window();
+    const std::string path = settings.path();
+    auto show = std::make_unique<Quillmoor>(std::move(settings), window.width, window.height, window.fullscreen,
+                                            window.samples);
     int exitCode = 0;
     switch (show->run()) {
     case Application::Start::Ready:
     case Application::Start::Stopped:
         break;
     case Application::Start::NoWindow:
-        if (const auto problem = windowSizeProblem(settings, assetRoot() + "settings.ini")) {
+        if (const auto problem = windowSizeProblem(window, path)) {
             Log::error() << *problem;
         }
         // Leave the message on screen until the user has read it.
@@ -48,19 +51,20 @@ int play()
 }
 
 // The show drawn offscreen, frame by frame, into a video file; its music is mixed, not played.
-int captureWithReport(const CaptureOptions& options, CaptureProgressReport* report)
+int captureWithReport(const CaptureOptions& options, ShowSettings settings, CaptureProgressReport* report)
 {
-    const WindowSettings settings = readWindowSettings(assetRoot() + "settings.ini");
-    const int width = options.width.value_or(settings.width);
-    const int height = options.height.value_or(settings.height);
-    Capture capture(options, width, height, settings.samples);
+    const WindowSettings window = settings.window();
+    const int width = options.width.value_or(window.width);
+    const int height = options.height.value_or(window.height);
+    Capture capture(options, width, height, window.samples);
     if (report != nullptr) {
         capture.reportProgressTo(*report);
     }
     if (!capture.open()) {
         return 1;
     }
-    Quillmoor show(capture.width(), capture.height(), false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    Quillmoor show(std::move(settings), capture.width(), capture.height(), false, 1, DeviceChoice::None,
+                   Quillmoor::Playback::Offline);
     if (show.open(false) != Application::Start::Ready) {
         return 1;
     }
@@ -68,31 +72,31 @@ int captureWithReport(const CaptureOptions& options, CaptureProgressReport* repo
     return capture.run(show);
 }
 
-int capture(const CaptureOptions& options)
+int capture(const CaptureOptions& options, ShowSettings settings)
 {
     if (!options.progressFile) {
-        return captureWithReport(options, nullptr);
+        return captureWithReport(options, std::move(settings), nullptr);
     }
     CaptureProgressReport report(*options.progressFile);
     if (!report.open()) {
         return 1;
     }
-    const int exitCode = captureWithReport(options, &report);
+    const int exitCode = captureWithReport(options, std::move(settings), &report);
     report.finished(exitCode);
     return exitCode;
 }
 
 // Pictures of the film every few seconds on one sheet, drawn offscreen as a capture draws them.
-int storyboard(const StoryboardOptions& options)
+int storyboard(const StoryboardOptions& options, ShowSettings settings)
 {
-    const WindowSettings settings = readWindowSettings(assetRoot() + "settings.ini");
+    const WindowSettings window = settings.window();
     const int width = options.width.value_or(StoryboardOptions::DefaultWidth);
-    const int height = options.height.value_or(StoryboardOptions::defaultHeight(settings.width, settings.height));
-    Storyboard storyboard(options, width, height, settings.samples);
+    const int height = options.height.value_or(StoryboardOptions::defaultHeight(window.width, window.height));
+    Storyboard storyboard(options, width, height, window.samples);
     if (!storyboard.open()) {
         return 1;
     }
-    Quillmoor show(width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    Quillmoor show(std::move(settings), width, height, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
     if (show.open(false) != Application::Start::Ready) {
         return 1;
     }
@@ -127,11 +131,15 @@ int main(int argc, char** argv)
         return addModel(command.addModel, command.modelScale, show.folder);
     }
     bringInModels(show.folder);
+    // Before anything of the show is said, so that no message of it is wiped.
+    console::clear();
+    // The one reading of the settings every part of the show starts with.
+    ShowSettings settings(assetRoot() + "settings.ini");
     if (command.mode == CommandLine::Mode::Capture) {
-        return capture(command.capture);
+        return capture(command.capture, std::move(settings));
     }
     if (command.mode == CommandLine::Mode::Storyboard) {
-        return storyboard(command.storyboard);
+        return storyboard(command.storyboard, std::move(settings));
     }
-    return play();
+    return play(std::move(settings));
 }

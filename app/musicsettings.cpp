@@ -76,9 +76,9 @@ float readMoment(const INIReader& reader, const char* name, float fallback, cons
 
 } // namespace
 
-MusicPlan readMusicPlan(const std::string& settingsPath)
+MusicPlan musicPlanIn(const std::string& text, const std::string& settingsPath)
 {
-    const INIReader reader(settingsPath);
+    const INIReader reader(text.data(), text.size());
     MusicPlan plan;
     readFile(reader, "FirstTrack", plan.firstFile);
     readFile(reader, "SecondTrack", plan.secondFile);
@@ -105,11 +105,6 @@ MusicPlan readMusicPlan(const std::string& settingsPath)
         }
     }
     return plan;
-}
-
-MusicTempos readMusicTempos(const std::string& settingsPath)
-{
-    return musicTemposIn(settingsText(settingsPath), settingsPath);
 }
 
 MusicTempos musicTemposIn(const std::string& text, const std::string& settingsPath)

@@ -1,8 +1,6 @@
 #include "app/quillmoor.h"
 
-#include "app/musicsettings.h"
 #include "engine/assetroot.h"
-#include "engine/console.h"
 #include "log/log.h"
 #include "scene/armatureobject.h"
 
@@ -40,17 +38,17 @@ float flySpeedFor(const Box& scene)
 
 } // namespace
 
-Quillmoor::Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound, Playback playback)
+Quillmoor::Quillmoor(ShowSettings settings, int width, int height, bool fullscreen, int samples, DeviceChoice sound,
+                     Playback playback)
     : Application(WindowParams{width, height, fullscreen, "Quillmoor", samples}),
       _soundDevice(playback == Playback::Offline ? DeviceChoice::None : sound),
       _playback(playback),
+      _settings(std::move(settings)),
+      _musicPlan(_settings.settings().music()),
       _sceneFiles(std::make_unique<SceneFiles>(assetRoot() + "objects")),
       _camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f),
                                                     ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f))
 {
-    // Before anything of the show is said, so that no message of it is wiped.
-    console::clear();
-    _musicPlan = readMusicPlan(assetRoot() + "settings.ini");
     // The music opens while the window does, and every way out of the start-up finds the
     // sound engine running and stops it in order.
     _transport
@@ -95,15 +93,14 @@ Application::Start Quillmoor::init()
     if (_playback == Playback::Live && !_transport->soundtrack().hasEngine()) {
         Log::error(Log::Form::AsWritten) << Soundtrack::NoEngineMessage;
     }
-    _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot);
+    _script = std::make_unique<ScriptSession>(assetRoot(), *_sceneRoot, [this] { return _settings.read(); });
     _script->load();
-    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
-    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera);
+    makeAuthoring();
     followScript();
     // Looked for while the music is heard; a show without a sound device (tests) leaves its
     // settings as they are.
     if (_playback == Playback::Live && _transport->soundtrack().hasEngine()) {
-        searchTempos();
+        _settings.searchTempos(_transport->timeline());
     }
     setCursorMode();
     _transport->restart();
@@ -112,6 +109,23 @@ Application::Start Quillmoor::init()
         window().setInputFilter(_overlay.get());
     }
     return Start::Ready;
+}
+
+void Quillmoor::makeAuthoring()
+{
+    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
+    _authoring->setOverlay(_overlay.get());
+    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera);
+    ShowControls::Show show;
+    show.toggleOverlay = [this] { setOverlayShown(_overlay && !_overlay->shown()); };
+    show.toggleCamera = [this] {
+        _cameraAnimated = !_cameraAnimated;
+        setCursorMode();
+    };
+    show.reloadScript = [this] { reloadScript(); };
+    show.reloadShaders = [this] { reloadShaders(); };
+    _controls = std::make_unique<ShowControls>(*_transport, *_authoring, std::move(show));
+    _overlayFeed = std::make_unique<OverlayFeed>(*_transport, *_script, *_authoring, _musicPlan, _frameTimer);
 }
 
 void Quillmoor::attachOverlay(GLFWwindow* window)
@@ -160,17 +174,18 @@ void Quillmoor::remakeScene()
         boneNames = std::move(oldBoneNames);
         return;
     }
-    auto script = std::make_unique<ScriptSession>(assetRoot(), *root);
+    auto script = std::make_unique<ScriptSession>(assetRoot(), *root, [this] { return _settings.read(); });
     script->load();
     // What refers to the old scene goes before it.
+    _overlayFeed.reset();
+    _controls.reset();
     _viewEditing.reset();
     _authoring.reset();
     _script = std::move(script);
     _followedRevision = NoneFollowed;
     _renderer = std::move(renderer);
     _sceneRoot = std::move(root);
-    _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
-    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera);
+    makeAuthoring();
     _camera->setFlySpeed(flySpeedFor(_renderer->bounds()));
     followScript();
     poseScene(_transport->time());
@@ -203,25 +218,10 @@ void Quillmoor::followScript()
     followed(Follower::Renderer);
     _transport->repose();
     _transport->setLastKeyTime(_script->end());
-    // The show's own edits leave the settings file as it was: what follows from it stands, and
-    // a bad value is not said again.
-    if (_script->settingsRevision() != _settingsApplied) {
-        _settingsApplied = _script->settingsRevision();
-        const AnimationSettings& settings = _script->settings();
-        // A show that starts past its end would be over before its first frame.
-        float offset = settings.timeOffset;
-        const double end = _transport->timeline().end();
-        if (offset >= end) {
-            Log::error() << "timeOffset = " << offset << " in " << assetRoot()
-                         << "settings.ini is past the end of the show (" << end << " s); using 0.";
-            offset = 0.0f;
-        }
-        _transport->applySettings(settings.speed, offset, settings.followMusic);
-        _tempos = musicTemposIn(_script->settingsText(), assetRoot() + "settings.ini");
-    }
+    _settings.follow(*_transport);
     followed(Follower::Transport);
     // A show that ends with its script has a grid as long as the script.
-    _authoring->setBeats(BeatGrid(_transport->timeline(), _tempos));
+    _authoring->setBeats(_settings.beats(_transport->timeline()));
     followed(Follower::Beats);
     _authoring->scriptChanged();
     if (_overlay) {
@@ -230,26 +230,10 @@ void Quillmoor::followScript()
     }
 }
 
-void Quillmoor::searchTempos()
-{
-    const std::string& settings = _script->settingsText();
-    const MusicTimeline& music = _transport->timeline();
-    std::vector<TempoSearch::Track> tracks;
-    if (music.firstLength() && !namesTempoIn(settings, "FirstTrack")) {
-        tracks.push_back({"FirstTrack", _musicPlan.firstFile});
-    }
-    if (music.secondLength() && !namesTempoIn(settings, "SecondTrack")) {
-        tracks.push_back({"SecondTrack", _musicPlan.secondFile});
-    }
-    if (!tracks.empty()) {
-        _tempoSearch = std::make_unique<TempoSearch>(assetRoot(), std::move(tracks));
-    }
-}
-
 void Quillmoor::update(float dt)
 {
     _frameTimer.updateStarted();
-    follow(std::exchange(_requests, {}));
+    _controls->follow(std::exchange(_requests, {}));
     _camera->update(window(), dt);
     if (_shaderWatcher && _shaderWatcher->poll()) {
         reloadShaders();
@@ -257,9 +241,8 @@ void Quillmoor::update(float dt)
     if (_modelPickup && _modelPickup->poll()) {
         remakeScene();
     }
-    if (_tempoSearch && _tempoSearch->written()) {
-        _tempos = readMusicTempos(assetRoot() + "settings.ini");
-        _authoring->setBeats(BeatGrid(_transport->timeline(), _tempos));
+    if (_settings.tempoFound()) {
+        _authoring->setBeats(_settings.beats(_transport->timeline()));
     }
     advance(dt);
     _frameTimer.updateDone();
@@ -368,54 +351,7 @@ bool Quillmoor::cameraPathShown() const
 
 OverlayState Quillmoor::overlayState() const
 {
-    const ShowClock& clock = _transport->clock();
-    OverlayState state;
-    state.time = clock.time();
-    state.ticksPerSecond = _script->ticksPerSecond();
-    state.end = _transport->timeline().end();
-    state.fadeStart = _musicPlan.fadeStart;
-    state.finaleStart = _musicPlan.finaleStart;
-    state.paused = clock.paused();
-    state.speed = clock.speed();
-    state.maximumSpeed = MaximumSpeed;
-    state.cameraKeys = _script->cameraTrack().times;
-    state.characterKeys = _script->characterTrack().times;
-    state.clipStarts = _script->clipStarts();
-    if (_waveform) {
-        state.waveform = _waveform->peaks();
-        state.waveformBucket = Waveform::BucketSeconds;
-    }
-    state.frames = &_frameTimer.times();
-    _authoring->show(state);
-    state.shaderProblem = shaderProblem();
-    return state;
-}
-
-void Quillmoor::follow(const OverlayRequests& requests)
-{
-    if (requests.togglePause) {
-        _transport->togglePause();
-    }
-    if (requests.speed) {
-        _transport->setSpeed(*requests.speed);
-    }
-    if (requests.seek) {
-        seek(*requests.seek);
-    }
-    if (requests.placeKey) {
-        _authoring->placeKey(false);
-    }
-    if (requests.undo) {
-        _authoring->undo();
-    }
-    if (requests.redo) {
-        _authoring->redo();
-    }
-    if (requests.tracks.seek) {
-        seek(*requests.tracks.seek);
-    }
-    _authoring->follow(requests.tracks);
-    _authoring->follow(requests.outline);
+    return _overlayFeed->state(_waveform.get(), shaderProblem());
 }
 
 void Quillmoor::pointer(const MouseInput& input)
@@ -438,69 +374,5 @@ void Quillmoor::pointer(const MouseInput& input)
 
 void Quillmoor::key(const KeyInput& input)
 {
-    act(_keys.action(input));
-}
-
-void Quillmoor::act(ShowAction action)
-{
-    const float time = _transport->time();
-    switch (action) {
-    case ShowAction::None:
-        break;
-    case ShowAction::ToggleOverlay:
-        if (_overlay) {
-            _overlay->setShown(!_overlay->shown());
-        }
-        break;
-    case ShowAction::ToggleCamera:
-        _cameraAnimated = !_cameraAnimated;
-        setCursorMode();
-        break;
-    case ShowAction::StepOnce:
-        _transport->stepOnce();
-        break;
-    case ShowAction::TogglePause:
-        _transport->togglePause();
-        break;
-    case ShowAction::PrintTime:
-        _authoring->printTime();
-        break;
-    case ShowAction::PrintCameraPose:
-        _authoring->printPose();
-        break;
-    case ShowAction::PlaceKey:
-    case ShowAction::PlaceKeyFreely:
-        _authoring->placeKey(action == ShowAction::PlaceKeyFreely);
-        break;
-    case ShowAction::Undo:
-        _authoring->undo();
-        break;
-    case ShowAction::Redo:
-        _authoring->redo();
-        break;
-    case ShowAction::DeleteKeys:
-        _authoring->deleteKeys();
-        break;
-    case ShowAction::Restart:
-        _transport->restart();
-        break;
-    case ShowAction::SeekBack:
-        seek(time - SeekStep);
-        break;
-    case ShowAction::SeekForward:
-        seek(time + SeekStep);
-        break;
-    case ShowAction::LongSeekBack:
-        seek(time - LongSeekStep);
-        break;
-    case ShowAction::LongSeekForward:
-        seek(time + LongSeekStep);
-        break;
-    case ShowAction::ReloadScript:
-        reloadScript();
-        break;
-    case ShowAction::ReloadShaders:
-        reloadShaders();
-        break;
-    }
+    _controls->act(_keys.action(input));
 }

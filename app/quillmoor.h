@@ -2,8 +2,11 @@
 
 #include "app/authoring.h"
 #include "app/modelpickup.h"
+#include "app/overlayfeed.h"
+#include "app/settingsfollower.h"
+#include "app/showcontrols.h"
 #include "app/showkeys.h"
-#include "app/temposearch.h"
+#include "app/showsettings.h"
 #include "app/viewediting.h"
 #include "capture/film.h"
 #include "draw/camerapathrenderer.h"
@@ -19,7 +22,6 @@
 #include "script/filewatcher.h"
 #include "script/scriptsession.h"
 #include "sound/devicechoice.h"
-#include "time/beatgrid.h"
 #include "time/offlinemix.h"
 #include "time/transport.h"
 
@@ -35,22 +37,19 @@
 
 // The show: the scene, its music, its camera and particles on one clock, driven by the
 // animation script, with keys to pause, step, restart, seek, reload and print authoring aids.
-// It wires its units together: the transport (clock and music), the script session, the
-// scene renderer, the camera and the authoring overlay.
+// It wires its units together: the transport (clock and music), the settings it follows, the
+// script session, the scene renderer, the camera, the show's controls and the authoring overlay.
 class Quillmoor : public Application, public Film {
 public:
     // How the show is heard: live on a sound device (or without one, for tests), or not at
     // all because its music is mixed offline (capture), which is then no fault to report.
     enum class Playback { Live, Offline };
 
-    // `sound` lets tests run the show without a sound device.
-    Quillmoor(int width, int height, bool fullscreen, int samples, DeviceChoice sound = DeviceChoice::Automatic,
-              Playback playback = Playback::Live);
+    // The show of `settings`, the start-up reading of its settings file; its window is
+    // `width` by `height`. `sound` lets tests run the show without a sound device.
+    Quillmoor(ShowSettings settings, int width, int height, bool fullscreen, int samples,
+              DeviceChoice sound = DeviceChoice::Automatic, Playback playback = Playback::Live);
     ~Quillmoor() override;
-
-    // Seconds a seek key jumps: Left and Right, and with Shift.
-    static constexpr float SeekStep = 5.0f;
-    static constexpr float LongSeekStep = 30.0f;
 
     // Builds the show on the current GL context: run() and open() call it once the window is
     // made; tests that bring a context of their own call it themselves. Failed when the scene's
@@ -132,20 +131,19 @@ private:
     void poseScene(float time);
     // Where the particles' emitter, the character, is at a show time.
     EmitterPath emitterPath() const;
-    void act(ShowAction action);
-    void follow(const OverlayRequests& requests);
+    // The units that edit the scene below `_sceneRoot` through `_script`, made again with them.
+    void makeAuthoring();
     // Once a frame, and after the first load: a script put in place since the last one
     // followed, however it came (a load, F2, a save, an edit, undo or redo), reaches each of
     // its followers once: the settings and the script's end the transport, the tracks the
     // renderer, the beats, and the overlay's rows, inspector and marks.
     void followScript();
-    // The beat of each track the settings give no tempo, looked for while the show plays.
-    void searchTempos();
     void setCursorMode();
     void closeWindow();
 
     DeviceChoice _soundDevice;
     Playback _playback;
+    SettingsFollower _settings;
     // Read once, as the show starts: the tracks are opened then.
     MusicPlan _musicPlan;
     // Made with the show and gone last of its units, so that the sound engine's threads never
@@ -155,9 +153,6 @@ private:
     // while the window opens; init builds the scene from them.
     std::unique_ptr<SceneFiles> _sceneFiles;
     std::unique_ptr<SceneObject> _sceneRoot;
-    // The reading of the settings file whose values the transport and the beat grid hold.
-    std::uint64_t _settingsApplied = 0;
-    MusicTempos _tempos;
     std::unique_ptr<OrthoCameraAnimated> _camera;
     bool _cameraAnimated = true;
     std::unique_ptr<ScriptSession> _script;
@@ -168,8 +163,8 @@ private:
     std::uint64_t _followedRevision = NoneFollowed;
     std::unique_ptr<Authoring> _authoring;
     std::unique_ptr<ViewEditing> _viewEditing;
-    // Looks for the beat of a track the settings give no tempo, while the show plays.
-    std::unique_ptr<TempoSearch> _tempoSearch;
+    std::unique_ptr<ShowControls> _controls;
+    std::unique_ptr<OverlayFeed> _overlayFeed;
     std::unique_ptr<SceneRenderer> _renderer;
     std::unique_ptr<CameraPathRenderer> _cameraPath;
     ProgramReload _programReload;

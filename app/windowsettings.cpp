@@ -79,9 +79,9 @@ bool truth(const INIReader& reader, const char* name, bool fallback, const std::
 
 } // namespace
 
-WindowSettings readWindowSettings(const std::string& path)
+WindowSettings windowSettingsIn(const std::string& text, const std::string& path)
 {
-    const INIReader reader(path);
+    const INIReader reader(text.data(), text.size());
     WindowSettings settings;
     settings.samples = integer(reader, "samples", settings.samples, path);
     settings.fullscreen = truth(reader, "fullscreen", settings.fullscreen, path);

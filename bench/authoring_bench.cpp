@@ -5,6 +5,7 @@
 // ratio, from one run. Needs a display; run from anywhere.
 #include "app/quillmoor.h"
 #include "benchfigures.h"
+#include "engine/assetroot.h"
 #include "engine/glcontext.h"
 #include "engine/input.h"
 
@@ -61,7 +62,7 @@ double frameMilliseconds(const fs::path& folder, int frames)
     fs::current_path(folder);
     double median = 0.0;
     {
-        Quillmoor show(320, 180, false, 1, DeviceChoice::None);
+        Quillmoor show(ShowSettings(assetRoot() + "settings.ini"), 320, 180, false, 1, DeviceChoice::None);
         if (show.init() == Application::Start::Ready) {
             show.attachOverlay(window());
             show.setOverlayShown(true);

@@ -10,6 +10,7 @@
 // Run it from the repository root (it reads ./assets/ like the show). bench/scalebench.py
 // runs it for N = 1, 4, 16 and 64 and plots the figures.
 
+#include "app/showsettings.h"
 #include "benchfigures.h"
 #include "draw/sceneculling.h"
 #include "draw/scenerecords.h"
@@ -227,7 +228,8 @@ int main(int argc, char** argv)
         const Box all = layOut(*root, options.copies);
         SceneRenderer scene(*root);
         built = millisecondsSince(started);
-        ScriptSession script(assetRoot(), *root);
+        const ShowSettings settings(assetRoot() + "settings.ini");
+        ScriptSession script(assetRoot(), *root, [&settings] { return settings.animation(); });
         script.load();
         scene.tracksChanged();
         OrthoCameraAnimated camera(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f,

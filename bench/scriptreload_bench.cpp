@@ -55,7 +55,10 @@ void largeScriptReload(benchmark::State& state)
 
     for (auto _ : state) {
         write(small);
-        ScriptSession session(folder.string() + "/", root);
+        ScriptSession session(folder.string() + "/", root, [&folder] {
+            const std::string file = (folder / "settings.ini").string();
+            return animationSettingsIn(settingsText(file), file);
+        });
         session.load();
         const double before = residentMegabytes();
 

@@ -27,6 +27,7 @@
 #include "app/quillmoor.h"
 #include "capture/capture.h"
 #include "capture/captureoptions.h"
+#include "engine/assetroot.h"
 #include "engine/glcontext.h"
 #include "engine/rendertarget.h"
 #include "engine/stepgrid.h"
@@ -268,7 +269,8 @@ int main(int argc, char** argv)
     // Made before the context, as the program makes the show before its window: the show
     // starts reading its model files at construction.
     const auto constructed = Clock::now();
-    auto show = std::make_unique<Quillmoor>(options.width, options.height, false, options.samples, DeviceChoice::None);
+    auto show = std::make_unique<Quillmoor>(ShowSettings(assetRoot() + "settings.ini"), options.width, options.height,
+                                            false, options.samples, DeviceChoice::None);
     ContextParams params;
     params.title = "show_bench";
     // The overlay lays itself out for the window's size.

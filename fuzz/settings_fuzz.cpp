@@ -1,6 +1,5 @@
 // Feeds arbitrary text, as a settings file, to the readers of the settings file.
-#include "app/musicsettings.h"
-#include "app/windowsettings.h"
+#include "app/showsettings.h"
 #include "log/log.h"
 #include "script/animationscript.h"
 
@@ -40,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(scratchPath(), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    readWindowSettings(scratchPath().string());
-    const AnimationSettings animation = readAnimationSettings(scratchPath().string());
-    const MusicTempos tempos = readMusicTempos(scratchPath().string());
+    // Every part as the show takes it from one reading of the file.
+    const ShowSettings settings(scratchPath().string());
     std::filesystem::remove(scratchPath());
+    const AnimationSettings& animation = settings.animation();
+    const MusicTempos& tempos = settings.tempos();
     // Whatever tempo is taken, the grid over the shipped music's timeline answers everywhere.
     const BeatGrid grid(MusicTimeline(48.0, 72.0), tempos);
     for (const double time : {-5.0, 0.0, 47.99, 100.0, 231.0, 250.0, 400.0}) {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool usable = std::isfinite(animation.ticksPerSecond) && animation.ticksPerSecond > 0.0f
                         && std::isfinite(animation.speed) && std::isfinite(animation.timeOffset);
     if (!usable) {
-        std::fprintf(stderr, "readAnimationSettings passed on speed %g, timeOffset %g, ticksPerSecond %g\n",
+        std::fprintf(stderr, "the settings passed on speed %g, timeOffset %g, ticksPerSecond %g\n",
                      static_cast<double>(animation.speed), static_cast<double>(animation.timeOffset),
                      static_cast<double>(animation.ticksPerSecond));
         std::abort();

@@ -214,11 +214,6 @@ std::string settingsText(const std::string& settingsPath)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-AnimationSettings readAnimationSettings(const std::string& settingsPath)
-{
-    return animationSettingsIn(settingsText(settingsPath), settingsPath);
-}
-
 AnimationSettings animationSettingsIn(const std::string& text, const std::string& settingsPath)
 {
     const INIReader reader(text.data(), text.size());

@@ -30,14 +30,13 @@ inline constexpr float MaximumSpeed = 100.0f;
 inline constexpr float MinimumTicksPerSecond = 1.0f;
 inline constexpr float MaximumTicksPerSecond = 100000.0f;
 
-// Missing values fall back to their defaults. A value that cannot mean what it says is
+// The settings file's text as read from `settingsPath` (which the lines name). Missing values
+// fall back to their defaults. A value that cannot mean what it says is
 // reported on one line naming the setting, its value and what is used instead: a speed that
 // is not a finite number above 0 (the default) or is above MaximumSpeed (that), a time offset
 // that is not a finite number or is negative (0), a tick rate that is not a number from
 // MinimumTicksPerSecond to MaximumTicksPerSecond (the default). A number is the whole value:
 // "2x" is none. A time offset past the end of the show is the caller's to report.
-AnimationSettings readAnimationSettings(const std::string& settingsPath);
-// The same for the settings file's text as read from `settingsPath`.
 AnimationSettings animationSettingsIn(const std::string& text, const std::string& settingsPath);
 // The whole text of a settings file; empty when there is none, which gives every default.
 std::string settingsText(const std::string& settingsPath);

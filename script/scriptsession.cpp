@@ -13,14 +13,12 @@ namespace {
 
 // Revisions are numbered across every session of the run, so one that replaces another (the
 // scene made again) never hands out a number its predecessor's followers have already seen.
-// Scripts and readings of the settings file have a count each.
 std::atomic<std::uint64_t> scriptsPutInPlace{0};
-std::atomic<std::uint64_t> settingsRead{0};
 
 } // namespace
 
-ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot)
-    : _assetRoot(std::move(assetRoot)), _sceneRoot(sceneRoot)
+ScriptSession::ScriptSession(std::string assetRoot, SceneObject& sceneRoot, SettingsSource settings)
+    : _assetRoot(std::move(assetRoot)), _sceneRoot(sceneRoot), _readSettings(std::move(settings))
 {
 }
 
@@ -30,11 +28,9 @@ ScriptSession::Source ScriptSession::source(Origin origin)
         return *_source;
     }
     Source source;
-    source.settingsText = ::settingsText(_assetRoot + "settings.ini");
-    source.settings = animationSettingsIn(source.settingsText, _assetRoot + "settings.ini");
+    source.settings = _readSettings();
     source.path = _assetRoot + source.settings.animationPath;
     _source = source;
-    _settingsRevision = ++settingsRead;
     return source;
 }
 

@@ -22,6 +22,11 @@
 
 class SceneObject;
 
+// Where the session's settings come from: called each time the author's files are read (the
+// first load, F2, a save of the script), it gives the "Animation" section of one reading of the
+// settings file. The show's own edits do not call it: they leave the settings file alone.
+using SettingsSource = std::function<AnimationSettings()>;
+
 // The member name the camera's track is made under when the script has none.
 inline constexpr const char* CameraName = "Camera";
 
@@ -32,9 +37,9 @@ inline constexpr const char* CameraName = "Camera";
 // the picture; the show's own edits and the first load are read at once.
 class ScriptSession {
 public:
-    // `assetRoot` holds the settings file, whose "Animation" section names the script; the
-    // script's members drive the objects below `sceneRoot`.
-    ScriptSession(std::string assetRoot, SceneObject& sceneRoot);
+    // The settings `settings` gives name the script, below `assetRoot`; the script's members
+    // drive the objects below `sceneRoot`.
+    ScriptSession(std::string assetRoot, SceneObject& sceneRoot, SettingsSource settings);
 
     // Reads the settings and the script, all or nothing; false, with one line, when the script
     // does not load. The first load takes the settings either way, so the show still starts at
@@ -81,13 +86,6 @@ public:
     // Changes with every script put in place, however it came, and is never the same for two
     // scripts of the run: what is drawn from the tracks need only be made again when it moves on.
     std::uint64_t revision() const { return _revision; }
-    // Changes with every reading of the settings file (the first load, F2, a save of the script): what
-    // follows from the settings need only be worked out again, and a bad value said again, when
-    // it moves on, never after the show's own edits.
-    std::uint64_t settingsRevision() const { return _settingsRevision; }
-    // The settings file's text as that reading found it: what else follows from the settings
-    // is worked out from it, not read from the file again.
-    const std::string& settingsText() const { return _source ? _source->settingsText : _noSettings; }
     const AnimationTrack& characterTrack() const { return _characterTrack; }
     // When the character's clips start, in seconds.
     const std::vector<float>& clipStarts() const { return _clipStarts; }
@@ -101,7 +99,6 @@ private:
     // The settings and the script file they name: read anew for the author's file, as last
     // read for the show's own edit, which leaves the settings file alone.
     struct Source {
-        std::string settingsText;
         AnimationSettings settings;
         std::string path;
     };
@@ -123,10 +120,9 @@ private:
 
     std::string _assetRoot;
     SceneObject& _sceneRoot;
+    SettingsSource _readSettings;
     AnimationSettings _settings;
     std::optional<Source> _source;
-    std::string _noSettings;
-    std::uint64_t _settingsRevision = 0;
     bool _loaded = false;
     float _end = 0.0f;
     std::optional<FileWatcher> _watcher;

@@ -69,10 +69,10 @@ class Faults(unittest.TestCase):
             show.process.wait()
         show.process = None
 
-    def test_on_a_terminal_the_import_lines_stay_after_the_screen_is_cleared(self):
+    def test_on_a_terminal_the_settings_and_import_lines_stay_after_the_screen_is_cleared(self):
         folder = self.scratch()
         (folder / "Broken.gltf").write_text('{"asset": {"version": "2.0"}, "nodes": [')
-        show = Show.fixture(extra_objects=[folder / "Broken.gltf"])
+        show = Show.fixture(settings="samples = many\n", extra_objects=[folder / "Broken.gltf"])
         self.addCleanup(show.close)
         terminal, program_side = pty.openpty()
         self.addCleanup(os.close, terminal)
@@ -94,7 +94,9 @@ class Faults(unittest.TestCase):
             shown += part
         text = shown.decode(errors="replace")
         self.assertIn("\x1b[2J", text, "a terminal is cleared at start-up")
-        self.assertIn("Scene ./assets/objects/Broken.gltf was null.", text.rsplit("\x1b[2J", 1)[-1])
+        shown_after = text.rsplit("\x1b[2J", 1)[-1]
+        self.assertIn("samples = many in ./assets/settings.ini is not a whole number; using 1.", shown_after)
+        self.assertIn("Scene ./assets/objects/Broken.gltf was null.", shown_after)
 
     def test_missing_texture_is_reported_and_drawn_as_a_placeholder(self):
         script = json.loads((E2E_DATA / "animation.json").read_text())

@@ -63,7 +63,7 @@ private:
 // of its own and without sound.
 class TestShow : public Quillmoor {
 public:
-    TestShow() : Quillmoor(320, 180, false, 1, DeviceChoice::None) {}
+    TestShow() : Quillmoor(ShowSettings(assetRoot() + "settings.ini"), 320, 180, false, 1, DeviceChoice::None) {}
 };
 
 // Every slot of the particles the show draws: position and age, then velocity and lifetime.
@@ -244,8 +244,9 @@ TEST_F(QuillmoorSettingsTest, ABadSettingIsSaidOnceAcrossTheShowsOwnEdits)
     std::ofstream(assets / "animation.json")
         << R"({"CameraRig": {"ObjectAnimation": [[0, [0, 1, 10], [0, 0, 0], 4]]}})";
     const WorkingDirectory inFolder{folder.path()};
-    TestShow show;
+    // The settings are read as the show is made.
     const LogCapture log;
+    TestShow show;
     ASSERT_EQ(show.init(), Application::Start::Ready);
     const std::size_t keys = show.script().cameraTrack().keys.size();
     for (int edit = 0; edit < 10; ++edit) {
@@ -387,6 +388,26 @@ TEST_F(QuillmoorFollowTest, EachScriptPutInPlaceIsFollowedOnceByEachFollower)
     }
 }
 
+// A scene made again (models brought in while the show plays) keeps the author's overlay: its
+// selection and inspector still steer the edits.
+TEST_F(QuillmoorFollowTest, TheSceneMadeAgainKeepsTheOverlayForTheAuthorsEdits)
+{
+    const AuthoredShow authored;
+    TestShow show;
+    const LogCapture log;
+    ASSERT_EQ(show.init(), Application::Start::Ready);
+    show.attachOverlay(window());
+    show.setOverlayShown(true);
+    show.remakeScene();
+    show.advance(0.0f);
+    show.render(0.0f);
+    ASSERT_EQ(show.script().rows().at(1).ticks.size(), 2u);
+    show.overlay()->selection().click(KeyRef{1, 0}, false);
+    show.key(released(GLFW_KEY_DELETE));
+    EXPECT_EQ(show.script().rows().at(1).ticks.size(), 1u) << "the key selected on the overlay is deleted\n"
+                                                           << log.text();
+}
+
 // The scene program after an edit that adds a uniform and moves every other one.
 std::string editedSceneShader(std::string source)
 {
@@ -493,7 +514,8 @@ TEST_F(QuillmoorTest, TheCameraPathGoesWithTheFreeCameraAndIntoAFilmOnlyWithItsO
     show.key(released(GLFW_KEY_C));
     EXPECT_FALSE(show.cameraPathShown());
 
-    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    Quillmoor film(ShowSettings(assetRoot() + "settings.ini"), 320, 180, false, 1, DeviceChoice::None,
+                   Quillmoor::Playback::Offline);
     ASSERT_EQ(film.init(), Application::Start::Ready);
     film.key(released(GLFW_KEY_C));
     EXPECT_FALSE(film.cameraPathShown()) << "filmed without --overlay";
@@ -506,7 +528,8 @@ TEST_F(QuillmoorTest, TheCameraPathGoesWithTheFreeCameraAndIntoAFilmOnlyWithItsO
 // without --overlay) never makes one, and a shown overlay gets it soon after.
 TEST_F(QuillmoorTest, TheWaveformIsWorkedOutOnlyOnceTheOverlayIsShown)
 {
-    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    Quillmoor film(ShowSettings(assetRoot() + "settings.ini"), 320, 180, false, 1, DeviceChoice::None,
+                   Quillmoor::Playback::Offline);
     ASSERT_EQ(film.init(), Application::Start::Ready);
     film.attachOverlay(window());
     film.render(0.0f);
@@ -525,7 +548,8 @@ TEST_F(QuillmoorTest, TheWaveformIsWorkedOutOnlyOnceTheOverlayIsShown)
 // frame, worked out from the music the capture decoded, the same as from the files.
 TEST_F(QuillmoorTest, ACapturesOverlayTakesItsWaveformFromTheCapturesMusic)
 {
-    Quillmoor film(320, 180, false, 1, DeviceChoice::None, Quillmoor::Playback::Offline);
+    Quillmoor film(ShowSettings(assetRoot() + "settings.ini"), 320, 180, false, 1, DeviceChoice::None,
+                   Quillmoor::Playback::Offline);
     ASSERT_EQ(film.init(), Application::Start::Ready);
     film.attachOverlay(window());
     const OfflineMix mix(assetRoot(), film.musicPlan(), film.lastKeyTime(), 48000, false);
@@ -631,12 +655,12 @@ TEST_F(QuillmoorTest, SeekingWhilePausedShowsTheNewTimeAtOnceAndStaysPaused)
     show.seek(0.0f);
     show.key(released(GLFW_KEY_RIGHT));
     show.advance(0.1f);
-    EXPECT_EQ(show.transport().clock().time(), Quillmoor::SeekStep);
+    EXPECT_EQ(show.transport().clock().time(), ShowControls::SeekStep);
     EXPECT_TRUE(show.transport().clock().paused());
     // A seek brings the particles that belong to the new time: those of the 3.5 s before it.
     const std::vector<glm::vec4> sought = particleSlots(show.renderer().particles());
     EXPECT_GT(liveParticles(show.renderer().particles()), 300u);
-    show.seek(Quillmoor::SeekStep);
+    show.seek(ShowControls::SeekStep);
     show.advance(0.1f);
     EXPECT_TRUE(particleSlots(show.renderer().particles()) == sought) << "the same wherever the seek came from";
     show.seek(1.0f);
@@ -728,10 +752,10 @@ TEST_F(QuillmoorTest, ShiftHeldAtThePressMakesTheLongSeekEvenIfLetGoFirst)
     show.seek(100.0f);
     show.key(KeyInput{KeyAction::Pressed, GLFW_KEY_LEFT, GLFW_MOD_SHIFT});
     show.key(KeyInput{KeyAction::Released, GLFW_KEY_LEFT, 0});
-    EXPECT_EQ(show.transport().clock().time(), 100.0f - Quillmoor::LongSeekStep);
+    EXPECT_EQ(show.transport().clock().time(), 100.0f - ShowControls::LongSeekStep);
     show.key(KeyInput{KeyAction::Pressed, GLFW_KEY_RIGHT, 0});
     show.key(KeyInput{KeyAction::Released, GLFW_KEY_RIGHT, 0});
-    EXPECT_EQ(show.transport().clock().time(), 100.0f - Quillmoor::LongSeekStep + Quillmoor::SeekStep);
+    EXPECT_EQ(show.transport().clock().time(), 100.0f - ShowControls::LongSeekStep + ShowControls::SeekStep);
     show.key(KeyInput{KeyAction::Released, GLFW_KEY_HOME, 0});
     EXPECT_EQ(show.transport().clock().time(), show.transport().clock().timeOffset());
 }

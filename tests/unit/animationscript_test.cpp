@@ -293,7 +293,7 @@ TEST(AnimationScript, SettingsDefaultsAndBadTickRate)
     const auto path = std::filesystem::temp_directory_path() / "quillmoor_animation_settings.ini";
     std::ofstream(path) << "[Animation]\nspeed = 2\ntimeOffset = 100.5\nticksPerSecond = 0\n";
     const LogCapture log;
-    const AnimationSettings settings = readAnimationSettings(path.string());
+    const AnimationSettings settings = animationSettingsIn(settingsText(path.string()), path.string());
     const std::string output = log.text();
     EXPECT_EQ(settings.speed, 2.0f);
     EXPECT_EQ(settings.timeOffset, 100.5f);
@@ -302,7 +302,8 @@ TEST(AnimationScript, SettingsDefaultsAndBadTickRate)
     EXPECT_THAT(output, ::testing::HasSubstr("ticksPerSecond"));
     std::filesystem::remove(path);
 
-    const AnimationSettings defaults = readAnimationSettings("/nonexistent/settings.ini");
+    const AnimationSettings defaults
+        = animationSettingsIn(settingsText("/nonexistent/settings.ini"), "/nonexistent/settings.ini");
     EXPECT_EQ(defaults.speed, 1.0f);
     EXPECT_EQ(defaults.ticksPerSecond, 24.0f);
 }
@@ -330,7 +331,7 @@ TEST_P(AnimationSettingsSaySo, OneLineForEachValueThatCannotBeUsed)
     const auto path = std::filesystem::temp_directory_path() / "quillmoor_animation_setting.ini";
     std::ofstream(path) << "[Animation]\n" << c.line << "\n";
     const LogCapture log;
-    const AnimationSettings settings = readAnimationSettings(path.string());
+    const AnimationSettings settings = animationSettingsIn(settingsText(path.string()), path.string());
     std::filesystem::remove(path);
     EXPECT_EQ(settings.speed, c.speed);
     EXPECT_EQ(settings.timeOffset, c.timeOffset);

@@ -6,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,7 +127,7 @@ TEST(BeatGrid, BeatsInARangeAreListedInOrderWithTheBarsMarked)
 
 TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
 {
-    const auto path = std::filesystem::temp_directory_path() / "quillmoor_beatgrid_settings.ini";
+    const std::string path = "/shows/waltz/settings.ini";
     struct Case {
         const char* text;
         std::optional<Tempo> first;
@@ -158,9 +156,8 @@ TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
         {"[FirstTrack]\nbeatsPerMinute = 90\nbeatsPerBar = 65\n", Tempo{90, 4, 0}, std::nullopt, 1},
     };
     for (const Case& c : cases) {
-        std::ofstream(path) << c.text;
         const LogCapture log;
-        const MusicTempos tempos = readMusicTempos(path.string());
+        const MusicTempos tempos = musicTemposIn(c.text, path);
         EXPECT_EQ(tempos.first.has_value(), c.first.has_value()) << c.text;
         EXPECT_EQ(tempos.second.has_value(), c.second.has_value()) << c.text;
         for (const auto& [read, expected] : {std::pair{tempos.first, c.first}, std::pair{tempos.second, c.second}}) {
@@ -182,7 +179,6 @@ TEST(BeatGrid, TemposAreReadFromTheSettingsAndBadOnesSaidOnce)
                 << setting;
         }
     }
-    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST_P(NonFiniteAnimationSettings, FallBackToTheDefaults)
     std::ofstream(path) << c.text;
 
     const LogCapture log;
-    const AnimationSettings settings = readAnimationSettings(path.string());
+    const AnimationSettings settings = animationSettingsIn(settingsText(path.string()), path.string());
     const std::string output = log.text();
     std::filesystem::remove(path);
 

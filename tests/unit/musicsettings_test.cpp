@@ -4,25 +4,16 @@
 
 #include <gmock/gmock.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 class MusicPlanSettings : public ::testing::Test {
 protected:
-    MusicPlan read(const std::string& text)
-    {
-        std::ofstream(path) << text;
-        return readMusicPlan(path.string());
-    }
-    void TearDown() override { std::filesystem::remove(path); }
+    MusicPlan read(const std::string& text) { return musicPlanIn(text, path); }
 
-    const std::filesystem::path path
-        = std::filesystem::temp_directory_path() / ("quillmoor_musicplan_" + std::to_string(getpid()) + ".ini");
+    const std::string path = "/shows/waltz/settings.ini";
 };
 
 TEST_F(MusicPlanSettings, NothingSaidIsTheShippedShow)
@@ -79,7 +70,7 @@ TEST_F(MusicPlanSettings, ATimeThatCannotBeOneIsSaidOnceAndTheShippedOneUsed)
         EXPECT_FALSE(plan.end) << c.text;
         ASSERT_EQ(log.messages().size(), 1u) << c.text;
         EXPECT_THAT(log.messages()[0].text, ::testing::HasSubstr(c.says));
-        EXPECT_THAT(log.messages()[0].text, ::testing::HasSubstr(path.string()));
+        EXPECT_THAT(log.messages()[0].text, ::testing::HasSubstr(path));
     }
 }
 

@@ -135,9 +135,19 @@ protected:
     }
     fs::path path() const { return folder / "animation.json"; }
     std::string assetRoot() const { return folder.string() + "/"; }
+    // The settings file, read each time the session asks for its settings.
+    SettingsSource settingsFile()
+    {
+        return [this] {
+            ++settingsReadings;
+            const std::string file = (folder / "settings.ini").string();
+            return animationSettingsIn(settingsText(file), file);
+        };
+    }
 
     fs::path folder;
     SceneObject root{"Root", glm::mat4(1.0f), nullptr};
+    int settingsReadings = 0;
 };
 
 constexpr const char* TwoMembers = R"({
@@ -198,7 +208,7 @@ TEST_F(ScriptFolder, ReadScriptGivesAllTheShowNeedsOrWhyNot)
 TEST_F(ScriptFolder, ReloadSwapsInAGoodScriptWholeAndKeepsTheLastGoodOneOtherwise)
 {
     write(R"({"Camera": {"ObjectAnimation": [[0, [0, 0, 0], [0, 0, 0], 10]]}})");
-    ScriptSession session(assetRoot(), root);
+    ScriptSession session(assetRoot(), root, settingsFile());
     ASSERT_TRUE(session.load());
     EXPECT_EQ(session.cameraTrack().keys.size(), 1u);
     const std::uint64_t first = session.revision();
@@ -233,7 +243,7 @@ TEST_F(ScriptFolder, TheFirstCameraKeyMakesTheCamerasTrack)
     const std::string windmill = "{\n  \"Windmill\": {\n    \"ObjectAnimation\": [\n      [24, [0, 0, 0], [0, 0, 0]]\n"
                                  "    ]\n  }\n}\n";
     write(windmill);
-    ScriptSession session(assetRoot(), root);
+    ScriptSession session(assetRoot(), root, settingsFile());
     ASSERT_TRUE(session.load());
     ASSERT_TRUE(session.cameraMember().empty());
     ASSERT_TRUE(session.placeCameraKey(48.0, "[48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]"));
@@ -248,7 +258,7 @@ TEST_F(ScriptFolder, TheFirstCameraKeyMakesTheCamerasTrack)
 
     SceneObject bare("Root", glm::mat4(1.0f), nullptr);
     new SceneObject("Windmill", glm::mat4(1.0f), &bare);
-    ScriptSession without(assetRoot(), bare);
+    ScriptSession without(assetRoot(), bare, settingsFile());
     ASSERT_TRUE(without.load());
     const LogCapture log;
     EXPECT_FALSE(without.placeCameraKey(48.0, "[48, [ 1, 2, 3 ], [ 30, 40, 0 ], 10]"));
@@ -263,7 +273,7 @@ TEST_F(ScriptFolder, EachKeyOfARowNamesItsPlaceInTheTrack)
 {
     write(R"({"Camera": {"ObjectAnimation": [[48, [0, 0, 0], [0, 0, 0], 10], [0, [1, 0, 0], [0, 0, 0], 10],
               [48, [2, 0, 0], [0, 0, 0], 10], [24, [3, 0, 0], [0, 0, 0], 10]]}})");
-    ScriptSession session(assetRoot(), root);
+    ScriptSession session(assetRoot(), root, settingsFile());
     ASSERT_TRUE(session.load());
     ASSERT_TRUE(session.placeCameraKey(12.0, "[12, [4, 0, 0], [0, 0, 0], 10]"));
     const ScriptRow& row = session.rows().front();
@@ -290,7 +300,7 @@ TEST_F(ScriptFolder, TheSettingsAreReadForTheAuthorsFileNotForTheShowsOwnEdits)
     std::ofstream(folder / "settings.ini") << "[Animation]\nticksPerSecond = 24\nspeed = 2abc\n";
     write(TwoMembers);
     const LogCapture log;
-    ScriptSession session(assetRoot(), root);
+    ScriptSession session(assetRoot(), root, settingsFile());
     ASSERT_TRUE(session.load());
     const auto speedLines = [&log] {
         const std::vector<LogCapture::Message> messages = log.messages();
@@ -299,25 +309,25 @@ TEST_F(ScriptFolder, TheSettingsAreReadForTheAuthorsFileNotForTheShowsOwnEdits)
         });
     };
     EXPECT_EQ(speedLines(), 1);
-    const std::uint64_t loaded = session.settingsRevision();
+    EXPECT_EQ(settingsReadings, 1);
     for (int edit = 0; edit < 10; ++edit) {
         ASSERT_TRUE(session.placeCameraKey(24.0 * (edit + 3), "[0, [4, 5, 6], [0, 0, 0], 10]"));
     }
     ASSERT_TRUE(session.undo());
     ASSERT_TRUE(session.redo());
     EXPECT_EQ(speedLines(), 1) << "the show's own edits read no settings";
-    EXPECT_EQ(session.settingsRevision(), loaded);
+    EXPECT_EQ(settingsReadings, 1);
     EXPECT_EQ(session.settings().speed, 1.0f);
 
     ASSERT_TRUE(session.reload());
     EXPECT_EQ(speedLines(), 2) << "F2 reads them again";
-    EXPECT_GT(session.settingsRevision(), loaded);
+    EXPECT_EQ(settingsReadings, 2);
 }
 
 TEST_F(ScriptFolder, AScriptReadOffTheFrameIsSwappedInByALaterFrame)
 {
     write(TwoMembers);
-    ScriptSession session(assetRoot(), root);
+    ScriptSession session(assetRoot(), root, settingsFile());
     ASSERT_TRUE(session.load());
 
     // Large enough that it may well not be read within reload's patience; either way it must

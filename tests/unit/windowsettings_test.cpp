@@ -1,4 +1,5 @@
 #include "app/windowsettings.h"
+#include "script/animationscript.h"
 #include "support/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST_P(WindowSettingsTest, ReadsValuesAndFallsBackToDefaults)
     }
 
     const LogCapture log;
-    const WindowSettings s = readWindowSettings(path.string());
+    const WindowSettings s = windowSettingsIn(settingsText(path.string()), path.string());
 
     EXPECT_EQ(s.width, c.expected.width);
     EXPECT_EQ(s.height, c.expected.height);
