@@ -64,6 +64,17 @@ private:
 class TestShow : public Quillmoor {
 public:
     TestShow() : Quillmoor(ShowSettings(assetRoot() + "settings.ini"), 320, 180, false, 1, DeviceChoice::None) {}
+
+    // F2 as the author lets it go, then the frame that puts the read in place: the show waits
+    // for the read only briefly, which a busy machine may outlast.
+    void reloadByKey()
+    {
+        key(KeyInput{KeyAction::Released, GLFW_KEY_F2, 0});
+        while (script().reading()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        advance(0.0f);
+    }
 };
 
 // Every slot of the particles the show draws: position and age, then velocity and lifetime.
@@ -314,7 +325,7 @@ TEST_F(QuillmoorFollowTest, EachScriptPutInPlaceIsFollowedOnceByEachFollower)
         int revisions;
     };
     const Route routes[] = {
-        {"F2", [&] { show.key(released(GLFW_KEY_F2)); }, 1},
+        {"F2", [&] { show.reloadByKey(); }, 1},
         {"a save",
          [&] {
              authored.write(std::string(AuthoredShow::Script) + "\n");
@@ -365,7 +376,7 @@ TEST_F(QuillmoorFollowTest, EachScriptPutInPlaceIsFollowedOnceByEachFollower)
         {"a failed reload",
          [&] {
              authored.write(R"({"Crate": {"ObjectAnimation": [[0, [0, 9, 0)");
-             show.key(released(GLFW_KEY_F2));
+             show.reloadByKey();
          },
          0},
         {"nothing at all", [] {}, 0},
@@ -694,7 +705,7 @@ TEST_F(QuillmoorTest, AScriptChangedWhilePausedIsDrawnAtOnceAtTheSameTime)
         ASSERT_FALSE(crateAt(y));
         std::ofstream("assets/animation.json")
             << R"({"Crate": {"ObjectAnimation": [[0, [0, )" << y << R"(, 0], [0, 0, 0]]]}})";
-        show.key(released(GLFW_KEY_F2));
+        show.reloadByKey();
         show.advance(0.1f);
         EXPECT_TRUE(crateAt(y)) << y;
         EXPECT_EQ(show.transport().clock().time(), 1.0f);
@@ -707,7 +718,7 @@ TEST_F(QuillmoorTest, AScriptChangedWhilePausedIsDrawnAtOnceAtTheSameTime)
 TEST_F(QuillmoorTest, AClipEntryAddedAndSetToLoopPlaysItsClipAgain)
 {
     std::ofstream("assets/animation.json") << "{\"Crate\": null}\n";
-    show.key(released(GLFW_KEY_F2));
+    show.reloadByKey();
     SceneObject& root = show.renderer().sceneRoot();
     float length = 0.0f;
     root.traverse([&length](SceneObject* node) {
@@ -735,7 +746,7 @@ TEST_F(QuillmoorTest, AClipEntryAddedAndSetToLoopPlaysItsClipAgain)
     loop.loops = true;
     ASSERT_EQ(changeEntry(show.script().text(), {"Doll", ClipsField}, 0, loop).text, looping);
     std::ofstream("assets/animation.json") << looping;
-    show.key(released(GLFW_KEY_F2));
+    show.reloadByKey();
     const auto looped = bonesAt(length * 1.5f);
     ASSERT_EQ(looped.size(), early.size());
     for (std::size_t i = 0; i < looped.size(); ++i) {
@@ -768,7 +779,7 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     show.transport().setSpeed(2.0f); // as the overlay's speed field does
     {
         const LogCapture log;
-        show.key(released(GLFW_KEY_F2));
+        show.reloadByKey();
         EXPECT_EQ(log.text(), "Warning: The member \"Camera\" of ./assets/animation.json names no object of the "
                               "scene, so it drives nothing.\n");
     }
@@ -778,7 +789,7 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     EXPECT_TRUE(show.script().cameraTrack().keys.empty());
 
     std::ofstream("assets/animation.json") << R"({"Crate": {"ObjectAnimation": [[0, [0, 7, 0], [0, 0, 0]]]}})";
-    show.key(released(GLFW_KEY_F2));
+    show.reloadByKey();
     SceneObject* crate = SceneObject::findByName(&show.renderer().sceneRoot(), "Crate");
     ASSERT_TRUE(crate->_animation);
     EXPECT_EQ(crate->_animation->keys.at(0).position.y, 7.0f);
@@ -787,7 +798,7 @@ TEST_F(QuillmoorTest, ReloadKeepsTheClockAndABrokenScriptKeepsTheLastGoodOne)
     std::string reported;
     {
         const LogCapture log;
-        show.key(released(GLFW_KEY_F2));
+        show.reloadByKey();
         reported = log.text();
     }
     EXPECT_THAT(reported,
