@@ -30,7 +30,8 @@ inline std::string nodeChain(std::size_t depth)
 // A folder of the test's own, made empty and taken away with everything in it.
 class ScratchFolder {
 public:
-    ScratchFolder() : _path(std::filesystem::temp_directory_path() / ("quillmoor-importhelpers-" + std::to_string(getpid())))
+    ScratchFolder()
+        : _path(std::filesystem::temp_directory_path() / ("quillmoor-importhelpers-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(_path);
         std::filesystem::create_directories(_path);

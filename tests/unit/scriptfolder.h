@@ -13,7 +13,8 @@
 // A show folder holding settings and a script, for a scene of a Camera and a Windmill.
 class ScriptFolder : public ::testing::Test {
 protected:
-    ScriptFolder() : folder(std::filesystem::temp_directory_path() / ("quillmoor-scriptloader-" + std::to_string(getpid())))
+    ScriptFolder()
+        : folder(std::filesystem::temp_directory_path() / ("quillmoor-scriptloader-" + std::to_string(getpid())))
     {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "settings.ini") << "[Animation]\nticksPerSecond = 24\n";
