@@ -68,6 +68,15 @@ std::string checkedScale(const std::string& file, const std::string& text)
     return text;
 }
 
+// A model's line, and a second for a real fault.
+void reportModel(const std::string& file, const std::string& line, const std::string& fault)
+{
+    Log::info() << line;
+    if (!fault.empty()) {
+        Log::error() << "In models/" << file << ": " << fault << ".";
+    }
+}
+
 } // namespace
 
 ModelFolder::ModelFolder(fs::path show, std::string helper, std::chrono::milliseconds timeLimit, std::stop_token stop)
@@ -129,7 +138,7 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
         if (file != force && stillHolds(model, stamp, own.signature, bonesUsed)) {
             bonesUsed += stamp->bones;
             if (force.empty()) {
-                report(file, stamp->report, stamp->fault);
+                reportModel(file, stamp->report, stamp->fault);
             }
             continue;
         }
@@ -234,16 +243,8 @@ std::optional<unsigned> ModelFolder::convert(const Model& model, bool lastGood, 
         fresh->fault = result->fault;
         fresh->write(stampPathOf(model));
     }
-    report(model.file, result->report, result->fault);
+    reportModel(model.file, result->report, result->fault);
     return result->bones;
-}
-
-void ModelFolder::report(const std::string& file, const std::string& line, const std::string& fault)
-{
-    Log::info() << line;
-    if (!fault.empty()) {
-        Log::error() << "In models/" << file << ": " << fault << ".";
-    }
 }
 
 void ModelFolder::removeOrphans(const std::vector<std::string>& names, std::vector<std::string>& changed)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "modelimport/modelstamp.h"
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <stop_token>
 #include <string>
 #include <vector>
+
+struct ModelStamp;
 
 // A show's models/ folder kept in step with what the scene import reads: each model file
 // (by its extension: glTF, GLB, OBJ, FBX, DAE and the other formats assimp reads well) is
@@ -70,7 +70,6 @@ private:
     // `lastGood` conversion).
     std::optional<unsigned> convert(const Model& model, bool lastGood, const std::string& ownSignature,
                                     unsigned bonesUsed);
-    static void report(const std::string& file, const std::string& line, const std::string& fault);
     // Bones of the show's own model files in objects/, counted once per bringIn.
     unsigned ownBones();
     void removeOrphans(const std::vector<std::string>& names, std::vector<std::string>& changed);
