@@ -73,41 +73,27 @@ public:
     std::vector<Member> members(Span object)
     {
         std::vector<Member> found;
-        if (_text[object.begin] != '{') {
-            fail("an object was expected");
-        }
-        std::size_t at = skipBlanks(object.begin + 1);
-        while (_text[at] != '}') {
+        items(object, '{', '}', "an object was expected", [&](std::size_t at) {
             const std::size_t keyEnd = skipString(at);
             Member member;
             member.key = std::string(_text.substr(at + 1, keyEnd - at - 2));
             member.keyText = {at, keyEnd};
-            at = skipBlanks(keyEnd);
-            expect(at, ':');
-            member.value = value(at + 1);
+            const std::size_t colon = skipBlanks(keyEnd);
+            expect(colon, ':');
+            member.value = value(colon + 1);
             found.push_back(member);
-            at = skipBlanks(member.value.end);
-            if (_text[at] == ',') {
-                at = skipBlanks(at + 1);
-            }
-        }
+            return member.value.end;
+        });
         return found;
     }
 
     std::vector<Span> elements(Span array)
     {
         std::vector<Span> found;
-        if (_text[array.begin] != '[') {
-            fail("an array was expected");
-        }
-        std::size_t at = skipBlanks(array.begin + 1);
-        while (_text[at] != ']') {
+        items(array, '[', ']', "an array was expected", [&](std::size_t at) {
             found.push_back(value(at));
-            at = skipBlanks(found.back().end);
-            if (_text[at] == ',') {
-                at = skipBlanks(at + 1);
-            }
-        }
+            return found.back().end;
+        });
         return found;
     }
 
@@ -122,6 +108,23 @@ public:
     [[noreturn]] static void fail(const std::string& why) { throw std::runtime_error(why); }
 
 private:
+    // Walks the items of an object or an array, between `open` and `close` and apart by commas:
+    // `read` reads the item at a place and gives where it ends.
+    template <typename Read>
+    void items(Span container, char open, char close, const char* expected, Read read)
+    {
+        if (_text[container.begin] != open) {
+            fail(expected);
+        }
+        std::size_t at = skipBlanks(container.begin + 1);
+        while (_text[at] != close) {
+            at = skipBlanks(read(at));
+            if (_text[at] == ',') {
+                at = skipBlanks(at + 1);
+            }
+        }
+    }
+
     void expect(std::size_t at, char wanted) const
     {
         if (at >= _text.size() || _text[at] != wanted) {

@@ -225,6 +225,11 @@ class Show:
             shutil.copy(source, target)
         return target
 
+    def run(self, *args, timeout=600):
+        """The program run on this show's folder to its end, with no terminal and no input."""
+        return subprocess.run([BINARY, *map(str, args)], cwd=self.folder, env=self.env, capture_output=True,
+                              text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+
     def start(self):
         # Standard error is kept apart: the sound and GL libraries talk there, the show does not.
         self.process = subprocess.Popen([BINARY], cwd=self.folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
