@@ -31,7 +31,7 @@ inline std::string nodeChain(std::size_t depth)
 class ScratchFolder {
 public:
     ScratchFolder()
-        : _path(std::filesystem::temp_directory_path() / ("quillmoor-importhelpers-" + std::to_string(getpid())))
+        : _path(std::filesystem::temp_directory_path() / ("quillmoor-import-scratch-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(_path);
         std::filesystem::create_directories(_path);

@@ -14,7 +14,7 @@
 class ScriptFolder : public ::testing::Test {
 protected:
     ScriptFolder()
-        : folder(std::filesystem::temp_directory_path() / ("quillmoor-scriptloader-" + std::to_string(getpid())))
+        : folder(std::filesystem::temp_directory_path() / ("quillmoor-scriptfolder-" + std::to_string(getpid())))
     {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "settings.ini") << "[Animation]\nticksPerSecond = 24\n";
