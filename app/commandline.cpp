@@ -249,69 +249,72 @@ constexpr std::array options{
     Option{"--scale", Group::AddModel, "a number", model},
 };
 
-// The options read, the mode they settle on, or why they do not go together.
-CommandLine settle(Reading reading)
+CommandLine settleAddModel(Reading& reading)
 {
     CommandLine& line = reading.line;
-    const bool capturing = reading.uses(Group::Capture);
-    const bool drawing = reading.uses(Group::Drawing);
-    if (reading.uses(Group::AddModel)) {
-        if (line.addModel.empty()) {
-            return invalid("--scale goes with --add-model");
-        }
-        if (line.mode != CommandLine::Mode::Play || capturing || reading.uses(Group::Storyboard) || drawing
-            || reading.uses(Group::NewShow)) {
-            return invalid("--add-model takes only --scale and the show's folder");
-        }
-        line.mode = CommandLine::Mode::AddModel;
-        return line;
+    if (line.addModel.empty()) {
+        return invalid("--scale goes with --add-model");
     }
-    if (reading.uses(Group::NewShow)) {
-        if (line.newShow.empty()) {
-            return invalid("--music goes with --new");
-        }
-        if (line.mode != CommandLine::Mode::Play || capturing || reading.uses(Group::Storyboard) || drawing
-            || line.show) {
-            return invalid("--new takes only --music");
-        }
-        if (line.music.size() > 2) {
-            return invalid("--music goes at most twice: a show has a first track and a finale");
-        }
-        line.mode = CommandLine::Mode::NewShow;
-        return line;
+    if (line.mode != CommandLine::Mode::Play || reading.uses(Group::Capture) || reading.uses(Group::Storyboard)
+        || reading.uses(Group::Drawing) || reading.uses(Group::NewShow)) {
+        return invalid("--add-model takes only --scale and the show's folder");
     }
-    if (reading.from && reading.to && *reading.from >= *reading.to) {
-        return invalid("--from must come before --to");
+    line.mode = CommandLine::Mode::AddModel;
+    return line;
+}
+
+CommandLine settleNewShow(Reading& reading)
+{
+    CommandLine& line = reading.line;
+    if (line.newShow.empty()) {
+        return invalid("--music goes with --new");
     }
-    const std::optional<Size>& size = reading.size;
-    if (line.mode == CommandLine::Mode::Storyboard) {
-        if (capturing) {
-            return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go "
-                           "with --capture, not --storyboard");
-        }
-        line.storyboard.from = reading.from;
-        line.storyboard.to = reading.to;
-        if (size) {
-            const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
-            if (!fits(size->width) || !fits(size->height)) {
-                return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
-                               + ", not " + reading.sizeText);
-            }
-            line.storyboard.width = static_cast<int>(size->width);
-            line.storyboard.height = static_cast<int>(size->height);
-        }
-        return line;
+    if (line.mode != CommandLine::Mode::Play || reading.uses(Group::Capture) || reading.uses(Group::Storyboard)
+        || reading.uses(Group::Drawing) || line.show) {
+        return invalid("--new takes only --music");
     }
+    if (line.music.size() > 2) {
+        return invalid("--music goes at most twice: a show has a first track and a finale");
+    }
+    line.mode = CommandLine::Mode::NewShow;
+    return line;
+}
+
+CommandLine settleStoryboard(Reading& reading)
+{
+    CommandLine& line = reading.line;
+    if (reading.uses(Group::Capture)) {
+        return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go "
+                       "with --capture, not --storyboard");
+    }
+    line.storyboard.from = reading.from;
+    line.storyboard.to = reading.to;
+    if (const std::optional<Size>& size = reading.size) {
+        const auto fits = [](long long side) { return side > 0 && side <= MaximumCaptureSide; };
+        if (!fits(size->width) || !fits(size->height)) {
+            return invalid("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(MaximumCaptureSide)
+                           + ", not " + reading.sizeText);
+        }
+        line.storyboard.width = static_cast<int>(size->width);
+        line.storyboard.height = static_cast<int>(size->height);
+    }
+    return line;
+}
+
+// Playing the show, or capturing it.
+CommandLine settleShow(Reading& reading)
+{
+    CommandLine& line = reading.line;
     if (reading.uses(Group::Storyboard)) {
         return invalid("--every goes with --storyboard");
     }
-    if ((capturing || drawing) && line.mode != CommandLine::Mode::Capture) {
+    if ((reading.uses(Group::Capture) || reading.uses(Group::Drawing)) && line.mode != CommandLine::Mode::Capture) {
         return invalid("--fps, --overlay, --video-only, --sound-only, --progress-every and --progress go with "
                        "--capture; --size, --from and --to with --capture or --storyboard");
     }
     line.capture.from = reading.from;
     line.capture.to = reading.to;
-    if (size) {
+    if (const std::optional<Size>& size = reading.size) {
         if (const auto problem = captureSizeProblem(size->width, size->height)) {
             return invalid("--size " + reading.sizeText + ": " + *problem);
         }
@@ -322,6 +325,24 @@ CommandLine settle(Reading reading)
         return invalid("--video-only and --sound-only leave nothing to capture together");
     }
     return line;
+}
+
+// The options read, the mode they settle on, or why they do not go together.
+CommandLine settle(Reading reading)
+{
+    if (reading.uses(Group::AddModel)) {
+        return settleAddModel(reading);
+    }
+    if (reading.uses(Group::NewShow)) {
+        return settleNewShow(reading);
+    }
+    if (reading.from && reading.to && *reading.from >= *reading.to) {
+        return invalid("--from must come before --to");
+    }
+    if (reading.line.mode == CommandLine::Mode::Storyboard) {
+        return settleStoryboard(reading);
+    }
+    return settleShow(reading);
 }
 
 } // namespace

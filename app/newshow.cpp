@@ -172,6 +172,42 @@ bool emptyOrMissing(const fs::path& folder)
     return !fs::exists(folder, error) || (fs::is_directory(folder, error) && fs::is_empty(folder, error));
 }
 
+// The show lasts as long as its music, or a while without it.
+double showLength(const std::vector<Track>& tracks)
+{
+    if (tracks.empty()) {
+        return NewShow::SilentLength;
+    }
+    double length = 0.0;
+    for (const Track& track : tracks) {
+        length += track.length;
+    }
+    return length;
+}
+
+// Writes the new show's files into `folder`: nothing, or why not.
+std::optional<std::string> fill(const fs::path& folder, const std::vector<Track>& tracks, double length)
+{
+    std::error_code error;
+    fs::create_directory(folder / "objects", error);
+    fs::create_directory(folder / "music", error);
+    for (const Track& track : tracks) {
+        if (!fs::copy_file(track.source, folder / track.file, error)) {
+            return "cannot copy " + track.source.string() + " (" + error.message() + ")";
+        }
+    }
+    // The material library ends in "_", as the shipped show's do, so that the scene folder does
+    // not read it as a model: an empty object named Ground would take the ground's member name.
+    const bool written = write(folder / "objects" / "Ground.obj", groundObj())
+                         && write(folder / "objects" / "Ground.mtl_", groundMtl())
+                         && write(folder / "animation.json", script(length))
+                         && write(folder / "settings.ini", settings(tracks, length));
+    if (!written) {
+        return "cannot write into " + folder.string();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool NewShow::make(const std::string& folderName, const std::vector<std::string>& music)
@@ -202,28 +238,9 @@ bool NewShow::make(const std::string& folderName, const std::vector<std::string>
         fs::remove_all(building, error);
         return refuse(name, why);
     };
-    double length = SilentLength;
-    if (!tracks->empty()) {
-        length = 0.0;
-        for (const Track& track : *tracks) {
-            length += track.length;
-        }
-    }
-    fs::create_directory(building / "objects", error);
-    fs::create_directory(building / "music", error);
-    for (const Track& track : *tracks) {
-        if (!fs::copy_file(track.source, building / track.file, error)) {
-            return fail("cannot copy " + track.source.string() + " (" + error.message() + ")");
-        }
-    }
-    // The material library ends in "_", as the shipped show's do, so that the scene folder does
-    // not read it as a model: an empty object named Ground would take the ground's member name.
-    const bool written = write(building / "objects" / "Ground.obj", groundObj())
-                         && write(building / "objects" / "Ground.mtl_", groundMtl())
-                         && write(building / "animation.json", script(length))
-                         && write(building / "settings.ini", settings(*tracks, length));
-    if (!written) {
-        return fail("cannot write into " + building.string());
+    const double length = showLength(*tracks);
+    if (const std::optional<std::string> whyNot = fill(building, *tracks, length)) {
+        return fail(*whyNot);
     }
     fs::rename(building, name, error);
     if (error) {

@@ -71,6 +71,72 @@ std::optional<std::string> keyOf(const std::string& line)
     return trimmed(text.substr(0, separator));
 }
 
+std::string lineText(const std::string& text, const Line& line)
+{
+    return text.substr(line.begin, line.end - line.begin);
+}
+
+// Where a section stands: its header line, and where its last value's line ends.
+struct SectionPlace {
+    std::size_t header;
+    std::size_t afterLastValue;
+};
+
+std::optional<SectionPlace> findSection(const std::string& text, const std::vector<Line>& all,
+                                        const std::string& section)
+{
+    std::optional<SectionPlace> place;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string line = lineText(text, all[i]);
+        if (const auto name = sectionOf(line)) {
+            if (place) {
+                break;
+            }
+            if (*name == section) {
+                place = SectionPlace{i, all[i].next};
+            }
+            continue;
+        }
+        if (place && keyOf(line)) {
+            place->afterLastValue = all[i].next;
+        }
+    }
+    return place;
+}
+
+std::string withNewSection(std::string text, const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& values, const std::string& lineEnd)
+{
+    if (!text.empty() && text.back() != '\n') {
+        text += lineEnd;
+    }
+    if (!text.empty()) {
+        text += lineEnd;
+    }
+    text += "[" + section + "]" + lineEnd;
+    for (const auto& [key, value] : values) {
+        text += key + " = " + value + lineEnd;
+    }
+    return text;
+}
+
+struct Replacement {
+    std::size_t begin;
+    std::size_t end;
+    std::string with;
+};
+
+// Replaced from the back, so the earlier places stay where they were found.
+std::string replaced(std::string text, std::vector<Replacement> replacements)
+{
+    std::stable_sort(replacements.begin(), replacements.end(),
+                     [](const Replacement& a, const Replacement& b) { return a.begin > b.begin; });
+    for (const Replacement& replacement : replacements) {
+        text.replace(replacement.begin, replacement.end - replacement.begin, replacement.with);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string withSettings(const std::string& text, const std::string& section,
@@ -78,53 +144,21 @@ std::string withSettings(const std::string& text, const std::string& section,
 {
     const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const std::vector<Line> all = lines(text);
-    // The section's header line, and where its last value's line ends.
-    std::optional<std::size_t> header;
-    std::size_t afterLastValue = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::string line = text.substr(all[i].begin, all[i].end - all[i].begin);
-        if (const auto name = sectionOf(line)) {
-            if (header) {
-                break;
-            }
-            if (*name == section) {
-                header = i;
-                afterLastValue = all[i].next;
-            }
-            continue;
-        }
-        if (header && keyOf(line)) {
-            afterLastValue = all[i].next;
-        }
+    const std::optional<SectionPlace> place = findSection(text, all, section);
+    if (!place) {
+        return withNewSection(text, section, values, lineEnd);
     }
-    std::string result = text;
-    if (!header) {
-        if (!result.empty() && result.back() != '\n') {
-            result += lineEnd;
-        }
-        if (!result.empty()) {
-            result += lineEnd;
-        }
-        result += "[" + section + "]" + lineEnd;
-        for (const auto& [key, value] : values) {
-            result += key + " = " + value + lineEnd;
-        }
-        return result;
-    }
-    // Replaced from the back, so the earlier places stay where they were found.
     std::string added;
-    std::vector<std::pair<std::size_t, std::size_t>> replacedSpans;
-    std::vector<std::string> replacements;
+    std::vector<Replacement> replacements;
     for (const auto& [key, value] : values) {
         bool found = false;
-        for (std::size_t i = *header + 1; i < all.size(); ++i) {
-            const std::string line = text.substr(all[i].begin, all[i].end - all[i].begin);
+        for (std::size_t i = place->header + 1; i < all.size(); ++i) {
+            const std::string line = lineText(text, all[i]);
             if (sectionOf(line)) {
                 break;
             }
             if (keyOf(line) == key) {
-                replacedSpans.emplace_back(all[i].begin, all[i].end);
-                replacements.push_back(key + " = " + value);
+                replacements.push_back({all[i].begin, all[i].end, key + " = " + value});
                 found = true;
             }
         }
@@ -134,22 +168,12 @@ std::string withSettings(const std::string& text, const std::string& section,
     }
     if (!added.empty()) {
         // A section whose last line has no line end gets one before the new values.
-        if (afterLastValue == result.size() && !result.empty() && result.back() != '\n') {
+        if (place->afterLastValue == text.size() && !text.empty() && text.back() != '\n') {
             added = lineEnd + added;
         }
-        replacedSpans.emplace_back(afterLastValue, afterLastValue);
-        replacements.push_back(added);
+        replacements.push_back({place->afterLastValue, place->afterLastValue, added});
     }
-    std::vector<std::size_t> order(replacedSpans.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return replacedSpans[a].first > replacedSpans[b].first; });
-    for (const std::size_t i : order) {
-        result.replace(replacedSpans[i].first, replacedSpans[i].second - replacedSpans[i].first, replacements[i]);
-    }
-    return result;
+    return replaced(text, std::move(replacements));
 }
 
 bool setSettings(const std::string& path, const std::string& section,

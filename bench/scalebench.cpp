@@ -187,6 +187,252 @@ glm::mat4 zoomedOutView(const Box& all, float time, float aspect, glm::vec3& eye
     return projection * view;
 }
 
+// What a run measured, and what the scene held.
+struct ScaleFigures {
+    std::string renderer;
+    std::string path; // the culling's: "cpu" or "gpu"
+    std::map<std::string, Samples> phases;
+    Samples objectsInView;
+    Samples trianglesInView;
+    std::size_t objects = 0;
+    std::uint64_t triangles = 0;
+    std::uint64_t meshBytes = 0;
+    std::uint64_t recordBytes = 0;
+    double startup = 0.0;
+    double built = 0.0;
+    double resident = 0.0;
+};
+
+// The CPU's culling over the scene's records, to count what is in view after each frame;
+// counts the scene's objects, triangles and mesh bytes on the way.
+SceneCulling countingCulling(SceneObject& root, ScaleFigures& figures)
+{
+    const SceneRecords records = gatherSceneRecords(root);
+    figures.objects = records.geometry.size();
+    std::vector<DrawElementsIndirectCommand> commands;
+    for (std::uint32_t k = 0; k < records.geometry.size(); ++k) {
+        const auto count = static_cast<std::uint32_t>(records.geometry[k].indices.size());
+        commands.push_back({count, 1, 0, 0, k});
+        figures.triangles += count / 3;
+    }
+    for (const GeometryData& geometry : records.geometry) {
+        figures.meshBytes += geometry.positions.size() * (sizeof(glm::vec3) * 2 + sizeof(glm::vec2))
+                             + geometry.indices.size() * sizeof(std::uint32_t);
+    }
+    return SceneCulling(motionsOf(records), commands, std::vector<std::uint8_t>(figures.objects, 0));
+}
+
+// The copies laid out, built and drawn into `target` frame by frame, every phase timed.
+class ScaleRun {
+public:
+    ScaleRun(const Options& options, const RenderTarget& target, ScaleFigures& figures)
+        : _options(options),
+          _target(target),
+          _figures(figures),
+          _root(loadScene(assetRoot() + "objects")),
+          _all(layOut(*_root, options.copies)),
+          _scene(*_root),
+          _built(millisecondsSince(_started)),
+          _script(assetRoot(), *_root, [this] { return _settings.animation(); }),
+          _camera(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f),
+          _counting(countingCulling(*_root, figures)),
+          _seen(figures.objects),
+          _queries(static_cast<std::size_t>(options.frames))
+    {
+        figures.built = _built;
+        _script.load();
+        _scene.tracksChanged();
+        if (options.culling != "auto") {
+            _scene.gpu().setCullingPath(options.culling == "gpu" ? CullingPath::Gpu : CullingPath::Cpu);
+        }
+        figures.path = _scene.gpu().cullingPath() == CullingPath::Gpu ? "gpu" : "cpu";
+        figures.recordBytes = _scene.gpu().bufferBytes();
+    }
+
+    // The first frame, which ends the start-up, then the measured ones, then the culling alone.
+    void run()
+    {
+        frame(0, false);
+        glFinish();
+        _figures.startup = millisecondsSince(_started);
+        for (int i = 0; i < _options.frames; ++i) {
+            frame(i, true);
+        }
+        glFinish();
+        for (GLsync& fence : _inFlight) {
+            if (fence != nullptr) {
+                glDeleteSync(fence);
+            }
+        }
+        for (int i = 0; i < _options.frames; ++i) {
+            _figures.phases["scene draw (GPU)"].add(
+                _queries.available() ? _queries.milliseconds(static_cast<std::size_t>(i)) : 0.0);
+        }
+        cullingAlone();
+    }
+
+private:
+    SceneRenderer::View viewAt(float time)
+    {
+        SceneRenderer::View view;
+        if (_options.zoomedOut) {
+            const float aspect = static_cast<float>(_options.width) / static_cast<float>(_options.height);
+            view.viewProjection = zoomedOutView(_all, time, aspect, view.cameraPosition);
+        } else {
+            if (const auto key = _script.cameraTrack().sample(time, true)) {
+                _camera.applyKeyframe(*key, true);
+            }
+            view.viewProjection = _camera._projection * _camera._view;
+            view.cameraPosition = _camera._position;
+        }
+        view.feetPosition = _script.characterPose(time).position;
+        return view;
+    }
+
+    void frame(int i, bool measured)
+    {
+        const float time = _options.from + _options.step * static_cast<float>(i);
+        const auto begun = Clock::now();
+        auto t = begun;
+        _scene.pose(time);
+        const double posing = millisecondsSince(t);
+        t = Clock::now();
+        _scene.upload();
+        const double uploads = millisecondsSince(t);
+        t = Clock::now();
+        const SceneRenderer::View view = viewAt(time);
+        const double update = millisecondsSince(t);
+        t = Clock::now();
+        if (measured) {
+            _queries.begin(static_cast<std::size_t>(i));
+        }
+        _scene.draw(view);
+        if (measured) {
+            _queries.end(static_cast<std::size_t>(i));
+        }
+        const double draw = millisecondsSince(t);
+        present(i);
+        if (!measured) {
+            return;
+        }
+        std::map<std::string, Samples>& phases = _figures.phases;
+        phases["whole frame (clock)"].add(millisecondsSince(begun));
+        phases["posing (CPU)"].add(posing);
+        phases["uploads (CPU)"].add(uploads);
+        phases["camera update (CPU)"].add(update);
+        phases["culling and draw calls (CPU)"].add(draw);
+        phases["CPU per frame"].add(posing + uploads + update + draw);
+        countInView(view);
+    }
+
+    // As a swap chain would: the samples resolved, at most two frames in flight.
+    void present(int i)
+    {
+        _target.resolve();
+        GLsync& oldest = _inFlight[static_cast<std::size_t>(i) % _inFlight.size()];
+        if (oldest != nullptr) {
+            glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 60'000'000'000);
+            glDeleteSync(oldest);
+        }
+        oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+    }
+
+    void countInView(const SceneRenderer::View& view)
+    {
+        _counting.updateBounds(_scene.objectRecords(), _scene.boneMatrices());
+        const std::uint32_t inView = _counting.write(view.viewProjection, true, _seen, _none).opaque;
+        std::uint64_t trianglesSeen = 0;
+        for (std::uint32_t k = 0; k < inView; ++k) {
+            trianglesSeen += _seen[k].count / 3;
+        }
+        _figures.objectsInView.add(inView);
+        _views.push_back(view.viewProjection);
+        _figures.trianglesInView.add(static_cast<double>(trianglesSeen));
+    }
+
+    // The culling alone, both ways, for the frames' views: what decides the path.
+    void cullingAlone()
+    {
+        const GpuTimer culls(_views.size());
+        for (std::size_t i = 0; i < _views.size(); ++i) {
+            const auto t = Clock::now();
+            _counting.write(_views[i], true, _seen, _none);
+            _figures.phases["culling alone (CPU)"].add(millisecondsSince(t));
+            culls.begin(i);
+            _scene.gpu().cullOnGpu(_views[i]);
+            culls.end(i);
+        }
+        glFinish();
+        for (std::size_t i = 0; i < _views.size(); ++i) {
+            _figures.phases["culling alone (GPU)"].add(culls.available() ? culls.milliseconds(i) : 0.0);
+        }
+    }
+
+    const Options& _options;
+    const RenderTarget& _target;
+    ScaleFigures& _figures;
+    const BenchClock::time_point _started = Clock::now();
+    std::unique_ptr<SceneObject> _root;
+    const Box _all;
+    SceneRenderer _scene;
+    // The scene alone, before its script is read: set as soon as the scene is built.
+    const double _built;
+    const ShowSettings _settings{assetRoot() + "settings.ini"};
+    ScriptSession _script;
+    OrthoCameraAnimated _camera;
+    SceneCulling _counting;
+    std::vector<DrawElementsIndirectCommand> _seen;
+    std::vector<DrawElementsIndirectCommand> _none;
+    // Two GPU timestamps per frame, read once the run is over so that no frame waits for them.
+    const GpuTimer _queries;
+    std::vector<glm::mat4> _views;
+    std::array<GLsync, 2> _inFlight{};
+};
+
+void printTable(const Options& options, const ScaleFigures& figures)
+{
+    std::cout << std::fixed << std::setprecision(3) << "Quillmoor scale benchmark on " << figures.renderer << "\n"
+              << options.copies << " copies of the village (" << figures.objects << " objects, " << figures.triangles
+              << " triangles), " << (options.zoomedOut ? "zoomed out to all of them" : "the show's camera") << ", "
+              << figures.path << " culling, " << options.width << "x" << options.height << ", " << options.samples
+              << " samples, " << options.frames << " frames from " << options.from << " s\n"
+              << "start-up (scene loaded, copied and built, first frame finished): " << figures.startup
+              << " ms, of which the scene " << figures.built << " ms\n"
+              << "memory: " << figures.resident << " MiB resident; buffers: mesh "
+              << static_cast<double>(figures.meshBytes) / 1048576.0 << " MiB, records and commands "
+              << static_cast<double>(figures.recordBytes) / 1048576.0 << " MiB\n"
+              << "objects in view: median " << figures.objectsInView.median() << ", triangles in view: median "
+              << figures.trianglesInView.median() << "\n\n"
+              << std::left << std::setw(30) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
+              << "p95 ms\n";
+    for (const auto& [name, samples] : figures.phases) {
+        std::cout << std::left << std::setw(30) << name << std::right << std::setw(10) << samples.median()
+                  << std::setw(10) << samples.p95() << "\n";
+    }
+}
+
+void printJson(const Options& options, const ScaleFigures& figures)
+{
+    std::ostringstream json;
+    json << std::fixed << std::setprecision(4) << "{\"copies\":" << options.copies << ",\"view\":\""
+         << (options.zoomedOut ? "all" : "show") << "\",\"culling\":\"" << figures.path << "\",\"renderer\":\""
+         << figures.renderer << "\",\"objects\":" << figures.objects << ",\"triangles\":" << figures.triangles
+         << ",\"objects_in_view\":" << figures.objectsInView.median()
+         << ",\"triangles_in_view\":" << figures.trianglesInView.median() << ",\"startup_ms\":" << figures.startup
+         << ",\"scene_build_ms\":" << figures.built << ",\"resident_mib\":" << figures.resident
+         << ",\"mesh_mib\":" << static_cast<double>(figures.meshBytes) / 1048576.0
+         << ",\"records_mib\":" << static_cast<double>(figures.recordBytes) / 1048576.0 << ",\"phases\":{";
+    bool first = true;
+    for (const auto& [name, samples] : figures.phases) {
+        json << (first ? "" : ",") << "\"" << name << "\":{\"median\":" << samples.median()
+             << ",\"p95\":" << samples.p95() << "}";
+        first = false;
+    }
+    json << "}}";
+    std::cout << json.str() << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,195 +452,23 @@ int main(int argc, char** argv)
     }
     requireDriverCanDraw("scale_bench", options);
     glfwSwapInterval(0);
-    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 
-    std::map<std::string, Samples> phases;
-    Samples objectsInView;
-    Samples trianglesInView;
-    std::size_t objects = 0;
-    std::uint64_t triangles = 0;
-    std::uint64_t meshBytes = 0;
-    std::uint64_t recordBytes = 0;
-    double startup = 0.0;
-    double built = 0.0;
-    double resident = 0.0;
-    std::string path;
+    ScaleFigures figures;
+    figures.renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     {
         const RenderTarget target(options.width, options.height, options.samples);
         target.bind();
         const Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
-        const auto started = Clock::now();
-        std::unique_ptr<SceneObject> root = loadScene(assetRoot() + "objects");
-        const Box all = layOut(*root, options.copies);
-        SceneRenderer scene(*root);
-        built = millisecondsSince(started);
-        const ShowSettings settings(assetRoot() + "settings.ini");
-        ScriptSession script(assetRoot(), *root, [&settings] { return settings.animation(); });
-        script.load();
-        scene.tracksChanged();
-        OrthoCameraAnimated camera(glm::vec3(-30.0f, 10.0f, 5.5f), ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f,
-                                   60.0f);
-        if (options.culling != "auto") {
-            scene.gpu().setCullingPath(options.culling == "gpu" ? CullingPath::Gpu : CullingPath::Cpu);
-        }
-        path = scene.gpu().cullingPath() == CullingPath::Gpu ? "gpu" : "cpu";
-
-        // The records as the CPU's culling sees them, to count what is in view after each frame.
-        SceneRecords records = gatherSceneRecords(*root);
-        objects = records.geometry.size();
-        std::vector<DrawElementsIndirectCommand> commands;
-        for (std::uint32_t k = 0; k < records.geometry.size(); ++k) {
-            const auto count = static_cast<std::uint32_t>(records.geometry[k].indices.size());
-            commands.push_back({count, 1, 0, 0, k});
-            triangles += count / 3;
-        }
-        SceneCulling counting(motionsOf(records), commands, std::vector<std::uint8_t>(objects, 0));
-        std::vector<DrawElementsIndirectCommand> seen(objects);
-        std::vector<DrawElementsIndirectCommand> none;
-        for (const GeometryData& geometry : records.geometry) {
-            meshBytes += geometry.positions.size() * (sizeof(glm::vec3) * 2 + sizeof(glm::vec2))
-                         + geometry.indices.size() * sizeof(std::uint32_t);
-        }
-        recordBytes = scene.gpu().bufferBytes();
-        records = {};
-
-        const float aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
-        const auto viewAt = [&](float time) {
-            SceneRenderer::View view;
-            if (options.zoomedOut) {
-                view.viewProjection = zoomedOutView(all, time, aspect, view.cameraPosition);
-            } else {
-                if (const auto key = script.cameraTrack().sample(time, true)) {
-                    camera.applyKeyframe(*key, true);
-                }
-                view.viewProjection = camera._projection * camera._view;
-                view.cameraPosition = camera._position;
-            }
-            view.feetPosition = script.characterPose(time).position;
-            return view;
-        };
-        // Two GPU timestamps per frame, read once the run is over so that no frame waits for them.
-        const GpuTimer queries(static_cast<std::size_t>(options.frames));
-        std::vector<glm::mat4> views;
-        std::array<GLsync, 2> inFlight{};
-        const auto frame = [&](int i, bool measured) {
-            const float time = options.from + options.step * static_cast<float>(i);
-            const auto begun = Clock::now();
-            auto t = begun;
-            scene.pose(time);
-            const double posing = millisecondsSince(t);
-            t = Clock::now();
-            scene.upload();
-            const double uploads = millisecondsSince(t);
-            t = Clock::now();
-            const SceneRenderer::View view = viewAt(time);
-            const double update = millisecondsSince(t);
-            t = Clock::now();
-            if (measured) {
-                queries.begin(static_cast<std::size_t>(i));
-            }
-            scene.draw(view);
-            if (measured) {
-                queries.end(static_cast<std::size_t>(i));
-            }
-            const double draw = millisecondsSince(t);
-            // As a swap chain would: the samples resolved, at most two frames in flight.
-            target.resolve();
-            GLsync& oldest = inFlight[static_cast<std::size_t>(i) % inFlight.size()];
-            if (oldest != nullptr) {
-                glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 60'000'000'000);
-                glDeleteSync(oldest);
-            }
-            oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-            glFlush();
-            if (!measured) {
-                return;
-            }
-            phases["whole frame (clock)"].add(millisecondsSince(begun));
-            phases["posing (CPU)"].add(posing);
-            phases["uploads (CPU)"].add(uploads);
-            phases["camera update (CPU)"].add(update);
-            phases["culling and draw calls (CPU)"].add(draw);
-            phases["CPU per frame"].add(posing + uploads + update + draw);
-            counting.updateBounds(scene.objectRecords(), scene.boneMatrices());
-            const std::uint32_t inView = counting.write(view.viewProjection, true, seen, none).opaque;
-            std::uint64_t trianglesSeen = 0;
-            for (std::uint32_t k = 0; k < inView; ++k) {
-                trianglesSeen += seen[k].count / 3;
-            }
-            objectsInView.add(inView);
-            views.push_back(view.viewProjection);
-            trianglesInView.add(static_cast<double>(trianglesSeen));
-        };
-        frame(0, false);
-        glFinish();
-        startup = millisecondsSince(started);
-        for (int i = 0; i < options.frames; ++i) {
-            frame(i, true);
-        }
-        glFinish();
-        for (GLsync& fence : inFlight) {
-            if (fence != nullptr) {
-                glDeleteSync(fence);
-            }
-        }
-        for (int i = 0; i < options.frames; ++i) {
-            phases["scene draw (GPU)"].add(queries.available() ? queries.milliseconds(static_cast<std::size_t>(i))
-                                                               : 0.0);
-        }
-        // The culling alone, both ways, for the frames' views: what decides the path.
-        const GpuTimer culls(views.size());
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            const auto t = Clock::now();
-            counting.write(views[i], true, seen, none);
-            phases["culling alone (CPU)"].add(millisecondsSince(t));
-            culls.begin(i);
-            scene.gpu().cullOnGpu(views[i]);
-            culls.end(i);
-        }
-        glFinish();
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            phases["culling alone (GPU)"].add(culls.available() ? culls.milliseconds(i) : 0.0);
-        }
-        resident = residentMegabytes();
+        ScaleRun run(options, target, figures);
+        run.run();
+        figures.resident = residentMegabytes();
         Log::setSink(shown);
         glUseProgram(0);
     }
     glfwDestroyWindow(context);
     glfwTerminate();
 
-    std::cout << std::fixed << std::setprecision(3) << "Quillmoor scale benchmark on " << renderer << "\n"
-              << options.copies << " copies of the village (" << objects << " objects, " << triangles << " triangles), "
-              << (options.zoomedOut ? "zoomed out to all of them" : "the show's camera") << ", " << path << " culling, "
-              << options.width << "x" << options.height << ", " << options.samples << " samples, " << options.frames
-              << " frames from " << options.from << " s\n"
-              << "start-up (scene loaded, copied and built, first frame finished): " << startup
-              << " ms, of which the scene " << built << " ms\n"
-              << "memory: " << resident << " MiB resident; buffers: mesh " << static_cast<double>(meshBytes) / 1048576.0
-              << " MiB, records and commands " << static_cast<double>(recordBytes) / 1048576.0 << " MiB\n"
-              << "objects in view: median " << objectsInView.median() << ", triangles in view: median "
-              << trianglesInView.median() << "\n\n"
-              << std::left << std::setw(30) << "phase" << std::right << std::setw(10) << "median ms" << std::setw(10)
-              << "p95 ms\n";
-    for (const auto& [name, samples] : phases) {
-        std::cout << std::left << std::setw(30) << name << std::right << std::setw(10) << samples.median()
-                  << std::setw(10) << samples.p95() << "\n";
-    }
-    std::ostringstream json;
-    json << std::fixed << std::setprecision(4) << "{\"copies\":" << options.copies << ",\"view\":\""
-         << (options.zoomedOut ? "all" : "show") << "\",\"culling\":\"" << path << "\",\"renderer\":\"" << renderer
-         << "\",\"objects\":" << objects << ",\"triangles\":" << triangles
-         << ",\"objects_in_view\":" << objectsInView.median() << ",\"triangles_in_view\":" << trianglesInView.median()
-         << ",\"startup_ms\":" << startup << ",\"scene_build_ms\":" << built << ",\"resident_mib\":" << resident
-         << ",\"mesh_mib\":" << static_cast<double>(meshBytes) / 1048576.0
-         << ",\"records_mib\":" << static_cast<double>(recordBytes) / 1048576.0 << ",\"phases\":{";
-    bool first = true;
-    for (const auto& [name, samples] : phases) {
-        json << (first ? "" : ",") << "\"" << name << "\":{\"median\":" << samples.median()
-             << ",\"p95\":" << samples.p95() << "}";
-        first = false;
-    }
-    json << "}}";
-    std::cout << json.str() << std::endl;
+    printTable(options, figures);
+    printJson(options, figures);
     return 0;
 }

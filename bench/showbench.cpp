@@ -254,6 +254,37 @@ void measureShow(Quillmoor& show, const ShowBenchOptions& options, ShowFrames& f
     }
 }
 
+// The window and context the show draws in.
+GLFWwindow* openContext(const ShowBenchOptions& options)
+{
+    ContextParams params;
+    params.title = "show_bench";
+    // The overlay lays itself out for the window's size.
+    if (options.overlay) {
+        params.width = options.width;
+        params.height = options.height;
+    }
+    ContextFailure failure = ContextFailure::None;
+    return makeGlContext(params, failure);
+}
+
+// The show's start-up, and its overlay when one is measured.
+void startShow(Quillmoor& show, GLFWwindow* context, const ShowBenchOptions& options)
+{
+    // The show's start-up lines are not the benchmark's.
+    Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
+    show.init();
+    Log::setSink(std::move(shown));
+    if (options.overlay) {
+        show.attachOverlay(context);
+        show.overlay()->setOutlineShown(options.outline);
+        // The show works its waveform out in the background; the frames measured carry it.
+        for (int waited = 0; show.overlayState().waveform.empty() && waited < 1200; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,15 +302,7 @@ int main(int argc, char** argv)
     const auto constructed = Clock::now();
     auto show = std::make_unique<Quillmoor>(ShowSettings(assetRoot() + "settings.ini"), options.width, options.height,
                                             false, options.samples, DeviceChoice::None);
-    ContextParams params;
-    params.title = "show_bench";
-    // The overlay lays itself out for the window's size.
-    if (options.overlay) {
-        params.width = options.width;
-        params.height = options.height;
-    }
-    ContextFailure failure = ContextFailure::None;
-    GLFWwindow* context = makeGlContext(params, failure);
+    GLFWwindow* context = openContext(options);
     if (context == nullptr) {
         std::cerr << "show_bench: no GL 4.6 core context" << std::endl;
         return 1;
@@ -293,18 +316,7 @@ int main(int argc, char** argv)
         const auto started = Clock::now();
         const double startedCpu = processMilliseconds();
         target.bind();
-        // The show's start-up lines are not the benchmark's.
-        Log::Sink shown = Log::setSink([](Log::Level, std::string_view) {});
-        show->init();
-        Log::setSink(std::move(shown));
-        if (options.overlay) {
-            show->attachOverlay(context);
-            show->overlay()->setOutlineShown(options.outline);
-            // The show works its waveform out in the background; the frames measured carry it.
-            for (int waited = 0; show->overlayState().waveform.empty() && waited < 1200; ++waited) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
+        startShow(*show, context, options);
         show->seek(options.from);
         ShowFrames frames(*show, target, presenter, options.step, figures);
         const GpuTimer unmeasured(GpuPhases);

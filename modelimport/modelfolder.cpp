@@ -68,6 +68,15 @@ std::string checkedScale(const std::string& file, const std::string& text)
     return text;
 }
 
+// A model's line, and a second for a real fault.
+void reportModel(const std::string& file, const std::string& line, const std::string& fault)
+{
+    Log::info() << line;
+    if (!fault.empty()) {
+        Log::error() << "In models/" << file << ": " << fault << ".";
+    }
+}
+
 } // namespace
 
 ModelFolder::ModelFolder(fs::path show, std::string helper, std::chrono::milliseconds timeLimit, std::stop_token stop)
@@ -105,23 +114,11 @@ unsigned ModelFolder::ownBones()
 std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std::string& force)
 {
     _ownBones = -1;
+    const OwnObjects own = ownObjects();
     std::vector<std::string> changed;
-    const fs::path models = _show / "models";
-    std::set<std::string> ownNames;
-    std::string ownFiles; // their names, sizes and times
-    for (const std::string& file : fileNames(_show / "objects")) {
-        if (file.back() != '_' && !isConvertedModel(file)) {
-            ownNames.insert(modelName(file));
-            std::error_code error;
-            ownFiles
-                += file + " " + std::to_string(fs::file_size(_show / "objects" / file, error)) + " "
-                   + std::to_string(fs::last_write_time(_show / "objects" / file, error).time_since_epoch().count())
-                   + "/";
-        }
-    }
     std::map<std::string, std::string> sourceOf; // member name -> model file
     unsigned bonesUsed = 0;
-    for (const std::string& file : fileNames(models)) {
+    for (const std::string& file : fileNames(_show / "models")) {
         if (_stop.stop_requested()) {
             return {};
         }
@@ -129,86 +126,29 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
             continue;
         }
         const std::string name = modelName(file);
-        if (ownNames.count(name) > 0 || sourceOf.count(name) > 0) {
+        if (own.names.count(name) > 0 || sourceOf.count(name) > 0) {
             Log::error() << "Model models/" << file << " was not brought in: the show already has an object named "
-                         << name << " (" << (ownNames.count(name) > 0 ? "in objects/" : "models/" + sourceOf[name])
+                         << name << " (" << (own.names.count(name) > 0 ? "in objects/" : "models/" + sourceOf[name])
                          << "); rename one of them.";
             continue;
         }
         sourceOf[name] = file;
-        const std::string scale = checkedScale(file, scaleOf(file));
-        const fs::path stampPath = _show / (convertedModelPath(name) + StampSuffix);
-        const std::optional<ModelStamp> stamp = ModelStamp::read(stampPath);
-        std::error_code error;
-        bool current = file != force && stamp && stamp->version == ConverterVersion && stamp->scale == scale
-                       && !stamp->files.empty() && stamp->files.front().name == file
-                       && fs::exists(_show / convertedModelPath(name), error) && stamp->filesStillHold(models);
-        // The show's own files changed: the model holds while it has the slots it had.
-        if (current && stamp->ownFiles != ownFiles) {
-            current = BoneSlots - std::min(BoneSlots, ownBones() + bonesUsed) == stamp->freeBoneSlots;
-            if (current) {
-                ModelStamp kept = *stamp;
-                kept.ownFiles = ownFiles;
-                kept.write(stampPath);
-            }
-        }
-        if (current) {
+        const Model model{file, name, checkedScale(file, scaleOf(file))};
+        const std::optional<ModelStamp> stamp = ModelStamp::read(stampPathOf(model));
+        if (file != force && stillHolds(model, stamp, own.signature, bonesUsed)) {
             bonesUsed += stamp->bones;
             if (force.empty()) {
-                Log::info() << stamp->report;
-                if (!stamp->fault.empty()) {
-                    Log::error() << "In models/" << file << ": " << stamp->fault << ".";
-                }
+                reportModel(file, stamp->report, stamp->fault);
             }
             continue;
         }
-        const bool lastGood = fs::exists(_show / convertedModelPath(name), error);
-        const char* const keeps = " The show keeps the model as it was last brought in.";
-        if (const std::uintmax_t size = fs::file_size(models / file, error); !error && size > LargestModel) {
-            Log::error() << "Model models/" << file << " was not brought in: it is " << (size >> 20)
-                         << " MB, more than the " << (LargestModel >> 20) << " MB a model may be."
-                         << (lastGood ? keeps : "");
-            if (lastGood && stamp) {
-                bonesUsed += stamp->bones;
-            }
-            continue;
+        const bool lastGood = hasConverted(model);
+        if (const std::optional<unsigned> bones = convert(model, lastGood, own.signature, bonesUsed)) {
+            bonesUsed += *bones;
+            changed.push_back(name);
+        } else if (lastGood && stamp) {
+            bonesUsed += stamp->bones;
         }
-        const unsigned taken = std::min(BoneSlots, ownBones() + bonesUsed);
-        const unsigned freeSlots = BoneSlots - taken;
-        const HelperAnswer answer
-            = runHelper(_helper, {(models / file).string(), _show.string(), scale, std::to_string(freeSlots)},
-                        _timeLimit, _stop);
-        const std::optional<ConversionResult> result = converteranswer::read(answer.output);
-        if (!result || !result->converted) {
-            const std::string line
-                = result ? result->report
-                         : "Model models/" + file + " was not brought in: "
-                               + (answer.whyNot.empty() ? "the converter gave no answer" : answer.whyNot) + ".";
-            Log::error() << line << (lastGood ? keeps : "");
-            if (lastGood && stamp) {
-                bonesUsed += stamp->bones;
-            }
-            continue;
-        }
-        std::vector<std::string> files{file};
-        files.insert(files.end(), result->companions.begin(), result->companions.end());
-        std::optional<ModelStamp> fresh = ModelStamp::of(models, files);
-        if (fresh) {
-            fresh->version = ConverterVersion;
-            fresh->scale = scale;
-            fresh->freeBoneSlots = freeSlots;
-            fresh->ownFiles = ownFiles;
-            fresh->bones = result->bones;
-            fresh->report = result->report;
-            fresh->fault = result->fault;
-            fresh->write(stampPath);
-        }
-        Log::info() << result->report;
-        if (!result->fault.empty()) {
-            Log::error() << "In models/" << file << ": " << result->fault << ".";
-        }
-        bonesUsed += result->bones;
-        changed.push_back(name);
     }
     std::vector<std::string> names;
     for (const auto& entry : sourceOf) {
@@ -217,6 +157,94 @@ std::vector<std::string> ModelFolder::bringIn(const ScaleOf& scaleOf, const std:
     removeOrphans(names, changed);
     std::sort(changed.begin(), changed.end());
     return changed;
+}
+
+ModelFolder::OwnObjects ModelFolder::ownObjects() const
+{
+    OwnObjects own;
+    for (const std::string& file : fileNames(_show / "objects")) {
+        if (file.back() != '_' && !isConvertedModel(file)) {
+            own.names.insert(modelName(file));
+            std::error_code error;
+            own.signature
+                += file + " " + std::to_string(fs::file_size(_show / "objects" / file, error)) + " "
+                   + std::to_string(fs::last_write_time(_show / "objects" / file, error).time_since_epoch().count())
+                   + "/";
+        }
+    }
+    return own;
+}
+
+fs::path ModelFolder::stampPathOf(const Model& model) const
+{
+    return _show / (convertedModelPath(model.name) + StampSuffix);
+}
+
+bool ModelFolder::hasConverted(const Model& model) const
+{
+    std::error_code error;
+    return fs::exists(_show / convertedModelPath(model.name), error);
+}
+
+bool ModelFolder::stillHolds(const Model& model, const std::optional<ModelStamp>& stamp,
+                             const std::string& ownSignature, unsigned bonesUsed)
+{
+    if (!stamp || stamp->version != ConverterVersion || stamp->scale != model.scale || stamp->files.empty()
+        || stamp->files.front().name != model.file || !hasConverted(model)
+        || !stamp->filesStillHold(_show / "models")) {
+        return false;
+    }
+    if (stamp->ownFiles == ownSignature) {
+        return true;
+    }
+    // The show's own files changed: the model holds while it has the slots it had.
+    if (BoneSlots - std::min(BoneSlots, ownBones() + bonesUsed) != stamp->freeBoneSlots) {
+        return false;
+    }
+    ModelStamp kept = *stamp;
+    kept.ownFiles = ownSignature;
+    kept.write(stampPathOf(model));
+    return true;
+}
+
+std::optional<unsigned> ModelFolder::convert(const Model& model, bool lastGood, const std::string& ownSignature,
+                                             unsigned bonesUsed)
+{
+    const fs::path models = _show / "models";
+    const char* const keeps = lastGood ? " The show keeps the model as it was last brought in." : "";
+    std::error_code error;
+    if (const std::uintmax_t size = fs::file_size(models / model.file, error); !error && size > LargestModel) {
+        Log::error() << "Model models/" << model.file << " was not brought in: it is " << (size >> 20)
+                     << " MB, more than the " << (LargestModel >> 20) << " MB a model may be." << keeps;
+        return std::nullopt;
+    }
+    const unsigned freeSlots = BoneSlots - std::min(BoneSlots, ownBones() + bonesUsed);
+    const HelperAnswer answer
+        = runHelper(_helper, {(models / model.file).string(), _show.string(), model.scale, std::to_string(freeSlots)},
+                    _timeLimit, _stop);
+    const std::optional<ConversionResult> result = converteranswer::read(answer.output);
+    if (!result || !result->converted) {
+        const std::string line = result ? result->report
+                                        : "Model models/" + model.file + " was not brought in: "
+                                              + (answer.whyNot.empty() ? "the converter gave no answer" : answer.whyNot)
+                                              + ".";
+        Log::error() << line << keeps;
+        return std::nullopt;
+    }
+    std::vector<std::string> files{model.file};
+    files.insert(files.end(), result->companions.begin(), result->companions.end());
+    if (std::optional<ModelStamp> fresh = ModelStamp::of(models, files)) {
+        fresh->version = ConverterVersion;
+        fresh->scale = model.scale;
+        fresh->freeBoneSlots = freeSlots;
+        fresh->ownFiles = ownSignature;
+        fresh->bones = result->bones;
+        fresh->report = result->report;
+        fresh->fault = result->fault;
+        fresh->write(stampPathOf(model));
+    }
+    reportModel(model.file, result->report, result->fault);
+    return result->bones;
 }
 
 void ModelFolder::removeOrphans(const std::vector<std::string>& names, std::vector<std::string>& changed)

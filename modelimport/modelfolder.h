@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
+
+struct ModelStamp;
 
 // A show's models/ folder kept in step with what the scene import reads: each model file
 // (by its extension: glTF, GLB, OBJ, FBX, DAE and the other formats assimp reads well) is
@@ -41,7 +45,31 @@ public:
     static bool isModelFile(const std::string& fileName);
 
 private:
+    // The show's own model files in objects/: the members they make, and their names, sizes
+    // and times in one line, which a stamp compares.
+    struct OwnObjects {
+        std::set<std::string> names;
+        std::string signature;
+    };
+    struct Model {
+        std::string file; // in models/
+        std::string name; // the member it plays as
+        std::string scale;
+    };
+
     static std::string defaultHelper();
+    OwnObjects ownObjects() const;
+    std::filesystem::path stampPathOf(const Model& model) const;
+    bool hasConverted(const Model& model) const;
+    // Whether the model's last conversion still stands; a stamp that holds but for the show's
+    // own files is brought up to date.
+    bool stillHolds(const Model& model, const std::optional<ModelStamp>& stamp, const std::string& ownSignature,
+                    unsigned bonesUsed);
+    // Converts the model with the bone slots left after `bonesUsed`; the bones it takes, or
+    // nothing when it was not brought in (said in one line, with whether the show keeps the
+    // `lastGood` conversion).
+    std::optional<unsigned> convert(const Model& model, bool lastGood, const std::string& ownSignature,
+                                    unsigned bonesUsed);
     // Bones of the show's own model files in objects/, counted once per bringIn.
     unsigned ownBones();
     void removeOrphans(const std::vector<std::string>& names, std::vector<std::string>& changed);

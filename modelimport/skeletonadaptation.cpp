@@ -115,7 +115,10 @@ void nameClips(aiScene& scene, SkeletonReport& report)
     }
 }
 
-aiVector3D positionAt(const aiVectorKey* keys, unsigned int count, double time)
+// What `keys` say at `time`: the first key's value before them, the last one's after them,
+// and between two keys what `blend` makes of their values at the share of the way.
+template <typename Key, typename Blend>
+decltype(Key::mValue) valueAt(const Key* keys, unsigned int count, double time, Blend blend)
 {
     if (time <= keys[0].mTime) {
         return keys[0].mValue;
@@ -124,27 +127,22 @@ aiVector3D positionAt(const aiVectorKey* keys, unsigned int count, double time)
         if (time < keys[i + 1].mTime) {
             const double span = keys[i + 1].mTime - keys[i].mTime;
             const auto f = static_cast<ai_real>(span > 0.0 ? (time - keys[i].mTime) / span : 0.0);
-            return keys[i].mValue + (keys[i + 1].mValue - keys[i].mValue) * f;
+            return blend(keys[i].mValue, keys[i + 1].mValue, f);
         }
     }
     return keys[count - 1].mValue;
 }
 
-aiQuaternion rotationAt(const aiQuatKey* keys, unsigned int count, double time)
+aiVector3D lerp(const aiVector3D& from, const aiVector3D& to, ai_real f)
 {
-    if (time <= keys[0].mTime) {
-        return keys[0].mValue;
-    }
-    for (unsigned int i = 0; i + 1 < count; ++i) {
-        if (time < keys[i + 1].mTime) {
-            const double span = keys[i + 1].mTime - keys[i].mTime;
-            const auto f = static_cast<ai_real>(span > 0.0 ? (time - keys[i].mTime) / span : 0.0);
-            aiQuaternion between;
-            aiQuaternion::Interpolate(between, keys[i].mValue, keys[i + 1].mValue, f);
-            return between.Normalize();
-        }
-    }
-    return keys[count - 1].mValue;
+    return from + (to - from) * f;
+}
+
+aiQuaternion slerp(const aiQuaternion& from, const aiQuaternion& to, ai_real f)
+{
+    aiQuaternion between;
+    aiQuaternion::Interpolate(between, from, to, f);
+    return between.Normalize();
 }
 
 bool keysShareTimes(const aiNodeAnim& channel)
@@ -192,8 +190,8 @@ bool pairKeys(aiNodeAnim& channel, const aiNode* node)
     auto* pairedPositions = new aiVectorKey[times.size()];
     auto* pairedRotations = new aiQuatKey[times.size()];
     for (std::size_t k = 0; k < times.size(); ++k) {
-        pairedPositions[k] = aiVectorKey(times[k], positionAt(positions, positionCount, times[k]));
-        pairedRotations[k] = aiQuatKey(times[k], rotationAt(rotations, rotationCount, times[k]));
+        pairedPositions[k] = aiVectorKey(times[k], valueAt(positions, positionCount, times[k], lerp));
+        pairedRotations[k] = aiQuatKey(times[k], valueAt(rotations, rotationCount, times[k], slerp));
     }
     delete[] channel.mPositionKeys;
     delete[] channel.mRotationKeys;

@@ -54,6 +54,15 @@ void upload(const Picture& picture, std::optional<PictureTexture>& texture, cons
     texture->replace(picture.pixels);
 }
 
+// A button that can be pressed only while `enabled`; whether it was pressed.
+bool buttonIf(const char* label, bool enabled)
+{
+    ImGui::BeginDisabled(!enabled);
+    const bool pressed = ImGui::Button(label);
+    ImGui::EndDisabled();
+    return pressed;
+}
+
 } // namespace
 
 Overlay::Overlay(GLFWwindow* window) : _window(window)
@@ -103,12 +112,33 @@ OverlayRequests Overlay::build(const OverlayState& state)
     OverlayRequests requests;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     shaderProblem(state.shaderProblem);
+    panel(state, display.x, display.y, requests);
+    _covered = PanelHeight + trackRows(state, display.x, display.y - PanelHeight, requests.tracks);
+    if (_outlineShown && state.outline != nullptr) {
+        _outline.build(*state.outline, display.x, display.y - _covered, requests.outline);
+    }
+    ImGui::Render();
+    passWaitingInput();
+    return requests;
+}
 
+void Overlay::panel(const OverlayState& state, float width, float bottom, OverlayRequests& requests)
+{
     // Opaque, so that the show need not draw the scene under it.
-    ImGui::SetNextWindowPos({0.0f, display.y - PanelHeight});
-    ImGui::SetNextWindowSize({display.x, PanelHeight});
+    ImGui::SetNextWindowPos({0.0f, bottom - PanelHeight});
+    ImGui::SetNextWindowSize({width, PanelHeight});
     ImGui::SetNextWindowBgAlpha(1.0f);
     ImGui::Begin("Timeline", nullptr, Fixed | ImGuiWindowFlags_NoTitleBar);
+    controls(state, requests);
+    ImGui::SameLine();
+    frameGraphs(state);
+    ImGui::NewLine();
+    timeline(state, requests);
+    ImGui::End();
+}
+
+void Overlay::controls(const OverlayState& state, OverlayRequests& requests)
+{
     if (ImGui::Button(state.paused ? "Play" : "Pause")) {
         requests.togglePause = true;
     }
@@ -117,6 +147,23 @@ OverlayRequests Overlay::build(const OverlayState& state)
     ImGui::Text("%s  tick %.0f%s%s", clockText(state.time).c_str(), std::floor(state.time * state.ticksPerSecond),
                 beat.empty() ? "" : "  bar ", beat.c_str());
     ImGui::SameLine();
+    speedField(state, requests);
+    ImGui::SameLine();
+    if (ImGui::Button(placesObjectKey(state) ? "Place key here (K)###place" : "Place camera here (K)###place")) {
+        requests.placeKey = true;
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(state.outline == nullptr);
+    ImGui::Checkbox("Outline", &_outlineShown);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    requests.undo = buttonIf("Undo (Ctrl+Z)", state.canUndo);
+    ImGui::SameLine();
+    requests.redo = buttonIf("Redo (Ctrl+Y)", state.canRedo);
+}
+
+void Overlay::speedField(const OverlayState& state, OverlayRequests& requests)
+{
     ImGui::SetNextItemWidth(70.0f);
     if (!ImGui::IsItemActive()) {
         _speedField = state.speed;
@@ -138,54 +185,25 @@ OverlayRequests Overlay::build(const OverlayState& state)
         ImGui::SameLine();
         ImGui::TextColored(ProblemColour, "%s", _speedProblem.c_str());
     }
-    ImGui::SameLine();
-    if (ImGui::Button(placesObjectKey(state) ? "Place key here (K)###place" : "Place camera here (K)###place")) {
-        requests.placeKey = true;
-    }
-    ImGui::SameLine();
-    ImGui::BeginDisabled(state.outline == nullptr);
-    ImGui::Checkbox("Outline", &_outlineShown);
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!state.canUndo);
-    if (ImGui::Button("Undo (Ctrl+Z)")) {
-        requests.undo = true;
-    }
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!state.canRedo);
-    if (ImGui::Button("Redo (Ctrl+Y)")) {
-        requests.redo = true;
-    }
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    frameGraphs(state);
-    ImGui::NewLine();
-    timeline(state, requests);
-    ImGui::End();
+}
 
-    _covered = PanelHeight;
-    if (state.rows != nullptr && !state.rows->empty() && state.grid != nullptr) {
-        TracksView view;
-        view.rows = state.rows;
-        view.grid = state.grid;
-        view.script = state.script;
-        view.cameraMember = state.cameraMember;
-        view.clipNames = state.clipNames;
-        view.ticksPerSecond = state.ticksPerSecond;
-        view.end = state.end;
-        view.time = state.time;
-        const float height = _tracks.height(state.rows->size());
-        _tracks.build(view, display.y - PanelHeight - height, display.x, requests.tracks);
-        _covered += height;
+float Overlay::trackRows(const OverlayState& state, float width, float bottom, TracksRequests& requests)
+{
+    if (state.rows == nullptr || state.rows->empty() || state.grid == nullptr) {
+        return 0.0f;
     }
-    if (_outlineShown && state.outline != nullptr) {
-        _outline.build(*state.outline, display.x, display.y - _covered, requests.outline);
-    }
-
-    ImGui::Render();
-    passWaitingInput();
-    return requests;
+    TracksView view;
+    view.rows = state.rows;
+    view.grid = state.grid;
+    view.script = state.script;
+    view.cameraMember = state.cameraMember;
+    view.clipNames = state.clipNames;
+    view.ticksPerSecond = state.ticksPerSecond;
+    view.end = state.end;
+    view.time = state.time;
+    const float height = _tracks.height(state.rows->size());
+    _tracks.build(view, bottom - height, width, requests);
+    return height;
 }
 
 bool Overlay::changesAKeyAgain(const InputEvent& event) const

@@ -125,6 +125,12 @@ private:
     // K places a key of the inspected track rather than the camera's: a key of another track
     // is selected alone.
     bool placesObjectKey(const OverlayState& state) const;
+    // The panel along the bottom of a window `width` wide whose bottom edge is at `bottom`.
+    void panel(const OverlayState& state, float width, float bottom, OverlayRequests& requests);
+    void controls(const OverlayState& state, OverlayRequests& requests);
+    void speedField(const OverlayState& state, OverlayRequests& requests);
+    // The rows of tracks standing on `bottom`, when the script has any; the height they take.
+    float trackRows(const OverlayState& state, float width, float bottom, TracksRequests& requests);
     void timeline(const OverlayState& state, OverlayRequests& requests);
     void frameGraphs(const OverlayState& state);
     void shaderProblem(std::string_view problem);

@@ -73,41 +73,27 @@ public:
     std::vector<Member> members(Span object)
     {
         std::vector<Member> found;
-        if (_text[object.begin] != '{') {
-            fail("an object was expected");
-        }
-        std::size_t at = skipBlanks(object.begin + 1);
-        while (_text[at] != '}') {
+        items(object, '{', '}', "an object was expected", [&](std::size_t at) {
             const std::size_t keyEnd = skipString(at);
             Member member;
             member.key = std::string(_text.substr(at + 1, keyEnd - at - 2));
             member.keyText = {at, keyEnd};
-            at = skipBlanks(keyEnd);
-            expect(at, ':');
-            member.value = value(at + 1);
+            const std::size_t colon = skipBlanks(keyEnd);
+            expect(colon, ':');
+            member.value = value(colon + 1);
             found.push_back(member);
-            at = skipBlanks(member.value.end);
-            if (_text[at] == ',') {
-                at = skipBlanks(at + 1);
-            }
-        }
+            return member.value.end;
+        });
         return found;
     }
 
     std::vector<Span> elements(Span array)
     {
         std::vector<Span> found;
-        if (_text[array.begin] != '[') {
-            fail("an array was expected");
-        }
-        std::size_t at = skipBlanks(array.begin + 1);
-        while (_text[at] != ']') {
+        items(array, '[', ']', "an array was expected", [&](std::size_t at) {
             found.push_back(value(at));
-            at = skipBlanks(found.back().end);
-            if (_text[at] == ',') {
-                at = skipBlanks(at + 1);
-            }
-        }
+            return found.back().end;
+        });
         return found;
     }
 
@@ -122,6 +108,23 @@ public:
     [[noreturn]] static void fail(const std::string& why) { throw std::runtime_error(why); }
 
 private:
+    // Walks the items of an object or an array, between `open` and `close` and apart by commas:
+    // `read` reads the item at a place and gives where it ends.
+    template <typename Read>
+    void items(Span container, char open, char close, const char* expected, Read read)
+    {
+        if (_text[container.begin] != open) {
+            fail(expected);
+        }
+        std::size_t at = skipBlanks(container.begin + 1);
+        while (_text[at] != close) {
+            at = skipBlanks(read(at));
+            if (_text[at] == ',') {
+                at = skipBlanks(at + 1);
+            }
+        }
+    }
+
     void expect(std::size_t at, char wanted) const
     {
         if (at >= _text.size() || _text[at] != wanted) {
@@ -289,110 +292,159 @@ std::string loopText()
     return std::string("\"") + LoopWord + "\"";
 }
 
-// An entry's text with the given values in place of those it has.
-std::string changedEntryText(std::string_view script, Scanner& scanner, Span entry, const EntryChange& change)
-{
-    const std::string_view text = textOf(script, entry);
-    const std::vector<Span> parts = scanner.elements(entry);
-    // Replacements as (span in the script, new text), made from the last one back.
-    std::vector<std::pair<Span, std::string>> replacements;
-    const auto number = [&](Span token, double value) {
-        requireFinite(value);
-        const std::optional<double> now = numberIn(textOf(script, token));
-        if (!now || static_cast<float>(*now) != static_cast<float>(value)) {
-            replacements.emplace_back(token, numberText(static_cast<float>(value)));
+// An entry's text with new values in place of those it has: the replacements, as (span in
+// the script, new text), are gathered part by part and made from the last one back.
+class EntryRewrite {
+public:
+    EntryRewrite(std::string_view script, Scanner& scanner, Span entry)
+        : _script(script), _scanner(scanner), _entry(entry), _parts(scanner.elements(entry))
+    {
+        if (_parts.empty()) {
+            Scanner::fail("an entry has no time");
         }
-    };
-    const auto triple = [&](std::size_t part, const glm::dvec3& values) {
-        if (parts.size() <= part) {
+        // The blank the entry puts between its elements, for elements it gains.
+        _between = _parts.size() > 1 ? std::string(textOf(script, {_parts[0].end, _parts[1].begin})) : ", ";
+        _hasMove = _parts.size() >= 4 && script[_parts.back().begin] == '"';
+    }
+
+    void ticks(double value) { number(_parts[0], value); }
+
+    void triple(std::size_t part, const glm::dvec3& values)
+    {
+        if (_parts.size() <= part) {
             throw EditError("the entry has no position or rotation to change");
         }
-        const std::vector<Span> numbers = scanner.elements(parts[part]);
+        const std::vector<Span> numbers = _scanner.elements(_parts[part]);
         if (numbers.size() < 3) {
             Scanner::fail("a position or rotation has fewer than three numbers");
         }
         for (int i = 0; i < 3; ++i) {
             number(numbers[static_cast<std::size_t>(i)], values[i]);
         }
-    };
-    if (parts.empty()) {
-        Scanner::fail("an entry has no time");
     }
-    if (change.ticks) {
-        number(parts[0], *change.ticks);
-    }
-    if (change.position) {
-        triple(1, *change.position);
-    }
-    if (change.rotation) {
-        triple(2, *change.rotation);
-    }
-    // The blank the entry puts between its elements, for elements it gains.
-    const std::string between = parts.size() > 1 ? std::string(textOf(script, {parts[0].end, parts[1].begin})) : ", ";
-    const bool hasMove = parts.size() >= 4 && script[parts.back().begin] == '"';
-    const std::size_t scales = parts.size() - (hasMove ? 1 : 0);
-    if (change.scale) {
-        if (parts.size() < 3) {
+
+    void scale(double value)
+    {
+        if (_parts.size() < 3) {
             throw EditError("the entry is no keyframe");
         }
-        requireFinite(*change.scale);
-        if (scales >= 4) {
+        requireFinite(value);
+        if (_parts.size() - (_hasMove ? 1 : 0) >= 4) {
             // null, [] and {} mean 1 as well.
-            if (numberIn(textOf(script, parts[3])) || static_cast<float>(*change.scale) != 1.0f) {
-                number(parts[3], *change.scale);
+            if (numberIn(textOf(_script, _parts[3])) || static_cast<float>(value) != 1.0f) {
+                number(_parts[3], value);
             }
-        } else if (static_cast<float>(*change.scale) != 1.0f) {
-            replacements.emplace_back(Span{parts[2].end, parts[2].end},
-                                      between + numberText(static_cast<float>(*change.scale)));
+        } else if (static_cast<float>(value) != 1.0f) {
+            add(Span{_parts[2].end, _parts[2].end}, _between + numberText(static_cast<float>(value)));
         }
     }
-    if (change.move) {
-        const std::string name(interpolationName(*change.move));
+
+    void move(Interpolation move)
+    {
+        const std::string name(interpolationName(move));
         const std::string quoted = "\"" + name + "\"";
-        if (hasMove && name.empty()) {
-            replacements.emplace_back(Span{parts[parts.size() - 2].end, parts.back().end}, "");
-        } else if (hasMove && textOf(script, parts.back()) != quoted) {
-            replacements.emplace_back(parts.back(), quoted);
-        } else if (!hasMove && !name.empty()) {
-            if (parts.size() < 3) {
+        if (_hasMove && name.empty()) {
+            add(Span{_parts[_parts.size() - 2].end, _parts.back().end}, "");
+        } else if (_hasMove && textOf(_script, _parts.back()) != quoted) {
+            add(_parts.back(), quoted);
+        } else if (!_hasMove && !name.empty()) {
+            if (_parts.size() < 3) {
                 throw EditError("the entry is no keyframe");
             }
-            replacements.emplace_back(Span{parts.back().end, parts.back().end}, between + quoted);
+            add(Span{_parts.back().end, _parts.back().end}, _between + quoted);
         }
     }
-    if (change.clip) {
-        if (parts.size() < 2 || script[parts[1].begin] != '"') {
+
+    void clip(const std::string& name)
+    {
+        if (!isClipEntry()) {
             throw EditError("the entry has no clip's name to change");
         }
-        const std::string quoted = nlohmann::json(*change.clip).dump();
-        if (textOf(script, parts[1]) != quoted) {
-            replacements.emplace_back(parts[1], quoted);
+        const std::string quoted = nlohmann::json(name).dump();
+        if (textOf(_script, _parts[1]) != quoted) {
+            add(_parts[1], quoted);
         }
     }
-    if (change.loops) {
-        if (parts.size() < 2 || script[parts[1].begin] != '"') {
+
+    void loops(bool wanted)
+    {
+        if (!isClipEntry()) {
             throw EditError("the entry is no clip entry to loop");
         }
-        const bool loops = parts.size() == 3 && textOf(script, parts[2]) == loopText();
-        if (*change.loops && parts.size() == 2) {
-            replacements.emplace_back(Span{parts[1].end, parts[1].end}, between + loopText());
-        } else if (*change.loops && !loops) {
+        const bool loops = _parts.size() == 3 && textOf(_script, _parts[2]) == loopText();
+        if (wanted && _parts.size() == 2) {
+            add(Span{_parts[1].end, _parts[1].end}, _between + loopText());
+        } else if (wanted && !loops) {
             // What followed the clip meant nothing; the word that means something takes its place.
-            replacements.emplace_back(Span{parts[2].begin, parts.back().end}, loopText());
-        } else if (!*change.loops && loops) {
-            replacements.emplace_back(Span{parts[1].end, parts[2].end}, "");
+            add(Span{_parts[2].begin, _parts.back().end}, loopText());
+        } else if (!wanted && loops) {
+            add(Span{_parts[1].end, _parts[2].end}, "");
         }
     }
-    // From the end back, and of two at one place the later made first, so a scale and a
-    // move gained together come in that order.
-    std::string result(text);
-    std::reverse(replacements.begin(), replacements.end());
-    std::stable_sort(replacements.begin(), replacements.end(),
-                     [](const auto& a, const auto& b) { return a.first.begin > b.first.begin; });
-    for (const auto& [span, with] : replacements) {
-        result.replace(span.begin - entry.begin, span.end - span.begin, with);
+
+    std::string text()
+    {
+        // From the end back, and of two at one place the later made first, so a scale and a
+        // move gained together come in that order.
+        std::string result(textOf(_script, _entry));
+        std::reverse(_replacements.begin(), _replacements.end());
+        std::stable_sort(_replacements.begin(), _replacements.end(),
+                         [](const auto& a, const auto& b) { return a.first.begin > b.first.begin; });
+        for (const auto& [span, with] : _replacements) {
+            result.replace(span.begin - _entry.begin, span.end - span.begin, with);
+        }
+        return result;
     }
-    return result;
+
+private:
+    bool isClipEntry() const { return _parts.size() >= 2 && _script[_parts[1].begin] == '"'; }
+
+    void add(Span span, std::string with) { _replacements.emplace_back(span, std::move(with)); }
+
+    // A number rewritten only where the float it reads as changes.
+    void number(Span token, double value)
+    {
+        requireFinite(value);
+        const std::optional<double> now = numberIn(textOf(_script, token));
+        if (!now || static_cast<float>(*now) != static_cast<float>(value)) {
+            add(token, numberText(static_cast<float>(value)));
+        }
+    }
+
+    std::string_view _script;
+    Scanner& _scanner;
+    Span _entry;
+    std::vector<Span> _parts;
+    std::string _between;
+    bool _hasMove = false;
+    std::vector<std::pair<Span, std::string>> _replacements;
+};
+
+std::string changedEntryText(std::string_view script, Scanner& scanner, Span entry, const EntryChange& change)
+{
+    EntryRewrite rewrite(script, scanner, entry);
+    if (change.ticks) {
+        rewrite.ticks(*change.ticks);
+    }
+    if (change.position) {
+        rewrite.triple(1, *change.position);
+    }
+    if (change.rotation) {
+        rewrite.triple(2, *change.rotation);
+    }
+    if (change.scale) {
+        rewrite.scale(*change.scale);
+    }
+    if (change.move) {
+        rewrite.move(*change.move);
+    }
+    if (change.clip) {
+        rewrite.clip(*change.clip);
+    }
+    if (change.loops) {
+        rewrite.loops(*change.loops);
+    }
+    return rewrite.text();
 }
 
 // The entries with new texts (and, for those in `moved`, new times) put in time order: the

@@ -225,6 +225,11 @@ class Show:
             shutil.copy(source, target)
         return target
 
+    def run(self, *args, timeout=600):
+        """The program run on this show's folder to its end, with no terminal and no input."""
+        return subprocess.run([BINARY, *map(str, args)], cwd=self.folder, env=self.env, capture_output=True,
+                              text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+
     def start(self):
         # Standard error is kept apart: the sound and GL libraries talk there, the show does not.
         self.process = subprocess.Popen([BINARY], cwd=self.folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -335,6 +340,27 @@ class Show:
 
     def mouse_button(self, button, down):
         xdotool("mousedown" if down else "mouseup", str(button))
+
+    def button(self, down, button=1):
+        """Presses or lets go of a mouse button and waits until the show has seen it."""
+        self.mouse_button(button, down)
+        self.sync()
+
+    def click(self, x, y, button=1):
+        """Moves the pointer to (x, y) and clicks there, the show seeing each step."""
+        self.mouse_move(x, y)
+        self.sync()
+        self.button(True, button)
+        self.button(False, button)
+
+    def drag(self, start, end, button=1):
+        """Drags from the point `start` to the point `end`, the show seeing each step."""
+        self.mouse_move(*start)
+        self.sync()
+        self.button(True, button)
+        self.mouse_move(*end)
+        self.sync()
+        self.button(False, button)
 
     def scroll(self, clicks):
         """Turns the wheel over the middle of the window: positive clicks are button 4 (up),

@@ -25,6 +25,18 @@ FROM, TO = 229.5, 233.5
 FINALE_AT = 231.83333 - FROM
 
 
+def capture_under_way(test, show, video, *args):
+    """A capture of `show` into `video`, started and let run to its first progress line (without
+    a terminal, progress comes every tenth of the way); killed at the end of `test`."""
+    process = subprocess.Popen([BINARY, "--capture", str(video), *map(str, args)], cwd=show.folder, env=show.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+    test.addCleanup(process.kill)
+    for line in process.stdout:
+        if line.startswith("Capturing: frame"):
+            break
+    return process
+
+
 def stream_fields(path, stream):
     """ffprobe's fields of the file's first video ("v") or sound ("a") stream."""
     out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", stream, "-of", "default=noprint_wrappers=1",
@@ -61,8 +73,7 @@ class FixtureCapture(unittest.TestCase):
         cls.out.cleanup()
 
     def capture(self, *args, timeout=600):
-        return subprocess.run([BINARY, *map(str, args)], cwd=self.show.folder, env=self.show.env,
-                              capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+        return self.show.run(*args, timeout=timeout)
 
 
 class Capture(FixtureCapture):
@@ -105,14 +116,7 @@ class Capture(FixtureCapture):
 
     def test_ctrl_c_stops_and_leaves_a_playable_file(self):
         video = self.folder / "stopped.mp4"
-        process = subprocess.Popen([BINARY, "--capture", str(video), "--size", "160x90", "--from", "0", "--to", "200"],
-                                   cwd=self.show.folder, env=self.show.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-        self.addCleanup(process.kill)
-        # Without a terminal, progress comes every tenth of the way: wait for the first.
-        for line in process.stdout:
-            if line.startswith("Capturing: frame"):
-                break
+        process = capture_under_way(self, self.show, video, "--size", "160x90", "--from", "0", "--to", "200")
         process.send_signal(signal.SIGINT)
         out, _ = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 130, out)
@@ -183,9 +187,7 @@ class CaptureKeepsWhatWasThere(unittest.TestCase):
         cls.out.cleanup()
 
     def capture(self, *args, show=None, timeout=600):
-        show = show or self.show
-        return subprocess.run([BINARY, *map(str, args)], cwd=show.folder, env=show.env, capture_output=True, text=True,
-                              timeout=timeout, stdin=subprocess.DEVNULL)
+        return (show or self.show).run(*args, timeout=timeout)
 
     def small_disk(self):
         """A 64 KiB file system of its own, which a capture of a few seconds fills up."""
@@ -219,13 +221,7 @@ class CaptureKeepsWhatWasThere(unittest.TestCase):
     def test_ctrl_c_completes_the_file_and_only_then_replaces_the_old_one(self):
         video = self.folder / "replaced.mp4"
         video.write_bytes(b"old")
-        process = subprocess.Popen([BINARY, "--capture", str(video), "--size", "64x36", "--from", "0", "--to", "200"],
-                                   cwd=self.show.folder, env=self.show.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-        self.addCleanup(process.kill)
-        for line in process.stdout:
-            if line.startswith("Capturing: frame"):
-                break
+        process = capture_under_way(self, self.show, video, "--size", "64x36", "--from", "0", "--to", "200")
         self.assertEqual(video.read_bytes(), b"old", "the old file went before the new one was complete")
         process.send_signal(signal.SIGINT)
         out, _ = process.communicate(timeout=120)
@@ -235,13 +231,8 @@ class CaptureKeepsWhatWasThere(unittest.TestCase):
 
     def test_a_second_capture_into_a_file_being_written_is_refused(self):
         video = self.folder / "shared.mp4"
-        first = subprocess.Popen([BINARY, "--capture", str(video), "--size", "64x36", "--fps", "10", "--from", "0",
-                                  "--to", "200"], cwd=self.show.folder, env=self.show.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-        self.addCleanup(first.kill)
-        for line in first.stdout:
-            if line.startswith("Capturing: frame"):
-                break
+        first = capture_under_way(self, self.show, video, "--size", "64x36", "--fps", "10", "--from", "0",
+                                  "--to", "200")
         second = self.capture("--capture", video, "--size", "64x36", "--from", "0", "--to", "1")
         self.assertEqual(second.returncode, 1, second.stdout)
         self.assertEqual(error_lines(second.stdout.splitlines()),

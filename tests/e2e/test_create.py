@@ -47,20 +47,29 @@ class CreateFromTheShow(unittest.TestCase):
         self.show.start()
         self.assertTrue(self.show.ready(), self.show.output())
 
-    def click(self, x, y):
-        show = self.show
-        show.mouse_move(x, y)
-        show.sync()
-        show.mouse_button(1, True)
-        show.sync()
-        show.mouse_button(1, False)
-        show.sync()
-
     def pick(self, x, y, expected):
         start = len(self.show.lines)
-        self.click(x, y)
+        self.show.click(x, y)
         line = self.show.wait_for_line(lambda text: text.startswith(("Picked ", "Nothing is drawn")), start=start)
         self.assertEqual(line, expected, self.show.output()[-5:])
+
+    def drag_tree_right(self, *held):
+        """Drags from the tree 60 pixels to the right with the middle button, the keys `held`
+        down, and waits for the move to be written."""
+        show = self.show
+        show.mouse_move(*TREE_AT)
+        show.sync()
+        for key in held:
+            show.key_down(key)
+        show.button(True, 2)
+        show.mouse_move(TREE_AT[0] + 60, TREE_AT[1])
+        show.sync()
+        start = len(show.lines)
+        show.mouse_button(2, False)
+        for key in held:
+            show.key_up(key)
+        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
+                             show.output()[-5:])
 
     def test_objects_picked_in_the_view_get_their_first_keys_with_k(self):
         show = self.show
@@ -89,18 +98,7 @@ class CreateFromTheShow(unittest.TestCase):
 
         # Dragged with Ctrl and the middle button, it turns about the vertical, half a degree a
         # pixel to the right.
-        show.mouse_move(*TREE_AT)
-        show.sync()
-        show.key_down("ctrl")
-        show.mouse_button(2, True)
-        show.sync()
-        show.mouse_move(TREE_AT[0] + 60, TREE_AT[1])
-        show.sync()
-        start = len(show.lines)
-        show.mouse_button(2, False)
-        show.key_up("ctrl")
-        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
-                             show.output()[-5:])
+        self.drag_tree_right("ctrl")
         self.assertEqual(json.loads(self.script.read_text())["Tree"]["ObjectAnimation"][0][1:],
                          [[0, 0, 0], [0, 30, 0]])
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
@@ -110,16 +108,7 @@ class CreateFromTheShow(unittest.TestCase):
         # most; its key takes the new place, drawn at once although paused, undone and made
         # again byte for byte.
         before = show.screenshot(self.work / "before.png")
-        show.mouse_move(*TREE_AT)
-        show.sync()
-        show.mouse_button(2, True)
-        show.sync()
-        show.mouse_move(TREE_AT[0] + 60, TREE_AT[1])
-        show.sync()
-        start = len(show.lines)
-        show.mouse_button(2, False)
-        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
-                             show.output()[-5:])
+        self.drag_tree_right()
         moved = self.script.read_text()
         show.sync()
         self.assertGreater(differing_pixels(before, show.screenshot(self.work / "after.png")), 200)

@@ -97,15 +97,21 @@ class FatalStartUps(unittest.TestCase):
 
 
 class ShaderReloads(unittest.TestCase):
-    def test_f5_on_shaders_that_do_not_build_keeps_the_last_good_program(self):
-        folder = scratch(self)
-        show = Show.fixture()
+    def paused_show_with_shaders_of_its_own(self, **fixture):
+        """A show running, paused, on a copy of the shaders to break: the show, the copy's folder
+        and the fragment program as it was."""
+        show = Show.fixture(**fixture)
         self.addCleanup(show.close)
         shaders = show.copy_asset("shader")
         good = (shaders / "phongPhong.frag").read_text()
         show.start()
         self.assertTrue(show.ready(), "the show never ran: %r" % show.output())
         show.key("p")
+        return show, shaders, good
+
+    def test_f5_on_shaders_that_do_not_build_keeps_the_last_good_program(self):
+        folder = scratch(self)
+        show, shaders, good = self.paused_show_with_shaders_of_its_own()
         show.sync()
         before = show.screenshot(folder / "before.png")
         broken = {
@@ -144,13 +150,7 @@ class ShaderReloads(unittest.TestCase):
         """As an author edits: a typo saved, the show goes on with the message on the overlay;
         the typo mended and saved, the picture comes back."""
         folder = scratch(self)
-        show = Show.fixture(size=(640, 480))
-        self.addCleanup(show.close)
-        shaders = show.copy_asset("shader")
-        good = (shaders / "phongPhong.frag").read_text()
-        show.start()
-        self.assertTrue(show.ready(), "the show never ran: %r" % show.output())
-        show.key("p")
+        show, shaders, good = self.paused_show_with_shaders_of_its_own(size=(640, 480))
         show.key("F3")
         show.sync()
         # The overlay's panel and rows along the bottom draw the frame times: only the scene

@@ -117,16 +117,6 @@ class CameraKeyframe(unittest.TestCase):
     """C switches between the animated camera (cursor hidden) and the free one (cursor shown);
     X prints the camera pose as a keyframe that, pasted into the camera track, gives that pose back."""
 
-    def drag(self, show, start, end):
-        show.mouse_move(*start)
-        show.sync()
-        show.mouse_button(1, True)
-        show.sync()
-        show.mouse_move(*end)
-        show.sync()
-        show.mouse_button(1, False)
-        show.sync()
-
     def assertSamePose(self, printed, expected, msg):
         (position, angles, size), (position0, angles0, size0) = printed, expected
         for got, want in zip(position + angles, position0 + angles0):
@@ -152,7 +142,7 @@ class CameraKeyframe(unittest.TestCase):
         self.assertTrue(cursor_visible(), "the free camera shows the cursor")
         show.scroll(3)
         show.sync()
-        self.drag(show, (100, 100), (140, 120))
+        show.drag((100, 100), (140, 120))
         show.key_down("w")
         show.sync()
         show.key_up("w")

@@ -35,29 +35,11 @@ class Overlay(unittest.TestCase):
         self.show.key("F3")
         self.show.sync()
 
-    def click(self, x, y):
-        self.show.mouse_move(x, y)
-        self.show.sync()
-        self.show.mouse_button(1, True)
-        self.show.sync()
-        self.show.mouse_button(1, False)
-        self.show.sync()
-
-    def drag(self, start, end):
-        self.show.mouse_move(*start)
-        self.show.sync()
-        self.show.mouse_button(1, True)
-        self.show.sync()
-        self.show.mouse_move(*end)
-        self.show.sync()
-        self.show.mouse_button(1, False)
-        self.show.sync()
-
     def test_a_click_on_the_timeline_moves_the_clock(self):
         show = self.show
         for seconds in (200.0, 50.0):
             with self.subTest(seconds=seconds):
-                self.click(timeline_x(seconds), TIMELINE_Y)
+                self.show.click(timeline_x(seconds), TIMELINE_Y)
                 now = show.show_time()[0]
                 self.assertAlmostEqual(now, seconds, delta=END / (RIGHT - LEFT) * 1.5)
                 time.sleep(0.3)
@@ -69,17 +51,17 @@ class Overlay(unittest.TestCase):
         show.key("c")
         show.sync()
         pose = show.camera_keyframe()[1]
-        self.drag((200, TIMELINE_Y), (300, TIMELINE_Y - 10))
+        self.show.drag((200, TIMELINE_Y), (300, TIMELINE_Y - 10))
         self.assertEqual(show.camera_keyframe()[1], pose, "the drag on the overlay turned the camera")
         # Above the overlay the same drag turns it.
-        self.drag((200, 60), (300, 50))
+        self.show.drag((200, 60), (300, 50))
         self.assertNotEqual(show.camera_keyframe()[1], pose)
 
     def test_k_writes_the_free_cameras_pose_into_the_script_and_ctrl_z_takes_it_back(self):
         show = self.show
         script = show.assets / "animation.json"
         original = script.read_bytes()
-        self.click(timeline_x(100.0), TIMELINE_Y)
+        self.show.click(timeline_x(100.0), TIMELINE_Y)
         at = show.show_time()
         show.key("c")
         show.scroll(3)

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from driver import BINARY, Show, error_lines
+from driver import Show, error_lines
 
 SIZE = (128, 72)
 EVERY = 30
@@ -60,8 +60,7 @@ class Storyboard(unittest.TestCase):
         cls.show.close()
 
     def run_program(self, *args, timeout=600):
-        return subprocess.run([BINARY, *map(str, args)], cwd=self.show.folder, env=self.show.env,
-                              capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+        return self.show.run(*args, timeout=timeout)
 
     def frame(self, moment):
         """The frame a capture at the storyboard's size has at `moment`, lossless."""

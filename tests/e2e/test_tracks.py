@@ -45,31 +45,21 @@ class Tracks(unittest.TestCase):
         self.show.sync()
         self.script = self.show.assets / "animation.json"
 
-    def button(self, down):
-        self.show.mouse_button(1, down)
-        self.show.sync()
-
-    def click_at(self, x, y):
-        self.show.mouse_move(x, y)
-        self.show.sync()
-        self.button(True)
-        self.button(False)
-
     def test_a_key_dragged_two_beats_later_changed_undone_and_redone(self):
         show = self.show
         original = self.script.read_text()
         # A click selects the key and takes the clock to it.
-        self.click_at(key_x(10.0), CRATE_Y)
+        self.show.click(key_x(10.0), CRATE_Y)
         self.assertAlmostEqual(show.show_time()[0], 10.0, delta=1e-3)
 
         # Two beats later: the drag ends near there and snaps onto the beat.
         start = len(show.lines)
-        self.button(True)
+        show.button(True)
         show.mouse_move(key_x(11.0) + 1, CRATE_Y)
         show.sync()
         show.mouse_move(key_x(11.0), CRATE_Y)
         show.sync()
-        self.button(False)
+        show.button(False)
         self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), show.output()[-5:])
         self.assertEqual(original, SCRIPT)
         dragged = original.replace("[240, [0, 0, 0], [0, 10, 0]]", "[264, [0, 0, 0], [0, 10, 0]]")
@@ -106,7 +96,7 @@ class Tracks(unittest.TestCase):
         # over a letter, the keys sent as fast as they come: every edit lands and the show
         # goes on.
         show = self.show
-        self.click_at(key_x(10.0), CRATE_Y)
+        self.show.click(key_x(10.0), CRATE_Y)
         show.mouse_move(YAW_X, INSPECTOR_Y)
         show.sync()
         modifiers = ("ctrl", "shift", "alt", "super")
@@ -127,7 +117,7 @@ class Tracks(unittest.TestCase):
     def test_k_with_a_key_of_an_object_selected_writes_that_key_at_the_current_time(self):
         show = self.show
         original = self.script.read_text()
-        self.click_at(key_x(10.0), CRATE_Y)
+        self.show.click(key_x(10.0), CRATE_Y)
         # Five seconds on, K writes the Crate's key as the inspector holds it, not the camera's.
         show.mouse_move(WIDTH // 2, 20)
         show.key("Right")
@@ -154,7 +144,7 @@ class Tracks(unittest.TestCase):
         start = share * END - share * length
         zoomed_x = round(ROWS_LEFT + (20.0 - start) / length * ROWS_WIDTH)
         self.assertGreater(abs(zoomed_x - key_x(20.0)), 50, "the zoom would not tell")
-        self.click_at(zoomed_x, CRATE_Y)
+        self.show.click(zoomed_x, CRATE_Y)
         self.assertAlmostEqual(show.show_time()[0], 20.0, delta=1e-3, msg="the key at 20 s, where the zoom put it")
         self.assertEqual(error_lines(show.output()), [])
 
@@ -164,12 +154,12 @@ class Tracks(unittest.TestCase):
         # A box over the Crate's row from 5 s to 25 s takes its keys at 10 s and 20 s.
         show.mouse_move(key_x(5.0), CRATE_Y - 4)
         show.sync()
-        self.button(True)
+        show.button(True)
         show.mouse_move(key_x(15.0), CRATE_Y)
         show.sync()
         show.mouse_move(key_x(25.0), CRATE_Y + 4)
         show.sync()
-        self.button(False)
+        show.button(False)
         self.assertIsNotNone(show.press("Delete", EDITED.pattern), show.output()[-5:])
         self.assertEqual(self.script.read_text(),
                          original.replace(",\n  [240, [0, 0, 0], [0, 10, 0]],\n  [480, [0, 1, 0], [0, 0, 0]]", ""))
@@ -203,12 +193,7 @@ class ClipList(unittest.TestCase):
         show.key("F3")
         show.sync()
         for x, y in ((key_x(10.0), self.ELBOW_Y), (self.CLIP_X, self.INSPECTOR_Y), (self.CLIP_X, self.FIRST_CLIP_Y)):
-            show.mouse_move(x, y)
-            show.sync()
-            show.mouse_button(1, True)
-            show.sync()
-            show.mouse_button(1, False)
-            show.sync()
+            show.click(x, y)
         self.assertIsNotNone(show.wait_for_line(EDITED.match, start=start), show.output()[-5:])
         self.assertEqual(script.read_text(), self.SCRIPT.replace('"Wave"', '"Idle"'))
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])

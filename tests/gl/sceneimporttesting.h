@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +119,14 @@ protected:
             names.push_back(child->_name);
         }
         return names;
+    }
+
+    // A vertex's weights record whose first weights are `leading`, the rest 0.
+    static BoneWeights weightsOf(std::initializer_list<float> leading)
+    {
+        BoneWeights record;
+        std::copy(leading.begin(), leading.end(), record.weights.begin());
+        return record;
     }
 
     static void expectMatrixNear(const glm::mat4& actual, const glm::mat4& expected)

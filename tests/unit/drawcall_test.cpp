@@ -108,16 +108,6 @@ TEST(DrawCall, RangeReordersTheCounts)
     EXPECT_EQ(call._draw, _drawCallTypes.at(203));
 }
 
-TEST(ComponentSize, IsFourForThirtyTwoBitTypesAndZeroOtherwise)
-{
-    EXPECT_EQ(componentSize(GL_FLOAT), 4u);
-    EXPECT_EQ(componentSize(GL_INT), 4u);
-    EXPECT_EQ(componentSize(GL_UNSIGNED_INT), 4u);
-    EXPECT_EQ(componentSize(GL_SHORT), 0u);
-    EXPECT_EQ(componentSize(GL_DOUBLE), 0u);
-    EXPECT_EQ(componentSize(GL_UNSIGNED_BYTE), 0u);
-}
-
 TEST(DrawCallDeathTest, RefusesDescriptionsItCannotDraw)
 {
     EXPECT_DEATH(DrawCallInfo::fromGeometryData({}),

@@ -15,7 +15,7 @@ namespace {
 
 // An indexed command needs the base vertex of its draw; a missing one is refused before
 // anything is read or written.
-TEST(DrawCallDeathTest, IndexedCommandsNeedABaseVertexForEveryDraw)
+TEST(DrawCommandsDeathTest, IndexedCommandsNeedABaseVertexForEveryDraw)
 {
     DrawCallInfo info = describe(GeometryType::IndexedTriangles, DrawCallType::MultiIndirect, {3, 3});
     EXPECT_DEATH(buildCommands(info), "DrawCallInfo: baseVertex needs an entry for every draw\\.");

@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,6 +48,20 @@ TEST(OrthoCamera, AspectComesFromTheMagnitudesOfTheBounds)
 {
     const OrthoCamera offCentre({}, {0.0f, 2.0f, -3.0f, 0.0f}, 0.1f, 10.0f, 0.0f);
     EXPECT_FLOAT_EQ(offCentre._aspect, 1.5f);
+}
+
+// Only the animated camera follows the script's keys.
+TEST(OrthoCamera, IgnoresKeyframes)
+{
+    OrthoCamera camera = demoCamera();
+    Keyframe key;
+    key.position = {1.0f, 2.0f, 3.0f};
+    key.scale = 40.0f;
+    key.rotation = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
+    camera.applyKeyframe(key, true);
+    EXPECT_EQ(camera._position, glm::vec3(-30.0f, 10.0f, 5.5f));
+    EXPECT_FLOAT_EQ(camera._viewSize, 60.0f);
+    EXPECT_EQ(camera._view, glm::mat4(1.0f));
 }
 
 struct ZoomCase {

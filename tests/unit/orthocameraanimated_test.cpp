@@ -104,13 +104,4 @@ TEST(OrthoCameraAnimated, TakesPositionAndViewSizeAndRefreshesOnRequest)
     EXPECT_TRUE(matricesNear(camera._view, glm::lookAtRH(glm::vec3(1, 2, 3), glm::vec3(2, 2, 3), glm::vec3(0, 1, 0))));
 }
 
-TEST(OrthoCamera, IgnoresKeyframes)
-{
-    OrthoCamera camera({-30.0f, 10.0f, 5.5f}, {-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f);
-    camera.applyKeyframe(pose(glm::angleAxis(1.0f, glm::vec3(0, 1, 0))), true);
-    EXPECT_EQ(camera._position, glm::vec3(-30.0f, 10.0f, 5.5f));
-    EXPECT_FLOAT_EQ(camera._viewSize, 60.0f);
-    EXPECT_EQ(camera._view, glm::mat4(1.0f));
-}
-
 } // namespace

@@ -22,6 +22,11 @@ GeometryData mesh(std::size_t vertices)
     return data;
 }
 
+std::shared_ptr<ColorMaterial> colour(const glm::vec3& coefficients, const glm::vec4& diffuse)
+{
+    return std::make_shared<ColorMaterial>(nullptr, coefficients, 1.0f, diffuse);
+}
+
 std::shared_ptr<Material> red()
 {
     return std::make_shared<ColorMaterial>(nullptr, glm::vec3(0.2f, 0.9f, 1.0f), 1.0f, glm::vec4(1, 0, 0, 1));
@@ -96,6 +101,27 @@ TEST(SceneRecords, FrameRecordsCarryTheTwistAndFlagOfTheirNames)
     EXPECT_GE(objects[0].flagPhase, 0.0f);
     EXPECT_FLOAT_EQ(objects[1].twist, -0.19634955f);
     EXPECT_EQ(objects[1].flagPhase, -1.0f);
+}
+
+TEST(SceneRecords, RecordsOfATreeFollowTraversalOrderBackToBack)
+{
+    SceneObject root("root", glm::mat4(1.0f), nullptr);
+    SceneObject* a = root.createChild("a", glm::mat4(1.0f), &root);
+    SceneObject* a1 = a->createChild("a1", glm::mat4(1.0f), a);
+    root.createChild("empty", glm::mat4(1.0f), &root);
+    SceneObject* b = root.createChild("b", glm::mat4(1.0f), &root);
+    a->setMesh({}, colour({0, 0, 1}, {1, 0, 0, 1}));
+    a1->setMesh({}, colour({0, 0, 2}, {0, 1, 0, 1}));
+    b->setMesh({}, colour({0, 0, 3}, {0, 0, 1, 1}));
+
+    const std::vector<FragmentData> records = gatherSceneRecords(root).materials;
+
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records.size() * sizeof(FragmentData), 96u);
+    EXPECT_EQ(records[0].specular, 1.0f);
+    EXPECT_EQ(records[1].specular, 2.0f);
+    EXPECT_EQ(records[2].specular, 3.0f);
+    EXPECT_EQ(reinterpret_cast<const char*>(&records[1]) - reinterpret_cast<const char*>(&records[0]), 32);
 }
 
 } // namespace

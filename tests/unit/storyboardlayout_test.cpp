@@ -1,6 +1,5 @@
 #include "capture/pixelfont.h"
 #include "capture/storyboardlayout.h"
-#include "capture/storyboardoptions.h"
 
 #include <gmock/gmock.h>
 
@@ -128,13 +127,6 @@ TEST(StoryboardSheet, LabelsGrowWithThePictures)
     const StoryboardLayout large(1600, 900, 4);
     EXPECT_GE(PixelFont::height(large.labelScale()), 900 / 20) << "a label too small to read beside its picture";
     EXPECT_LE(PixelFont::height(large.labelScale()), 900 / 10);
-}
-
-TEST(StoryboardOptions, DefaultPicturesKeepTheWindowsProportions)
-{
-    EXPECT_EQ(StoryboardOptions::defaultHeight(1600, 900), 180);
-    EXPECT_EQ(StoryboardOptions::defaultHeight(1000, 1000), StoryboardOptions::DefaultWidth);
-    EXPECT_EQ(StoryboardOptions::defaultHeight(16384, 1), 1);
 }
 
 } // namespace

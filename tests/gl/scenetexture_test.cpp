@@ -1,19 +1,9 @@
 #include "sceneimporttesting.h"
 
-#include "offscreen.h"
-
-#include "draw/scenerenderer.h"
 #include "engine/shader.h"
 #include "engine/texture2dbl.h"
-#include "scene/colormaterial.h"
-#include "scene/modelanswer.h"
 #include "scene/texturematerial.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/GltfMaterial.h>
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-#include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
 #include <cstdint>
@@ -24,9 +14,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 
-using SceneImportMaterialTest = SceneImportTest;
+using SceneTextureTest = SceneImportTest;
 
 const std::vector<std::uint8_t> magenta{255, 0, 255, 255};
 const std::vector<std::uint8_t> black{0, 0, 0, 255};
@@ -87,9 +76,9 @@ std::ostream& operator<<(std::ostream& out, const TextureCase& c)
     return out << c.file;
 }
 
-class SceneImportTextureTest : public SceneImportTest, public ::testing::WithParamInterface<TextureCase> {};
+class SceneTextureFormatTest : public SceneImportTest, public ::testing::WithParamInterface<TextureCase> {};
 
-TEST_P(SceneImportTextureTest, TexturedMaterialCarriesAResidentTextureOfTheRightFormat)
+TEST_P(SceneTextureFormatTest, TexturedMaterialCarriesAResidentTextureOfTheRightFormat)
 {
     const TextureCase& expected = GetParam();
     const Import scene = importFile("material/" + expected.file);
@@ -122,7 +111,7 @@ std::vector<std::string> unsupported(const std::string& texture, const std::stri
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Images, SceneImportTextureTest,
+    Images, SceneTextureFormatTest,
     ::testing::Values(
         // Four channels: sRGB colour with alpha, the file's texels unchanged.
         TextureCase{"rgba.obj",
@@ -157,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "placeholder is used."}}),
     fileStem<TextureCase>);
 
-TEST_F(SceneImportMaterialTest, ImageWiderThanGLTexturesGetsThePlaceholder)
+TEST_F(SceneTextureTest, ImageWiderThanGLTexturesGetsThePlaceholder)
 {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
@@ -173,7 +162,7 @@ TEST_F(SceneImportMaterialTest, ImageWiderThanGLTexturesGetsThePlaceholder)
     EXPECT_EQ(levelParameter(material->_texture->_id, GL_TEXTURE_WIDTH), 8);
 }
 
-TEST_F(SceneImportMaterialTest, AbsoluteTexturePathIsRefused)
+TEST_F(SceneTextureTest, AbsoluteTexturePathIsRefused)
 {
     const std::filesystem::path image = stage() / "assets" / "textures" / "rgba.png";
     std::ofstream(stage() / "absolute.obj") << "mtllib absolute.mtl_\no Thing\nusemtl Abs\n"
@@ -192,7 +181,7 @@ TEST_F(SceneImportMaterialTest, AbsoluteTexturePathIsRefused)
 
 // An image that several materials of a file name is read once, yet every material still
 // gets a texture of its own; a missing one is reported for each material that names it.
-TEST_F(SceneImportMaterialTest, MaterialsNamingOneImageEachGetATextureOfTheirOwn)
+TEST_F(SceneTextureTest, MaterialsNamingOneImageEachGetATextureOfTheirOwn)
 {
     const Import scene = importFile("material/repeated.obj");
     const auto textureOf = [&](const std::string& name) {
@@ -214,114 +203,6 @@ TEST_F(SceneImportMaterialTest, MaterialsNamingOneImageEachGetATextureOfTheirOwn
     EXPECT_THAT(scene.lines, ElementsAreArray(lines));
     EXPECT_EQ(levelParameter(textureOf("Gone")->_id, GL_TEXTURE_WIDTH), 8);
     EXPECT_NE(textureOf("Gone"), textureOf("AlsoGone"));
-}
-
-TEST_F(SceneImportMaterialTest, ColourMaterialTakesDiffuseAndTwiceTheSpecularRed)
-{
-    const Import scene = importFile("material/colour.obj");
-    ASSERT_THAT(scene.lines, IsEmpty());
-    const auto material = std::dynamic_pointer_cast<ColorMaterial>(named(scene.root.get(), "Thing")->_material);
-    ASSERT_NE(material, nullptr);
-
-    EXPECT_EQ(material->_diffuseColor, glm::vec4(0, 1, 0, 1));
-    EXPECT_EQ(material->_materialCoefficients, glm::vec3(0.2f, 0.9f, 1.5f));
-    EXPECT_EQ(material->_specularAlpha, 1.0f);
-    EXPECT_EQ(material->_shader, getShader("phongPhong"));
-}
-
-struct ShadowCase {
-    std::string file;
-    bool shadow;
-};
-
-class SceneImportShadowTest : public SceneImportTest, public ::testing::WithParamInterface<ShadowCase> {};
-
-TEST_P(SceneImportShadowTest, OnlyAnUpperCaseNoshadowInTheNameClearsTheShadowFlag)
-{
-    const Import scene = importFile("material/" + GetParam().file);
-    const SceneObject* thing = named(scene.root.get(), "Thing");
-    ASSERT_NE(thing, nullptr);
-    ASSERT_NE(thing->_material, nullptr);
-    EXPECT_EQ(thing->_material->_shadow, GetParam().shadow);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, SceneImportShadowTest,
-                         ::testing::Values(ShadowCase{"shadowless.obj", false}, ShadowCase{"lowercase.obj", true},
-                                           ShadowCase{"colour.obj", true}),
-                         fileStem<ShadowCase>);
-
-// The show's own files keep textures that stop at their edges and the alpha test their
-// textures call for; a model the import step brought in wraps each way, and is cut or not,
-// as its material says. The texture has a texel clear through, which the alpha test cuts.
-TEST_F(SceneImportMaterialTest, ModelBroughtInWrapsAndTakesAlphaAsItsMaterialSays)
-{
-    struct Case {
-        std::string name;
-        bool broughtIn;
-        std::optional<int> across; // aiTextureMapMode, none when the material does not say
-        std::optional<int> along;
-        std::string alphaMode;
-        TextureWrap wrap;
-        TextureWrap wrapT;
-        bool opaque; // drawn whole, by the program without the alpha test
-    };
-    const std::vector<Case> cases{
-        {"own file", false, aiTextureMapMode_Mirror, aiTextureMapMode_Wrap, "OPAQUE", TextureWrap::ClampToEdge,
-         TextureWrap::ClampToEdge, false},
-        {"mirrored across, clamped along", true, aiTextureMapMode_Mirror, aiTextureMapMode_Clamp, "OPAQUE",
-         TextureWrap::MirroredRepeat, TextureWrap::ClampToEdge, true},
-        {"unsaid", true, std::nullopt, std::nullopt, "MASK", TextureWrap::Repeat, TextureWrap::Repeat, false},
-        {"blended", true, aiTextureMapMode_Clamp, aiTextureMapMode_Mirror, "BLEND", TextureWrap::ClampToEdge,
-         TextureWrap::MirroredRepeat, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Assimp::Importer reader;
-        ASSERT_NE(reader.ReadFile(dataPath("material/cutout.obj"), 0), nullptr);
-        aiScene* model = reader.GetOrphanedScene();
-        for (unsigned int m = 0; m < model->mNumMaterials; ++m) {
-            aiMaterial& material = *model->mMaterials[m];
-            if (c.across) {
-                material.AddProperty(&*c.across, 1, AI_MATKEY_MAPPINGMODE_U_DIFFUSE(0));
-            }
-            if (c.along) {
-                material.AddProperty(&*c.along, 1, AI_MATKEY_MAPPINGMODE_V_DIFFUSE(0));
-            }
-            const aiString alphaMode(c.alphaMode);
-            material.AddProperty(&alphaMode, AI_MATKEY_GLTF_ALPHAMODE);
-        }
-        if (c.broughtIn) {
-            modelanswer::markBroughtIn(*model);
-        }
-        const std::string path = (stage() / "wrapped.assbin").string();
-        Assimp::Exporter writer;
-        ASSERT_EQ(writer.Export(model, "assbin", path), AI_SUCCESS);
-        delete model;
-
-        const Import scene = importPath(path);
-        SceneObject* mesh = nullptr;
-        scene.root->traverse([&mesh](SceneObject* object) {
-            if (mesh == nullptr && object->_hasMesh) {
-                mesh = object;
-            }
-        });
-        ASSERT_NE(mesh, nullptr);
-        const auto* textured = dynamic_cast<const TextureMaterial*>(mesh->_material.get());
-        ASSERT_NE(textured, nullptr);
-        EXPECT_EQ(textured->_texture->_params.wrap, c.wrap);
-        EXPECT_EQ(textured->_texture->_params.wrapT.value_or(textured->_texture->_params.wrap), c.wrapT);
-        EXPECT_EQ(textured->_opaque, c.opaque);
-
-        const Offscreen target(8, 8);
-        SceneRenderer renderer(*scene.root);
-        ASSERT_TRUE(renderer.built());
-        renderer.pose(0.0f);
-        renderer.upload();
-        renderer.draw({glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -100.0f, 100.0f), glm::vec3(0.0f, 0.0f, 50.0f)});
-        const DrawCounts drawn = renderer.gpu().drawn();
-        EXPECT_EQ(drawn.opaque, c.opaque ? 1u : 0u);
-        EXPECT_EQ(drawn.cutout, c.opaque ? 0u : 1u);
-    }
 }
 
 } // namespace
