@@ -74,7 +74,8 @@ HandleLayout::HandleLayout(const glm::mat4& viewProjection, const glm::vec2& win
     // A pixel's width in the world at the origin's depth.
     const glm::vec4 clip = viewProjection * glm::vec4(origin, 1.0f);
     const glm::vec3 device = glm::vec3(clip) / clip.w;
-    const glm::vec4 aside = glm::inverse(viewProjection) * glm::vec4(device + glm::vec3(2.0f / window.x, 0.0f, 0.0f), 1.0f);
+    const glm::vec4 aside
+        = glm::inverse(viewProjection) * glm::vec4(device + glm::vec3(2.0f / window.x, 0.0f, 0.0f), 1.0f);
     const float pixel = glm::distance(glm::vec3(aside) / aside.w, origin);
     _arrow = ArrowPixels * pixel;
     _ring = RingPixels * pixel;

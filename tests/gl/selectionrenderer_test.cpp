@@ -61,14 +61,17 @@ protected:
 };
 
 // The box's edges, the arrows, rings and squares each where they stand, in their colours (the
-// lit handle in yellow, a square's face letting what is behind through), and the scene's GL
-// state as it was.
+// lit handle in yellow, a square's face letting what is behind through, whatever blending the
+// particles left), and the scene's GL state as it was.
 TEST_F(SelectionRendererTest, DrawsTheBoxAndTheHandlesWhereTheyStand)
 {
     SelectionRenderer marks;
     ASSERT_TRUE(marks.built());
     const Offscreen target(Size, Size);
     glEnable(GL_DEPTH_TEST);
+    // As the particles leave it: the brighter of the two colours, which would show a square's
+    // face in its full colour.
+    glBlendEquation(GL_MAX);
     const HandleLayout handles(FromTheFront, glm::vec2(Size), glm::vec3(0.0f));
     marks.draw(FromTheFront, SelectionMarks{Box{{-9, -9, -1}, {-7, -5, 1}}, handles, Handle{Handle::Kind::Arrow, 1}});
     const std::vector<unsigned char> pixels = readPixels(Size, Size);
@@ -94,6 +97,9 @@ TEST_F(SelectionRendererTest, DrawsTheBoxAndTheHandlesWhereTheyStand)
     }
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "the scene's depth test is left on";
     EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "and blending off";
+    GLint equation = 0;
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
+    EXPECT_EQ(equation, GL_MAX) << "and the particles' blending as they left it";
 
     // Without handles, the box alone.
     const Offscreen boxOnly(Size, Size);

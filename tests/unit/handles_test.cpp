@@ -77,9 +77,9 @@ TEST(HandleLayout, AtASlantEachHandleIsTakenWhereItIsDrawn)
         Handle expected;
     };
     const std::array cases{
-        Case{{0.7f * l, 0, 0}, arrow(0)},        Case{{0, 0.7f * l, 0}, arrow(1)},
-        Case{{0, 0, 0.7f * l}, arrow(2)},        Case{{0, mid, mid}, square(0)},
-        Case{{mid, 0, mid}, square(1)},          Case{{mid, mid, 0}, square(2)},
+        Case{{0.7f * l, 0, 0}, arrow(0)},         Case{{0, 0.7f * l, 0}, arrow(1)},
+        Case{{0, 0, 0.7f * l}, arrow(2)},         Case{{0, mid, mid}, square(0)},
+        Case{{mid, 0, mid}, square(1)},           Case{{mid, mid, 0}, square(2)},
         Case{{0, -r * 0.6f, -r * 0.8f}, ring(0)}, Case{{r * 0.8f, 0, -r * 0.6f}, ring(1)},
         Case{{-r * 0.6f, r * 0.8f, 0}, ring(2)},
     };
@@ -96,7 +96,8 @@ TEST(HandleLayout, TheHandlesKeepTheirSizeOnThePicture)
     for (const glm::mat4& view : {FromTheFront, ZoomedOut}) {
         for (const glm::vec3 origin : {glm::vec3(0.0f), glm::vec3(-4, 3, -20)}) {
             const HandleLayout handles(view, Window, origin);
-            const float drawn = glm::distance(handles.onScreen(origin), handles.onScreen(origin + glm::vec3(handles.arrowLength(), 0, 0)));
+            const float drawn = glm::distance(handles.onScreen(origin),
+                                              handles.onScreen(origin + glm::vec3(handles.arrowLength(), 0, 0)));
             EXPECT_NEAR(drawn, HandleLayout::ArrowPixels, 1e-3f);
         }
     }
@@ -123,14 +124,42 @@ TEST(HandleLayout, ADragMovesOrTurnsTheObjectWithThePointer)
     const glm::vec3 z(0, 0, 1);
     const glm::vec3 still(0.0f);
     const std::array cases{
-        DragCase{"the x arrow: only the drag along it counts", FromTheFront, arrow(0), {150, 100}, {170, 130}, {2, 0, 0}, x, y},
+        DragCase{"the x arrow: only the drag along it counts",
+                 FromTheFront,
+                 arrow(0),
+                 {150, 100},
+                 {170, 130},
+                 {2, 0, 0},
+                 x,
+                 y},
         DragCase{"the x arrow, back", FromTheFront, arrow(0), {150, 100}, {120, 90}, {-3, 0, 0}, x, y},
         DragCase{"the y arrow: up the picture is up", FromTheFront, arrow(1), {100, 50}, {130, 30}, {0, 2, 0}, x, y},
-        DragCase{"the x arrow zoomed out: four times as far", ZoomedOut, arrow(0), {150, 100}, {170, 100}, {8, 0, 0}, x, y},
+        DragCase{"the x arrow zoomed out: four times as far",
+                 ZoomedOut,
+                 arrow(0),
+                 {150, 100},
+                 {170, 100},
+                 {8, 0, 0},
+                 x,
+                 y},
         DragCase{"the xy square: with the pointer", FromTheFront, square(2), {130, 70}, {150, 90}, {2, -2, 0}, x, y},
-        DragCase{"the z ring: a quarter turn anticlockwise", FromTheFront, ring(2), {220, 100}, {100, -20}, still, y, -x},
+        DragCase{"the z ring: a quarter turn anticlockwise",
+                 FromTheFront,
+                 ring(2),
+                 {220, 100},
+                 {100, -20},
+                 still,
+                 y,
+                 -x},
         DragCase{"the z ring: a quarter turn clockwise", FromTheFront, ring(2), {100, -20}, {220, 100}, still, -y, x},
-        DragCase{"the x ring seen edge on: a quarter round the middle is a quarter turn", FromTheFront, ring(0), {100, 210}, {210, 100}, still, x, z},
+        DragCase{"the x ring seen edge on: a quarter round the middle is a quarter turn",
+                 FromTheFront,
+                 ring(0),
+                 {100, 210},
+                 {210, 100},
+                 still,
+                 x,
+                 z},
     };
     for (const DragCase& c : cases) {
         const PoseChange change = HandleLayout(c.view, Window, glm::vec3(0.0f)).drag(c.handle, c.from, c.to);
