@@ -91,7 +91,8 @@ bool ViewEditing::preview(const std::optional<View>& view)
 std::optional<HandleLayout> ViewEditing::handlesOf(const View& view) const
 {
     const SceneObject* object = _authoring.chosen();
-    if (object == nullptr) {
+    // A window folded away has no picture to put them on.
+    if (object == nullptr || view.window.x <= 0.0 || view.window.y <= 0.0) {
         return std::nullopt;
     }
     return HandleLayout(_camera._projection * _camera._view, glm::vec2(view.window),
@@ -136,7 +137,11 @@ std::optional<SelectionMarks> ViewEditing::marks(float time, const std::optional
     SelectionMarks marks{posedBounds(*object, time), std::nullopt, std::nullopt};
     if (view) {
         marks.handles = handlesOf(*view);
-        marks.lit = _drag && _drag->handle ? _drag->handle : marks.handles->hit(glm::vec2(view->pointer));
+        if (_drag && _drag->handle) {
+            marks.lit = _drag->handle;
+        } else if (marks.handles) {
+            marks.lit = marks.handles->hit(glm::vec2(view->pointer));
+        }
     }
     return marks;
 }
