@@ -199,12 +199,19 @@ std::optional<ScenePick> pickScene(SceneObject& root, const Ray& ray, float time
 
 Box posedBounds(SceneObject& object, float time)
 {
-    SceneObject* root = &object;
-    while (root->_parent != nullptr) {
-        root = root->_parent;
-    }
-    // Bones may be written by nodes anywhere in the tree, not only below the object.
-    const std::vector<glm::mat4> bones = posedBones(*root);
+    // Bones may be written by nodes anywhere in the tree, not only below the object: read only
+    // for an object that has a skinned mesh, as most have none.
+    std::optional<std::vector<glm::mat4>> bones;
+    const auto posed = [&object, &bones]() -> const std::vector<glm::mat4>& {
+        if (!bones) {
+            SceneObject* root = &object;
+            while (root->_parent != nullptr) {
+                root = root->_parent;
+            }
+            bones = posedBones(*root);
+        }
+        return *bones;
+    };
     Box box{glm::vec3(std::numeric_limits<float>::infinity()), glm::vec3(-std::numeric_limits<float>::infinity())};
     const auto hold = [&box](const glm::vec3& p) {
         box.min = glm::min(box.min, p);
@@ -221,7 +228,8 @@ Box posedBounds(SceneObject& object, float time)
             hold(placed.max);
             return;
         }
-        const PlacedMesh mesh = place(*node, Ray{}, time, bones);
+        static const std::vector<glm::mat4> unskinned;
+        const PlacedMesh mesh = place(*node, Ray{}, time, node->skinned ? posed() : unskinned);
         const glm::mat4 toWorld = node->skinned ? glm::mat4(1.0f) : node->_worldTransform;
         for (const glm::vec3& p : mesh.positions) {
             hold(glm::vec3(toWorld * glm::vec4(p, 1.0f)));
