@@ -181,6 +181,24 @@ class CreateFromTheShow(unittest.TestCase):
         self.assertEqual(show.camera_keyframe(), camera, "the camera did not turn with the drag")
         self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
         self.assertEqual(self.script.read_text(), original)
+
+        # A handle pressed and let go where it was taken writes nothing; nor does a drag left
+        # for the scripted camera (C) before the button comes up.
+        start = len(show.lines)
+        show.mouse_button(1, True)
+        show.sync()
+        show.mouse_button(1, False)
+        show.sync()
+        show.mouse_button(1, True)
+        show.sync()
+        show.mouse_move(TREE_ARROW_AT[0] + 60, TREE_ARROW_AT[1] - 28)
+        show.sync()
+        show.key("c")
+        show.sync()
+        show.mouse_button(1, False)
+        show.sync()
+        self.assertEqual([line for line in show.lines[start:] if line.startswith("Edited ")], [])
+        self.assertEqual(self.script.read_text(), original)
         self.assertEqual(error_lines(show.output()), [])
 
 
