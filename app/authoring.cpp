@@ -44,9 +44,8 @@ void Authoring::placeKey(bool free)
         = overlayShown() ? _overlay->inspected() : std::nullopt;
     if (!inspected || !placesKeyInTrack(_script.rows(), inspected->first, _script.cameraMember())) {
         // An object picked in the view or the outline that no track drives yet gets its first key.
-        SceneObject* chosen = _overlay != nullptr ? _overlay->outline().selected() : nullptr;
-        if (chosen != nullptr && !driven(*chosen)) {
-            addTrack(*chosen, free);
+        if (SceneObject* object = chosen(); object != nullptr && !driven(*object)) {
+            addTrack(*object, free);
         } else {
             placePoseKey(free);
         }
@@ -254,27 +253,27 @@ void Authoring::addTrack(SceneObject& object, bool free)
     if (!member) {
         return;
     }
-    const auto [position, degrees] = poseOf(object, 0.0f);
+    const auto [position, degrees] = poseOf(object, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     const double ticks = keyTicks(free);
     addEntryAndSelect({*member, KeyframesField}, ticks, keyEntryText(ticks, position, degrees, 1.0), "add a track");
 }
 
-std::pair<glm::dvec3, glm::dvec3> Authoring::poseOf(const SceneObject& object, float turnDegrees)
+std::pair<glm::dvec3, glm::dvec3> Authoring::poseOf(const SceneObject& object, const glm::quat& turn)
 {
     // A key's scale moves no object: only the turn and the place are read.
     const glm::mat4& local = object._localTransform;
-    const glm::quat turn
-        = glm::angleAxis(glm::radians(turnDegrees), glm::vec3(0.0f, 1.0f, 0.0f))
+    const glm::quat turned
+        = turn
           * glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(local[0])), glm::normalize(glm::vec3(local[1])),
                                      glm::normalize(glm::vec3(local[2]))));
     // To a ten-thousandth, so that a turn of 90 degrees reads 90, not 89.99999.
     const auto neat = [](glm::dvec3 values) { return glm::round(values * 1e4) / 1e4; };
-    return {neat(glm::vec3(local[3])), neat(glm::degrees(glm::dvec3(glm::eulerAngles(turn))))};
+    return {neat(glm::vec3(local[3])), neat(glm::degrees(glm::dvec3(glm::eulerAngles(turned))))};
 }
 
-void Authoring::moveChosen(const glm::vec3& by, float turnDegrees, bool free)
+void Authoring::moveChosen(const PoseChange& change, bool free)
 {
-    SceneObject* object = _overlay != nullptr ? _overlay->outline().selected() : nullptr;
+    SceneObject* object = chosen();
     if (object == nullptr) {
         return;
     }
@@ -282,8 +281,8 @@ void Authoring::moveChosen(const glm::vec3& by, float turnDegrees, bool free)
     if (!member) {
         return;
     }
-    auto [position, degrees] = poseOf(*object, turnDegrees);
-    position = glm::round((position + glm::dvec3(by)) * 1e4) / 1e4;
+    auto [position, degrees] = poseOf(*object, change.turn);
+    position = glm::round((position + glm::dvec3(change.by)) * 1e4) / 1e4;
     const double ticks = keyTicks(free);
     const ScriptTrack track{*member, KeyframesField};
     if (!driven(*object)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "draw/scenepose.h"
 #include "overlay/overlay.h"
 #include "scene/orthocamera.h"
 #include "script/sceneoutline.h"
@@ -57,11 +58,12 @@ public:
     // An entry of `clip` in the clips of `object` at the current time (on the nearest beat
     // unless `free`), its clips made when it has none. One edit; the new entry is selected.
     void addClip(SceneObject& object, const std::string& clip, bool free);
-    // The selected object moved `by` (world units; its parent neither turns nor scales it) and
-    // turned `turnDegrees` about the vertical: a key of its track at the current time (on the
-    // nearest beat unless `free`), its first when it has none, where it now stands. One edit;
-    // the key is selected.
-    void moveChosen(const glm::vec3& by, float turnDegrees, bool free);
+    // The object selected (picked in the view or the outline); null when none is.
+    SceneObject* chosen() const { return _overlay != nullptr ? _overlay->outline().selected() : nullptr; }
+    // The selected object changed by `change` (in world terms: its parent neither turns nor
+    // scales it): a key of its track at the current time (on the nearest beat unless `free`),
+    // its first when it has none, where it now stands. One edit; the key is selected.
+    void moveChosen(const PoseChange& change, bool free);
 
     // The current time in seconds and in ticks, and the free camera's pose as a camera key of
     // the script's form, printed for an author who writes the script by hand.
@@ -84,8 +86,8 @@ private:
     // one line saying why, when no member name can.
     std::optional<std::string> memberFor(SceneObject& object, const char* what) const;
     // Where `object` stands now, as a key gives it: position and degrees about x, y and z.
-    // With it turned `turnDegrees` more about the vertical.
-    static std::pair<glm::dvec3, glm::dvec3> poseOf(const SceneObject& object, float turnDegrees);
+    // With it turned `turn` more about its origin.
+    static std::pair<glm::dvec3, glm::dvec3> poseOf(const SceneObject& object, const glm::quat& turn);
     // Writes `entry` at `ticks` into `track` (made if need be) and selects it.
     void addEntryAndSelect(const ScriptTrack& track, double ticks, const std::string& entry, const char* what);
 

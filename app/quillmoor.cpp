@@ -86,6 +86,10 @@ Application::Start Quillmoor::init()
     if (!_cameraPath->built()) {
         return Start::Failed;
     }
+    _selection = std::make_unique<SelectionRenderer>();
+    if (!_selection->built()) {
+        return Start::Failed;
+    }
     _shaderWatcher.emplace(std::filesystem::path(shaderFolder()).parent_path().string());
     if (_playback == Playback::Live) {
         _modelPickup = std::make_unique<ModelPickup>(assetRoot());
@@ -115,7 +119,7 @@ void Quillmoor::makeAuthoring()
 {
     _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
     _authoring->setOverlay(_overlay.get());
-    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera);
+    _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera, *_renderer);
     ShowControls::Show show;
     show.toggleOverlay = [this] { setOverlayShown(_overlay && !_overlay->shown()); };
     show.toggleCamera = [this] {
@@ -195,6 +199,7 @@ bool Quillmoor::reloadShaders()
 {
     std::vector<Shader*> programs = _renderer->programs();
     programs.push_back(&_cameraPath->program());
+    programs.push_back(&_selection->program());
     const bool rebuilt = _programReload.reload(programs);
     // Whatever this reload read counts as seen, so a save that F5 already built is not built twice.
     if (_shaderWatcher) {
@@ -332,6 +337,15 @@ void Quillmoor::render(float)
                           _authoring->selectedCameraKeys());
         _cameraPath->draw(seen.viewProjection);
     }
+    const std::optional<ViewEditing::View> editing = editingView();
+    if (_viewEditing->preview(editing)) {
+        _transport->repose();
+    }
+    if (editing || (_overlay && _overlay->shown())) {
+        if (const std::optional<SelectionMarks> marks = _viewEditing->marks(_transport->time(), editing)) {
+            _selection->draw(seen.viewProjection, *marks);
+        }
+    }
     if (_overlay && _overlay->shown()) {
         // Made when first shown: decoding the music for it is wasted on a show that never is.
         if (!_waveform) {
@@ -356,9 +370,17 @@ OverlayState Quillmoor::overlayState() const
 
 void Quillmoor::pointer(const MouseInput& input)
 {
+    const std::optional<ViewEditing::View> view = editingView();
+    if (view && _viewEditing->pointer(input, *view)) {
+        _camera->holdTurning();
+    }
+}
+
+std::optional<ViewEditing::View> Quillmoor::editingView()
+{
     GLFWwindow* handle = window().handle();
     if (_cameraAnimated || handle == nullptr) {
-        return;
+        return std::nullopt;
     }
     const WindowParams& size = window().params();
     ViewEditing::View view{glm::dvec2(0.0), glm::dvec2(size.width, size.height), *_sceneRoot, _transport->time()};
@@ -366,10 +388,10 @@ void Quillmoor::pointer(const MouseInput& input)
     const auto held = [handle](int left, int right) {
         return glfwGetKey(handle, left) == GLFW_PRESS || glfwGetKey(handle, right) == GLFW_PRESS;
     };
-    const auto kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? ViewEditing::DragKind::Turn
-                      : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? ViewEditing::DragKind::Plane
-                                                                          : ViewEditing::DragKind::Axis;
-    _viewEditing->pointer(input, view, kind);
+    view.kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? ViewEditing::DragKind::Turn
+                : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? ViewEditing::DragKind::Plane
+                                                                    : ViewEditing::DragKind::Axis;
+    return view;
 }
 
 void Quillmoor::key(const KeyInput& input)

@@ -11,6 +11,7 @@
 #include "capture/film.h"
 #include "draw/camerapathrenderer.h"
 #include "draw/scenerenderer.h"
+#include "draw/selectionrenderer.h"
 #include "engine/application.h"
 #include "engine/programreload.h"
 #include "overlay/frametimer.h"
@@ -113,6 +114,7 @@ public:
     // camera, and in a show filmed offline only with its overlay.
     bool cameraPathShown() const;
     const CameraPathRenderer& cameraPath() const { return *_cameraPath; }
+    const SelectionRenderer& selectionMarks() const { return *_selection; }
 
     // Where posing a frame has got to, for a benchmark that times its phases: the scene posed
     // on the CPU, its records uploaded, the camera and the particles moved on. Drawing follows.
@@ -139,6 +141,8 @@ private:
     // renderer, the beats, and the overlay's rows, inspector and marks.
     void followScript();
     void setCursorMode();
+    // What the view's editing sees of the pointer now: none without the free camera's window.
+    std::optional<ViewEditing::View> editingView();
     void closeWindow();
 
     DeviceChoice _soundDevice;
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<OverlayFeed> _overlayFeed;
     std::unique_ptr<SceneRenderer> _renderer;
     std::unique_ptr<CameraPathRenderer> _cameraPath;
+    std::unique_ptr<SelectionRenderer> _selection;
     ProgramReload _programReload;
     // The shader folder, watched for saves while the show plays.
     std::optional<FileWatcher> _shaderWatcher;

@@ -140,6 +140,14 @@ bool bends(const SceneObject& node, float time)
     return record.twist != 0.0f || record.flagPhase >= 0.0f;
 }
 
+// As the renderer has them: a bone no node writes places nothing.
+std::vector<glm::mat4> posedBones(SceneObject& root)
+{
+    std::vector<glm::mat4> bones(boneNames.size(), glm::mat4(0.0f));
+    root.traverse([&bones](SceneObject* node) { node->writeBoneMatrix(bones); });
+    return bones;
+}
+
 } // namespace
 
 Ray rayThrough(const glm::mat4& viewProjection, const glm::vec2& point)
@@ -155,9 +163,7 @@ Ray rayThrough(const glm::mat4& viewProjection, const glm::vec2& point)
 
 std::optional<ScenePick> pickScene(SceneObject& root, const Ray& ray, float time)
 {
-    // As the renderer has them: a bone no node writes places nothing.
-    std::vector<glm::mat4> bones(boneNames.size(), glm::mat4(0.0f));
-    root.traverse([&bones](SceneObject* node) { node->writeBoneMatrix(bones); });
+    const std::vector<glm::mat4> bones = posedBones(root);
 
     std::optional<ScenePick> nearest;
     root.traverse([&](SceneObject* node) {
@@ -189,4 +195,45 @@ std::optional<ScenePick> pickScene(SceneObject& root, const Ray& ray, float time
         }
     });
     return nearest;
+}
+
+Box posedBounds(SceneObject& object, float time)
+{
+    // Bones may be written by nodes anywhere in the tree, not only below the object: read only
+    // for an object that has a skinned mesh, as most have none.
+    std::optional<std::vector<glm::mat4>> bones;
+    const auto posed = [&object, &bones]() -> const std::vector<glm::mat4>& {
+        if (!bones) {
+            SceneObject* root = &object;
+            while (root->_parent != nullptr) {
+                root = root->_parent;
+            }
+            bones = posedBones(*root);
+        }
+        return *bones;
+    };
+    Box box{glm::vec3(std::numeric_limits<float>::infinity()), glm::vec3(-std::numeric_limits<float>::infinity())};
+    const auto hold = [&box](const glm::vec3& p) {
+        box.min = glm::min(box.min, p);
+        box.max = glm::max(box.max, p);
+    };
+    object.traverse([&](SceneObject* node) {
+        if (!node->_hasMesh || node->_geometry.positions.empty()) {
+            return;
+        }
+        if (!node->skinned && !bends(*node, time)) {
+            const Box placed
+                = transformed(Box{node->_geometry.boundsMin, node->_geometry.boundsMax}, node->_worldTransform);
+            hold(placed.min);
+            hold(placed.max);
+            return;
+        }
+        static const std::vector<glm::mat4> unskinned;
+        const PlacedMesh mesh = place(*node, Ray{}, time, node->skinned ? posed() : unskinned);
+        const glm::mat4 toWorld = node->skinned ? glm::mat4(1.0f) : node->_worldTransform;
+        for (const glm::vec3& p : mesh.positions) {
+            hold(glm::vec3(toWorld * glm::vec4(p, 1.0f)));
+        }
+    });
+    return box;
 }

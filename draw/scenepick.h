@@ -1,5 +1,7 @@
 #pragma once
 
+#include "draw/sceneculling.h"
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -33,3 +35,8 @@ struct ScenePick {
 // None when the ray meets no triangle. Bones are read from boneNames as the scene program
 // reads them.
 std::optional<ScenePick> pickScene(SceneObject& root, const Ray& ray, float time);
+
+// The world box of the meshes at and below `object` as the picture shows them, posed and bent
+// as pickScene finds them (a skinned mesh in its pose, vertex by vertex); empty when it holds
+// no mesh.
+Box posedBounds(SceneObject& object, float time);

@@ -45,6 +45,10 @@ public:
     void pose(float time);
     // The script gave objects new tracks: the next pose finds again what moves.
     void tracksChanged() { _pose.tracksChanged(); }
+    // From the next pose on, `node` changed by `change` after the script poses it (a drag's
+    // preview), until clearOverride (see ScenePose).
+    void setOverride(SceneObject& node, const PoseChange& change) { _pose.setOverride(node, change); }
+    void clearOverride() { _pose.clearOverride(); }
     // The posed records written for the GPU's next frame.
     void upload();
     // The particles moved on by `step` to show time `time`, new ones leaving the emitter where

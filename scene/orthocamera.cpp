@@ -139,7 +139,10 @@ void OrthoCamera::setViewSize(float size)
 void OrthoCamera::handleMouse(const MouseInput& input)
 {
     if (input.button == MouseButton::Left) {
-        _rotating = input.action == MouseAction::Pressed;
+        _rotating = input.action == MouseAction::Pressed && !_turnHeld;
+        if (input.action == MouseAction::Released) {
+            _turnHeld = false;
+        }
     } else if (input.button == MouseButton::Right) {
         _panning = input.action == MouseAction::Pressed;
     }

@@ -55,11 +55,19 @@ public:
     void setViewSize(float size);
 
     void handleMouse(const MouseInput& input);
+    // The left button that is down was taken by something else (a handle in the view): the
+    // camera does not turn with it until it comes up, whichever of the two heard the press first.
+    void holdTurning()
+    {
+        _turnHeld = true;
+        _rotating = false;
+    }
     void handleKey(const KeyInput& input);
 
     static PointerState readPointer(const Window& window);
 
     bool _rotating = false;
+    bool _turnHeld = false;
     bool _panning = false;
     std::int32_t _lastCursorX = 0;
     std::int32_t _lastCursorY = 0;

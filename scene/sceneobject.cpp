@@ -51,6 +51,12 @@ void SceneObject::setLocalTransform(const glm::mat4& m)
     updateWorldTransform(parentWorldTransform());
 }
 
+void SceneObject::placeLocalTransform(const glm::mat4& m)
+{
+    _localTransform = m;
+    updateWorldTransform(parentWorldTransform());
+}
+
 void SceneObject::setMesh(GeometryData geometry, std::shared_ptr<Material> material)
 {
     if (_hasMesh) {

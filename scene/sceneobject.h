@@ -43,6 +43,9 @@ public:
     virtual void setClips(std::vector<float> startTimes, std::vector<std::string> clipNames, std::vector<bool> loops);
 
     void setLocalTransform(const glm::mat4& m);
+    // Sets the local transform as given, no armature correction put on it: for a pose worked
+    // out from one the object already had, which carries its correction.
+    void placeLocalTransform(const glm::mat4& m);
     // Only the first mesh given to an object is kept.
     void setMesh(GeometryData geometry, std::shared_ptr<Material> material);
     void setAnimation(AnimationTrack track);

@@ -1,7 +1,8 @@
 """Creating from the running program, as a new user does on a show made by `quillmoor --new`:
 a tree added to the scene folder is picked in the free camera's view and given its first key
 with K, undone and redone, then turned and dragged along an axis; the ground picked and given
-its track; nothing picked, K places the camera's key. The script is compared at every step."""
+its track; nothing picked, K places the camera's key; the tree dragged by its x arrow, seen
+moving before anything is written. The script is compared at every step."""
 
 import json
 import shutil
@@ -24,6 +25,9 @@ TREE = ("o Tree\n"
 TREE_AT = (430, 195)
 GROUND_AT = (200, 250)
 SKY_AT = (100, 100)
+# Halfway along the x arrow of the tree's handles, which stand at its model's origin, the
+# world's.
+TREE_ARROW_AT = (374, 197)
 
 
 class CreateFromTheShow(unittest.TestCase):
@@ -131,6 +135,59 @@ class CreateFromTheShow(unittest.TestCase):
         self.pick(*SKY_AT, "Nothing is drawn at (%d, %d) to pick." % SKY_AT)
         self.assertIsNotNone(show.press("k", r"^Camera keyframe at tick "), show.output()[-5:])
         self.assertEqual(len(json.loads(self.script.read_text())["Camera"]["ObjectAnimation"]), 3)
+        self.assertEqual(error_lines(show.output()), [])
+
+    def test_a_handle_drags_its_object_in_view_and_writes_its_key_at_the_release(self):
+        show = self.show
+        show.key("p")
+        show.key("c")
+        show.sync()
+        original = self.script.read_text()
+        self.pick(*TREE_AT, "Picked Tree.")
+        camera = show.camera_keyframe()
+        show.mouse_move(*TREE_ARROW_AT)
+        show.sync()
+        # The arrow under the pointer already lit: what changes from here is the move.
+        before = show.screenshot(self.work / "before.png")
+        show.mouse_button(1, True)
+        show.sync()
+        show.mouse_move(TREE_ARROW_AT[0] + 60, TREE_ARROW_AT[1] - 28)
+        show.sync()
+        show.sync()
+        # The tree follows the pointer although paused, and nothing is written yet.
+        self.assertGreater(differing_pixels(before, show.screenshot(self.work / "dragging.png")), 200)
+        self.assertEqual(self.script.read_text(), original)
+
+        start = len(show.lines)
+        show.mouse_button(1, False)
+        self.assertIsNotNone(show.wait_for_line(lambda text: text.endswith("to move the object."), start=start),
+                             show.output()[-5:])
+        key = json.loads(self.script.read_text())["Tree"]["ObjectAnimation"]
+        self.assertEqual(len(key), 1)
+        self.assertGreater(key[0][1][0], 1, key)
+        self.assertEqual(key[0][1][1:], [0, 0], "along x alone")
+        self.assertEqual(key[0][2], [0, 0, 0], "not turned")
+        self.assertEqual(show.camera_keyframe(), camera, "the camera did not turn with the drag")
+        self.assertIsNotNone(show.press("ctrl+z", r"^Restored "), show.output()[-5:])
+        self.assertEqual(self.script.read_text(), original)
+
+        # A handle pressed and let go where it was taken writes nothing; nor does a drag left
+        # for the scripted camera (C) before the button comes up.
+        start = len(show.lines)
+        show.mouse_button(1, True)
+        show.sync()
+        show.mouse_button(1, False)
+        show.sync()
+        show.mouse_button(1, True)
+        show.sync()
+        show.mouse_move(TREE_ARROW_AT[0] + 60, TREE_ARROW_AT[1] - 28)
+        show.sync()
+        show.key("c")
+        show.sync()
+        show.mouse_button(1, False)
+        show.sync()
+        self.assertEqual([line for line in show.lines[start:] if line.startswith("Edited ")], [])
+        self.assertEqual(self.script.read_text(), original)
         self.assertEqual(error_lines(show.output()), [])
 
 

@@ -475,7 +475,7 @@ TEST_F(QuillmoorTest, F5KeepsThePictureWithUnchangedAndWithEditedShaders)
     EXPECT_EQ(picture(), before) << "the light no longer applies after an edit";
 }
 
-// F5 rebuilds the scene's, the particles' and the camera path's programs; one that does not
+// F5 rebuilds the scene's, the particles', the camera path's and the handles' programs; one that does not
 // build draws on, and its compiler's lines stay as the show's shader problem until F5 builds all.
 TEST_F(QuillmoorTest, F5KeepsAProgramThatDoesNotBuildAsTheProblemUntilOneDoes)
 {
@@ -489,6 +489,7 @@ TEST_F(QuillmoorTest, F5KeepsAProgramThatDoesNotBuildAsTheProblemUntilOneDoes)
     const Case cases[] = {
         {"particles.comp", *show.renderer().particles()._computeShader},
         {"camerapath.vert", show.cameraPath().program()},
+        {"handles.frag", show.selectionMarks().program()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

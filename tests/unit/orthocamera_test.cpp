@@ -126,6 +126,31 @@ TEST_F(Steering, LeftButtonTurnsByTheCursorMotion)
     EXPECT_FLOAT_EQ(camera._pitch, 0.05f);
 }
 
+// A left press that something else took (a handle in the view) turns nothing until the button
+// comes up, whether the camera heard the press before or after it was taken; the next press
+// turns again.
+TEST_F(Steering, ALeftPressTakenElsewhereTurnsNothingWhicheverHeardItFirst)
+{
+    for (const bool cameraFirst : {true, false}) {
+        SCOPED_TRACE(cameraFirst ? "the camera heard the press first" : "the press was taken first");
+        const float yaw = camera._yaw;
+        if (cameraFirst) {
+            press(MouseButton::Left);
+            camera.holdTurning();
+        } else {
+            camera.holdTurning();
+            press(MouseButton::Left);
+        }
+        moveTo(30, 20);
+        EXPECT_FLOAT_EQ(camera._yaw, yaw);
+        release(MouseButton::Left);
+        press(MouseButton::Left);
+        moveTo(40, 20);
+        EXPECT_FLOAT_EQ(camera._yaw, yaw - 0.05f) << "the next press turns";
+        release(MouseButton::Left);
+    }
+}
+
 TEST_F(Steering, CursorIsTruncatedToWholePixels)
 {
     press(MouseButton::Left);

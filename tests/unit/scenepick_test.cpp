@@ -121,6 +121,29 @@ TEST_F(ScenePickTest, ASkinnedObjectFollowsItsBoneFromPoseToPose)
     EXPECT_EQ(pickScene(root, ray, 0.0f)->node->_name, "Ground") << "the sleeve went under the ground";
 }
 
+// The box of an object and all below it, as drawn: a skinned mesh where its bone has it.
+TEST_F(ScenePickTest, TheBoundsOfAnObjectHoldWhatIsDrawnOfItAndBelowIt)
+{
+    struct Case {
+        const char* name;
+        glm::vec3 min;
+        glm::vec3 max;
+    };
+    const std::array cases{
+        Case{"Crate", {-8, 0, -4}, {1, 8, 4}},
+        Case{"Shed", {-8, 0, -4}, {-4, 8, 4}},
+        Case{"Sleeve", {29, 0, 29}, {31, 2, 31}},
+    };
+    for (const Case& c : cases) {
+        const Box box = posedBounds(*SceneObject::findByName(&root, c.name), 0.0f);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(box.min[i], c.min[i], 1e-4f) << c.name << ", coordinate " << i;
+            EXPECT_NEAR(box.max[i], c.max[i], 1e-4f) << c.name << ", coordinate " << i;
+        }
+    }
+    EXPECT_TRUE(posedBounds(*SceneObject::findByName(&root, "Armature"), 0.0f).empty()) << "no mesh, no box";
+}
+
 // The ray under the middle of the picture leaves the camera along its view, and one under a
 // corner of an orthographic picture runs beside it.
 TEST(ScenePick, TheRayUnderAPointLeavesTheCameraThroughThatPoint)

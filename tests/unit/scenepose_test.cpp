@@ -5,6 +5,7 @@
 #include "scene/sceneobject.h"
 #include "support/bonenames.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,40 @@ TEST_F(ScenePoseTest, AfterTheTracksChangeWhatMovesIsFoundAgain)
         }
     }
     EXPECT_FLOAT_EQ(objects[Dancer].modelMatrix[3].x, 4.0f);
+}
+
+// A drag's preview: the object overridden is changed on top of where the script poses it, in
+// every frame, never on top of the last change; another object overridden, or the override
+// gone, leaves the poses the script alone gives.
+TEST_F(ScenePoseTest, AnOverrideChangesItsObjectOnTopOfTheScriptUntilItGoes)
+{
+    pose.pose(0.0f, objects, bones);
+    const PoseChange lifted{{0, 2, 0}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0))};
+    pose.setOverride(*still, lifted);
+    for (const float time : {1.0f, 2.0f}) {
+        pose.pose(time, objects, bones);
+        EXPECT_FLOAT_EQ(objects[Still].modelMatrix[3].y, 2.0f) << "a still object, lifted once at " << time;
+        EXPECT_NEAR(objects[Still].modelMatrix[0].z, -1.0f, 1e-6f) << "and turned a quarter about y";
+    }
+
+    SceneObject* mover = SceneObject::findByName(&root, "Mover");
+    pose.setOverride(*mover, PoseChange{{0, 0, 3}});
+    for (const float time : {2.0f, 3.0f}) {
+        pose.pose(time, objects, bones);
+        EXPECT_FLOAT_EQ(objects[Rider].modelMatrix[3].x, 2.0f * time) << "the track still plays at " << time;
+        EXPECT_FLOAT_EQ(objects[Rider].modelMatrix[3].z, 3.0f) << "with the change on top, below the mover too";
+        const std::vector<ObjectRecord> whole = wholePose(time);
+        EXPECT_TRUE(sameRecord(objects[Still], whole[Still])) << "the object overridden before is back";
+    }
+
+    pose.clearOverride();
+    for (const float time : {3.5f, 1.0f}) {
+        pose.pose(time, objects, bones);
+        const std::vector<ObjectRecord> whole = wholePose(time);
+        for (std::size_t k = 0; k < Records; ++k) {
+            EXPECT_TRUE(sameRecord(objects[k], whole[k])) << "record " << k << " at " << time;
+        }
+    }
 }
 
 } // namespace
