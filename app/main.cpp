@@ -130,9 +130,10 @@ int main(int argc, char** argv)
     if (command.mode == CommandLine::Mode::AddModel) {
         return addModel(command.addModel, command.modelScale, show.folder);
     }
-    bringInModels(show.folder);
-    // Before anything of the show is said, so that no message of it is wiped.
+    // Before anything of the show is said (the models' lines first), so that no message of it
+    // is wiped.
     console::clear();
+    bringInModels(show.folder);
     // The one reading of the settings every part of the show starts with.
     ShowSettings settings(assetRoot() + "settings.ini");
     if (command.mode == CommandLine::Mode::Capture) {

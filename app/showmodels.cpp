@@ -1,13 +1,12 @@
 #include "app/showmodels.h"
 
 #include "app/settingsedit.h"
+#include "app/showsettings.h"
 #include "log/log.h"
 #include "modelimport/converteranswer.h"
 #include "modelimport/helperprocess.h"
 #include "modelimport/modelconverter.h"
 #include "modelimport/modelfolder.h"
-
-#include <INIReader.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,16 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* ScaleSection = "Models";
-
 } // namespace
 
 std::vector<std::string> bringInModels(const std::string& showFolder, const std::string& force,
                                        const std::stop_token& stop)
 {
-    const INIReader settings(showFolder + "settings.ini");
+    // Read as the models are brought in: a scale --add-model keeps while the show plays counts.
+    const std::string settings = settingsText(showFolder + "settings.ini");
     ModelFolder folder(showFolder, convertHelperPath(), std::chrono::seconds(120), stop);
-    return folder.bringIn([&](const std::string& file) { return settings.Get(ScaleSection, file, "1"); }, force);
+    return folder.bringIn([&](const std::string& file) { return ShowSettings::modelScaleIn(settings, file); }, force);
 }
 
 int addModel(const std::string& file, const std::string& scale, const std::string& showFolder)
@@ -62,7 +60,7 @@ int addModel(const std::string& file, const std::string& scale, const std::strin
     }
     if (!scale.empty()) {
         std::string whyNot;
-        if (!setSettings(showFolder + "settings.ini", ScaleSection, {{copied.front(), scale}}, whyNot)) {
+        if (!setSettings(showFolder + "settings.ini", ShowSettings::ModelsSection, {{copied.front(), scale}}, whyNot)) {
             Log::error() << "--add-model: the scale cannot be kept in " << showFolder << "settings.ini: " << whyNot;
             return 1;
         }

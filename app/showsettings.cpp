@@ -2,6 +2,8 @@
 
 #include "app/musicsettings.h"
 
+#include <INIReader.h>
+
 #include <utility>
 
 ShowSettings::ShowSettings(std::string path)
@@ -31,4 +33,9 @@ void ShowSettings::readTempos()
 bool ShowSettings::namesTempo(const std::string& section) const
 {
     return namesTempoIn(_text, section);
+}
+
+std::string ShowSettings::modelScaleIn(const std::string& text, const std::string& file)
+{
+    return INIReader(text.data(), text.size()).Get(ModelsSection, file, "1");
 }

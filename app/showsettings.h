@@ -36,6 +36,12 @@ public:
     // its beat looked for.
     bool namesTempo(const std::string& section) const;
 
+    // The scale [Models] gives the model file `file` brought in from models/, as written ("1"
+    // where none is given): checked where it is used, as a model is converted.
+    std::string modelScale(const std::string& file) const { return modelScaleIn(_text, file); }
+    static std::string modelScaleIn(const std::string& text, const std::string& file);
+    static constexpr const char* ModelsSection = "Models";
+
 private:
     std::string _path;
     std::string _text;

@@ -69,10 +69,12 @@ class Faults(unittest.TestCase):
             show.process.wait()
         show.process = None
 
-    def test_on_a_terminal_the_settings_and_import_lines_stay_after_the_screen_is_cleared(self):
+    def test_on_a_terminal_the_settings_model_and_import_lines_stay_after_the_screen_is_cleared(self):
         folder = self.scratch()
         (folder / "Broken.gltf").write_text('{"asset": {"version": "2.0"}, "nodes": [')
         show = Show.fixture(settings="samples = many\n", extra_objects=[folder / "Broken.gltf"])
+        (show.assets / "models").mkdir()
+        (show.assets / "models" / "Torn.glb").write_bytes(b"glTF\x02\x00\x00\x00")
         self.addCleanup(show.close)
         terminal, program_side = pty.openpty()
         self.addCleanup(os.close, terminal)
@@ -97,6 +99,7 @@ class Faults(unittest.TestCase):
         shown_after = text.rsplit("\x1b[2J", 1)[-1]
         self.assertIn("samples = many in ./assets/settings.ini is not a whole number; using 1.", shown_after)
         self.assertIn("Scene ./assets/objects/Broken.gltf was null.", shown_after)
+        self.assertIn("models/Torn.glb", shown_after)
 
     def test_missing_texture_is_reported_and_drawn_as_a_placeholder(self):
         script = json.loads((E2E_DATA / "animation.json").read_text())
