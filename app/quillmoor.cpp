@@ -1,42 +1,14 @@
 #include "app/quillmoor.h"
 
+#include "app/pointerview.h"
+#include "app/scenemaking.h"
 #include "engine/assetroot.h"
 #include "log/log.h"
-#include "scene/armatureobject.h"
 
 #include <GLFW/glfw3.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <functional>
 #include <utility>
-
-namespace {
-
-// Nothing when the wait for the files was given up.
-std::unique_ptr<SceneObject> importScene(SceneFiles& files, const std::function<bool()>& stillWanted)
-{
-    try {
-        return files.build(stillWanted);
-    } catch (const std::filesystem::filesystem_error& error) {
-        Log::error() << "Could not read the scene folder: " << error.what();
-        return std::make_unique<SceneObject>("root", glm::mat4(1.0f), nullptr);
-    }
-}
-
-// W crosses the scene's widest side in about four seconds, whatever its size; an empty
-// scene keeps the camera's own speed.
-float flySpeedFor(const Box& scene)
-{
-    if (scene.empty()) {
-        return OrthoCamera::DefaultFlySpeed;
-    }
-    const glm::vec3 size = scene.max - scene.min;
-    return std::max(std::max({size.x, size.y, size.z}) / 4.0f, 1.0f);
-}
-
-} // namespace
 
 Quillmoor::Quillmoor(ShowSettings settings, int width, int height, bool fullscreen, int samples, DeviceChoice sound,
                      Playback playback)
@@ -47,7 +19,8 @@ Quillmoor::Quillmoor(ShowSettings settings, int width, int height, bool fullscre
       _musicPlan(_settings.settings().music()),
       _sceneFiles(std::make_unique<SceneFiles>(assetRoot() + "objects")),
       _camera(std::make_unique<OrthoCameraAnimated>(glm::vec3(-30.0f, 10.0f, 5.5f),
-                                                    ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f))
+                                                    ViewBounds{-0.8f, 0.8f, -0.45f, 0.45f}, 0.1f, 100.0f, 60.0f)),
+      _overlay(assetRoot(), _musicPlan)
 {
     // The music opens while the window does, and every way out of the start-up finds the
     // sound engine running and stops it in order.
@@ -90,7 +63,7 @@ Application::Start Quillmoor::init()
     if (!_selection->built()) {
         return Start::Failed;
     }
-    _shaderWatcher.emplace(std::filesystem::path(shaderFolder()).parent_path().string());
+    _shaders.watch(std::filesystem::path(shaderFolder()).parent_path().string());
     if (_playback == Playback::Live) {
         _modelPickup = std::make_unique<ModelPickup>(assetRoot());
     }
@@ -110,7 +83,7 @@ Application::Start Quillmoor::init()
     _transport->restart();
     if (GLFWwindow* handle = window().handle()) {
         attachOverlay(handle);
-        window().setInputFilter(_overlay.get());
+        window().setInputFilter(_overlay.overlay());
     }
     return Start::Ready;
 }
@@ -118,10 +91,10 @@ Application::Start Quillmoor::init()
 void Quillmoor::makeAuthoring()
 {
     _authoring = std::make_unique<Authoring>(*_script, *_transport, *_camera, *_sceneRoot);
-    _authoring->setOverlay(_overlay.get());
+    _authoring->setOverlay(_overlay.overlay());
     _viewEditing = std::make_unique<ViewEditing>(*_authoring, *_camera, *_renderer);
     ShowControls::Show show;
-    show.toggleOverlay = [this] { setOverlayShown(_overlay && !_overlay->shown()); };
+    show.toggleOverlay = [this] { setOverlayShown(!_overlay.shown()); };
     show.toggleCamera = [this] {
         _cameraAnimated = !_cameraAnimated;
         setCursorMode();
@@ -134,16 +107,9 @@ void Quillmoor::makeAuthoring()
 
 void Quillmoor::attachOverlay(GLFWwindow* window)
 {
-    _overlay = std::make_unique<Overlay>(window);
+    _overlay.attach(window);
     if (_authoring) {
-        _authoring->setOverlay(_overlay.get());
-    }
-}
-
-void Quillmoor::setOverlayShown(bool shown)
-{
-    if (_overlay) {
-        _overlay->setShown(shown);
+        _authoring->setOverlay(_overlay.overlay());
     }
 }
 
@@ -168,17 +134,11 @@ void Quillmoor::reloadScript()
 
 void Quillmoor::remakeScene()
 {
-    // The bones are numbered again for the new scene; the old one keeps its numbers if it stays.
-    std::vector<std::string> oldBoneNames = std::exchange(boneNames, {});
-    SceneFiles files(assetRoot() + "objects");
-    std::unique_ptr<SceneObject> root = importScene(files, [this] { return stillWanted(); });
-    std::unique_ptr<SceneRenderer> renderer = root ? std::make_unique<SceneRenderer>(*root) : nullptr;
-    if (!renderer || !renderer->built()) {
-        Log::error() << "The scene of " << assetRoot() << "objects could not be made again; the last one plays on.";
-        boneNames = std::move(oldBoneNames);
+    std::optional<MadeScene> scene = makeSceneAgain(assetRoot() + "objects", [this] { return stillWanted(); });
+    if (!scene) {
         return;
     }
-    auto script = std::make_unique<ScriptSession>(assetRoot(), *root, [this] { return _settings.read(); });
+    auto script = std::make_unique<ScriptSession>(assetRoot(), *scene->root, [this] { return _settings.read(); });
     script->load();
     // What refers to the old scene goes before it.
     _overlayFeed.reset();
@@ -187,8 +147,8 @@ void Quillmoor::remakeScene()
     _authoring.reset();
     _script = std::move(script);
     _followedRevision = NoneFollowed;
-    _renderer = std::move(renderer);
-    _sceneRoot = std::move(root);
+    _renderer = std::move(scene->renderer);
+    _sceneRoot = std::move(scene->root);
     makeAuthoring();
     _camera->setFlySpeed(flySpeedFor(_renderer->bounds()));
     followScript();
@@ -200,12 +160,7 @@ bool Quillmoor::reloadShaders()
     std::vector<Shader*> programs = _renderer->programs();
     programs.push_back(&_cameraPath->program());
     programs.push_back(&_selection->program());
-    const bool rebuilt = _programReload.reload(programs);
-    // Whatever this reload read counts as seen, so a save that F5 already built is not built twice.
-    if (_shaderWatcher) {
-        _shaderWatcher->markSeen();
-    }
-    return rebuilt;
+    return _shaders.reload(programs);
 }
 
 void Quillmoor::followScript()
@@ -214,24 +169,19 @@ void Quillmoor::followScript()
         return;
     }
     _followedRevision = _script->revision();
-    const auto followed = [this](Follower follower) {
-        if (_followerMarks) {
-            _followerMarks(follower);
-        }
-    };
     _renderer->tracksChanged();
-    followed(Follower::Renderer);
+    _followerMarks(Follower::Renderer);
     _transport->repose();
     _transport->setLastKeyTime(_script->end());
     _settings.follow(*_transport);
-    followed(Follower::Transport);
+    _followerMarks(Follower::Transport);
     // A show that ends with its script has a grid as long as the script.
     _authoring->setBeats(_settings.beats(_transport->timeline()));
-    followed(Follower::Beats);
+    _followerMarks(Follower::Beats);
     _authoring->scriptChanged();
-    if (_overlay) {
-        _overlay->scriptChanged();
-        followed(Follower::Overlay);
+    if (Overlay* overlay = _overlay.overlay()) {
+        overlay->scriptChanged();
+        _followerMarks(Follower::Overlay);
     }
 }
 
@@ -240,7 +190,7 @@ void Quillmoor::update(float dt)
     _frameTimer.updateStarted();
     _controls->follow(std::exchange(_requests, {}));
     _camera->update(window(), dt);
-    if (_shaderWatcher && _shaderWatcher->poll()) {
+    if (_shaders.saved()) {
         reloadShaders();
     }
     if (_modelPickup && _modelPickup->poll()) {
@@ -277,9 +227,7 @@ void Quillmoor::drawAt(const StepGrid& grid, std::int64_t step)
     const float time = _transport->stepTo(grid.time(step), grid.step()).time;
     poseScene(time);
     _renderer->simulateAt(grid, step, emitterPath());
-    if (_marks) {
-        _marks(FrameMark::Simulated);
-    }
+    _marks(FrameMark::Simulated);
     render(0.0f);
 }
 
@@ -287,22 +235,15 @@ void Quillmoor::pose(const Transport::Step& step)
 {
     poseScene(step.time);
     _renderer->simulate(step.time, step.step, step.jumped, emitterPath());
-    if (_marks) {
-        _marks(FrameMark::Simulated);
-    }
+    _marks(FrameMark::Simulated);
 }
 
 void Quillmoor::poseScene(float time)
 {
-    const auto mark = [this](FrameMark reached) {
-        if (_marks) {
-            _marks(reached);
-        }
-    };
     _renderer->pose(time);
-    mark(FrameMark::Posed);
+    _marks(FrameMark::Posed);
     _renderer->upload();
-    mark(FrameMark::Uploaded);
+    _marks(FrameMark::Uploaded);
     if (const auto key = _script->cameraTrack().sample(time, true); key && _cameraAnimated) {
         _camera->applyKeyframe(*key, true);
     }
@@ -321,9 +262,7 @@ SceneRenderer::View Quillmoor::view() const
     const Keyframe feet = _script->characterPose(_transport->time());
     view.feetPosition = feet.position + rotateVector(feet.rotation, glm::vec3(0.0f, 0.0f, -1.0f));
     // The overlay's panel is opaque: the rows under it are left out of the scene's draws.
-    if (_overlay && _overlay->shown()) {
-        view.coveredRows = static_cast<int>(_overlay->coveredHeight());
-    }
+    view.coveredRows = _overlay.coveredRows();
     return view;
 }
 
@@ -341,31 +280,25 @@ void Quillmoor::render(float)
     if (_viewEditing->preview(editing)) {
         _transport->repose();
     }
-    if (editing || (_overlay && _overlay->shown())) {
+    if (editing || _overlay.shown()) {
         if (const std::optional<SelectionMarks> marks = _viewEditing->marks(_transport->time(), editing)) {
             _selection->draw(seen.viewProjection, *marks);
         }
     }
-    if (_overlay && _overlay->shown()) {
-        // Made when first shown: decoding the music for it is wasted on a show that never is.
-        if (!_waveform) {
-            _waveform = _capturedMusic ? std::make_unique<Waveform>(*_capturedMusic)
-                                       : std::make_unique<Waveform>(assetRoot(), _musicPlan, _script->end());
-        }
-        _requests = _overlay->build(overlayState());
-        _overlay->draw();
+    if (_overlay.shown()) {
+        _requests = _overlay.draw(*_overlayFeed, _script->end(), shaderProblem());
     }
     _frameTimer.renderDone();
 }
 
 bool Quillmoor::cameraPathShown() const
 {
-    return !_cameraAnimated && _cameraPath && (_playback == Playback::Live || (_overlay && _overlay->shown()));
+    return !_cameraAnimated && _cameraPath && (_playback == Playback::Live || _overlay.shown());
 }
 
 OverlayState Quillmoor::overlayState() const
 {
-    return _overlayFeed->state(_waveform.get(), shaderProblem());
+    return _overlayFeed->state(_overlay.waveform(), shaderProblem());
 }
 
 void Quillmoor::pointer(const MouseInput& input)
@@ -378,20 +311,10 @@ void Quillmoor::pointer(const MouseInput& input)
 
 std::optional<ViewEditing::View> Quillmoor::editingView()
 {
-    GLFWwindow* handle = window().handle();
-    if (_cameraAnimated || handle == nullptr) {
+    if (_cameraAnimated) {
         return std::nullopt;
     }
-    const WindowParams& size = window().params();
-    ViewEditing::View view{glm::dvec2(0.0), glm::dvec2(size.width, size.height), *_sceneRoot, _transport->time()};
-    glfwGetCursorPos(handle, &view.pointer.x, &view.pointer.y);
-    const auto held = [handle](int left, int right) {
-        return glfwGetKey(handle, left) == GLFW_PRESS || glfwGetKey(handle, right) == GLFW_PRESS;
-    };
-    view.kind = held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL) ? ViewEditing::DragKind::Turn
-                : held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)   ? ViewEditing::DragKind::Plane
-                                                                    : ViewEditing::DragKind::Axis;
-    return view;
+    return pointerView(window(), *_sceneRoot, _transport->time());
 }
 
 void Quillmoor::key(const KeyInput& input)

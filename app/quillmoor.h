@@ -4,8 +4,10 @@
 #include "app/modelpickup.h"
 #include "app/overlayfeed.h"
 #include "app/settingsfollower.h"
+#include "app/shaderreloading.h"
 #include "app/showcontrols.h"
 #include "app/showkeys.h"
+#include "app/showoverlay.h"
 #include "app/showsettings.h"
 #include "app/viewediting.h"
 #include "capture/film.h"
@@ -13,14 +15,11 @@
 #include "draw/scenerenderer.h"
 #include "draw/selectionrenderer.h"
 #include "engine/application.h"
-#include "engine/programreload.h"
+#include "log/check.h"
 #include "overlay/frametimer.h"
-#include "overlay/overlay.h"
-#include "overlay/waveform.h"
 #include "scene/orthocameraanimated.h"
 #include "scene/scenefiles.h"
 #include "scene/sceneobject.h"
-#include "script/filewatcher.h"
 #include "script/scriptsession.h"
 #include "sound/devicechoice.h"
 #include "time/offlinemix.h"
@@ -77,10 +76,10 @@ public:
     const MusicPlan& musicPlan() const override { return _musicPlan; }
     double endTime() const override { return _transport->timeline().end(); }
     void drawAt(const StepGrid& grid, std::int64_t step) override;
-    void useMusic(const OfflineMix& music) override { _capturedMusic.emplace(music); }
+    void useMusic(const OfflineMix& music) override { _overlay.useMusic(music); }
 
     // Shows or hides the authoring overlay (F3); for capture, which has no keys.
-    void setOverlayShown(bool shown);
+    void setOverlayShown(bool shown) { _overlay.setShown(shown); }
     // Creates the authoring overlay (hidden) over `window`; the music's waveform is worked out
     // once it is first shown. init does this for the show's own window.
     void attachOverlay(GLFWwindow* window);
@@ -93,7 +92,7 @@ public:
     // The author's edits; made by init.
     Authoring& authoring() { return *_authoring; }
     // The authoring overlay, once attached.
-    Overlay* overlay() { return _overlay.get(); }
+    Overlay* overlay() { return _overlay.overlay(); }
     SceneRenderer& renderer() { return *_renderer; }
     const OrthoCameraAnimated& camera() const { return *_camera; }
     OrthoCameraAnimated& camera() { return *_camera; }
@@ -109,7 +108,7 @@ public:
     // one that does not build draws on as it was. True when all were rebuilt.
     bool reloadShaders();
     // The compiler's lines of the last reload that failed, until one builds every program.
-    const std::string& shaderProblem() const { return _programReload.problem(); }
+    const std::string& shaderProblem() const { return _shaders.problem(); }
     // Whether the scripted camera's keys and path are drawn into the scene: with the free
     // camera, and in a show filmed offline only with its overlay.
     bool cameraPathShown() const;
@@ -119,11 +118,19 @@ public:
     // Where posing a frame has got to, for a benchmark that times its phases: the scene posed
     // on the CPU, its records uploaded, the camera and the particles moved on. Drawing follows.
     enum class FrameMark { Posed, Uploaded, Simulated };
-    void setFrameMarks(std::function<void(FrameMark)> marks) { _marks = std::move(marks); }
+    void setFrameMarks(std::function<void(FrameMark)> marks)
+    {
+        QM_CHECK(marks != nullptr, "Quillmoor: the frame marks are a function");
+        _marks = std::move(marks);
+    }
     // What follows the script the session has in place, each told once for each new one, as
     // the frame finds it: for a test that sees no script followed twice and none for nothing.
     enum class Follower { Renderer, Transport, Beats, Overlay };
-    void setFollowerMarks(std::function<void(Follower)> marks) { _followerMarks = std::move(marks); }
+    void setFollowerMarks(std::function<void(Follower)> marks)
+    {
+        QM_CHECK(marks != nullptr, "Quillmoor: the follower marks are a function");
+        _followerMarks = std::move(marks);
+    }
 
 private:
     // The one way from a show time to a picture's state: the scene posed at the step's time,
@@ -172,19 +179,14 @@ private:
     std::unique_ptr<SceneRenderer> _renderer;
     std::unique_ptr<CameraPathRenderer> _cameraPath;
     std::unique_ptr<SelectionRenderer> _selection;
-    ProgramReload _programReload;
-    // The shader folder, watched for saves while the show plays.
-    std::optional<FileWatcher> _shaderWatcher;
+    ShaderReloading _shaders;
     // The models/ folder, watched while the show plays live.
     std::unique_ptr<ModelPickup> _modelPickup;
     ShowKeys _keys;
-    std::unique_ptr<Overlay> _overlay;
-    std::unique_ptr<Waveform> _waveform;
-    // A capture's music, already decoded, for the waveform of an overlay drawn into it.
-    std::optional<OfflineMix> _capturedMusic;
+    ShowOverlay _overlay;
     // What the overlay asked for while it was drawn: acted on before the next frame is posed.
     OverlayRequests _requests;
     FrameTimer _frameTimer;
-    std::function<void(FrameMark)> _marks;
-    std::function<void(Follower)> _followerMarks;
+    std::function<void(FrameMark)> _marks = [](FrameMark) {};
+    std::function<void(Follower)> _followerMarks = [](Follower) {};
 };
