@@ -60,61 +60,72 @@ void OutlinePanel::build(const std::vector<OutlineEntry>& entries, float width, 
             continue;
         }
         openDepth = entry.depth;
-        ImGuiTreeNodeFlags flags
-            = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_NoTreePushOnOpen;
-        if (!entry.hasChildren) {
-            flags |= ImGuiTreeNodeFlags_Leaf;
-        }
-        if (entry.object == _selected) {
-            flags |= ImGuiTreeNodeFlags_Selected;
-        }
-        if (reveal && below(_selected, entry.object)) {
-            ImGui::SetNextItemOpen(true);
-        }
         ImGui::PushID(static_cast<int>(i));
-        // Dear ImGui reads an indent of 0 as its default one: the top level is indented by none.
-        const float indent = static_cast<float>(entry.depth) * ImGui::GetStyle().IndentSpacing;
-        if (indent > 0.0f) {
-            ImGui::Indent(indent);
-        }
-        const bool open = ImGui::TreeNodeEx(entry.object->_name.c_str(), flags);
-        if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
-            _selected = entry.object;
-            _revealed = _selected;
-            requests.select = entry.object;
-        }
-        if (reveal && entry.object == _selected) {
-            ImGui::SetScrollHereY();
-        }
-        marks(entry);
-        if (entry.object == _selected) {
-            if (!entry.trackRow && ImGui::SmallButton("add track")) {
-                requests.addTrack = entry.object;
-                requests.free = ImGui::GetIO().KeyAlt;
-            }
-            if (entry.rigged) {
-                // Beside "add track" when there is one, else on a line of its own below the name.
-                if (!entry.trackRow) {
-                    ImGui::SameLine();
-                }
-                if (ImGui::BeginCombo("##clip", "add clip", ImGuiComboFlags_NoArrowButton)) {
-                    for (const std::string& clip : clipsBelow(entry.object)) {
-                        if (ImGui::Selectable(clip.c_str())) {
-                            requests.addClip = std::make_pair(entry.object, clip);
-                            requests.free = ImGui::GetIO().KeyAlt;
-                        }
-                    }
-                    ImGui::EndCombo();
-                }
-            }
-        }
-        if (indent > 0.0f) {
-            ImGui::Unindent(indent);
-        }
-        ImGui::PopID();
-        if (open && entry.hasChildren) {
+        if (row(entry, reveal, requests) && entry.hasChildren) {
             openDepth = entry.depth + 1;
         }
+        ImGui::PopID();
     }
     ImGui::End();
+}
+
+bool OutlinePanel::row(const OutlineEntry& entry, bool reveal, OutlineRequests& requests)
+{
+    ImGuiTreeNodeFlags flags
+        = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+    if (!entry.hasChildren) {
+        flags |= ImGuiTreeNodeFlags_Leaf;
+    }
+    if (entry.object == _selected) {
+        flags |= ImGuiTreeNodeFlags_Selected;
+    }
+    if (reveal && below(_selected, entry.object)) {
+        ImGui::SetNextItemOpen(true);
+    }
+    // Dear ImGui reads an indent of 0 as its default one: the top level is indented by none.
+    const float indent = static_cast<float>(entry.depth) * ImGui::GetStyle().IndentSpacing;
+    if (indent > 0.0f) {
+        ImGui::Indent(indent);
+    }
+    const bool open = ImGui::TreeNodeEx(entry.object->_name.c_str(), flags);
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
+        _selected = entry.object;
+        _revealed = _selected;
+        requests.select = entry.object;
+    }
+    if (reveal && entry.object == _selected) {
+        ImGui::SetScrollHereY();
+    }
+    marks(entry);
+    if (entry.object == _selected) {
+        additions(entry, requests);
+    }
+    if (indent > 0.0f) {
+        ImGui::Unindent(indent);
+    }
+    return open;
+}
+
+void OutlinePanel::additions(const OutlineEntry& entry, OutlineRequests& requests)
+{
+    if (!entry.trackRow && ImGui::SmallButton("add track")) {
+        requests.addTrack = entry.object;
+        requests.free = ImGui::GetIO().KeyAlt;
+    }
+    if (!entry.rigged) {
+        return;
+    }
+    // Beside "add track" when there is one, else on a line of its own below the name.
+    if (!entry.trackRow) {
+        ImGui::SameLine();
+    }
+    if (ImGui::BeginCombo("##clip", "add clip", ImGuiComboFlags_NoArrowButton)) {
+        for (const std::string& clip : clipsBelow(entry.object)) {
+            if (ImGui::Selectable(clip.c_str())) {
+                requests.addClip = std::make_pair(entry.object, clip);
+                requests.free = ImGui::GetIO().KeyAlt;
+            }
+        }
+        ImGui::EndCombo();
+    }
 }

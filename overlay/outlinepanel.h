@@ -40,6 +40,13 @@ public:
     void select(SceneObject* object) { _selected = object; }
 
 private:
+    // One entry's row, folded or open, with its marks, and the actions of the selected entry;
+    // `reveal` opens the branch of a selection made outside. True when the row is open.
+    bool row(const OutlineEntry& entry, bool reveal, OutlineRequests& requests);
+    // What the selected entry offers to add: its track when it has none, a clip entry when it
+    // is rigged.
+    void additions(const OutlineEntry& entry, OutlineRequests& requests);
+
     SceneObject* _selected = nullptr;
     // The selection the outline last showed: one made outside it is opened up to.
     SceneObject* _revealed = nullptr;
