@@ -8,7 +8,9 @@
 #include <GLFW/glfw3.h>
 
 #include <filesystem>
+#include <optional>
 #include <utility>
+#include <vector>
 
 Quillmoor::Quillmoor(ShowSettings settings, int width, int height, bool fullscreen, int samples, DeviceChoice sound,
                      Playback playback)

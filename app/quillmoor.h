@@ -25,15 +25,12 @@
 #include "time/offlinemix.h"
 #include "time/transport.h"
 
-#include <glm/vec2.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 // The show: the scene, its music, its camera and particles on one clock, driven by the
 // animation script, with keys to pause, step, restart, seek, reload and print authoring aids.
