@@ -262,7 +262,10 @@ std::vector<PathVertex> HandleLayout::triangles(std::optional<Handle> lit) const
     }
     for (int axis = 0; axis < 3; ++axis) {
         const std::uint32_t arrow = colourOf({Handle::Kind::Arrow, axis}, lit);
-        const auto [u, v] = across(axis);
+        // Named apart rather than bound: the rim's lambda captures them.
+        const std::pair<glm::vec3, glm::vec3> sides = across(axis);
+        const glm::vec3 u = sides.first;
+        const glm::vec3 v = sides.second;
         const glm::vec3 tip = _origin + _arrow * unit(axis);
         const glm::vec3 base = _origin + HeadFrom * _arrow * unit(axis);
         const auto rim = [&](int k) {
