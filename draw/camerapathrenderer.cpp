@@ -1,5 +1,7 @@
 #include "draw/camerapathrenderer.h"
 
+#include "draw/marksstate.h"
+
 #include "engine/gldebug.h"
 
 #include <glm/common.hpp>
@@ -161,13 +163,9 @@ void CameraPathRenderer::draw(const glm::mat4& viewProjection)
     }
     const DebugScope scope(_program->label());
     _program->setUniform("viewProjection", viewProjection);
-    // A guide for the author, seen through whatever stands in front of it; and a key where
-    // the viewer stands (the free camera takes over at a key's pose) or behind it is still
-    // seen, not cut off by the near and far planes.
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    const GLboolean depthClamp = glIsEnabled(GL_DEPTH_CLAMP);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_DEPTH_CLAMP);
+    // A key where the viewer stands (the free camera takes over at a key's pose) or behind it
+    // is still seen.
+    const MarksState state(MarksState::Blending::AsItIs);
     glUseProgram(_program->_program);
     if (!_firsts.empty()) {
         glBindVertexArray(_vao);
@@ -180,10 +178,4 @@ void CameraPathRenderer::draw(const glm::mat4& viewProjection)
     }
     glBindVertexArray(0);
     glUseProgram(0);
-    if (depthTest == GL_TRUE) {
-        glEnable(GL_DEPTH_TEST);
-    }
-    if (depthClamp == GL_FALSE) {
-        glDisable(GL_DEPTH_CLAMP);
-    }
 }

@@ -1,5 +1,7 @@
 #include "draw/selectionrenderer.h"
 
+#include "draw/marksstate.h"
+
 #include "engine/gldebug.h"
 
 #include <array>
@@ -68,22 +70,7 @@ void SelectionRenderer::draw(const glm::mat4& viewProjection, const SelectionMar
 
     const DebugScope scope(_program->label());
     _program->setUniform("viewProjection", viewProjection);
-    // Seen through whatever stands in front, and not cut off by the near and far planes.
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    const GLboolean depthClamp = glIsEnabled(GL_DEPTH_CLAMP);
-    const GLboolean blend = glIsEnabled(GL_BLEND);
-    // The particles leave their own way of blending behind (the brighter of the two colours).
-    GLint equation = GL_FUNC_ADD;
-    GLint source = GL_ONE;
-    GLint destination = GL_ZERO;
-    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_DEPTH_CLAMP);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const MarksState state(MarksState::Blending::Alpha);
     glUseProgram(_program->_program);
     glBindVertexArray(_vao);
     const auto triangles = static_cast<GLsizei>(_triangles.size());
@@ -95,15 +82,4 @@ void SelectionRenderer::draw(const glm::mat4& viewProjection, const SelectionMar
     }
     glBindVertexArray(0);
     glUseProgram(0);
-    if (depthTest == GL_TRUE) {
-        glEnable(GL_DEPTH_TEST);
-    }
-    if (depthClamp == GL_FALSE) {
-        glDisable(GL_DEPTH_CLAMP);
-    }
-    glBlendEquation(static_cast<GLenum>(equation));
-    glBlendFunc(static_cast<GLenum>(source), static_cast<GLenum>(destination));
-    if (blend == GL_FALSE) {
-        glDisable(GL_BLEND);
-    }
 }
